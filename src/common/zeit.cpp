@@ -1,0 +1,69 @@
+#include "zeit.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+std::function<TDateTime()>& Uhr()
+{
+    static std::function<TDateTime()> uhr;
+    return uhr;
+}
+
+constexpr int TagNull = -25569; // 30 December 1899 as days since 1 January 1970
+constexpr double MsProTag = 86400000.0;
+
+} // namespace
+
+TDateTime KodiereZeit(const TZeitTeile& T)
+{
+    using namespace std::chrono;
+    const auto tag = sys_days(year(T.Jahr) / month(unsigned(T.Monat)) / day(unsigned(T.Tag)));
+    const double tage = double(tag.time_since_epoch().count() - TagNull);
+    const double ms = ((T.Stunde * 60.0 + T.Minute) * 60.0 + T.Sekunde) * 1000.0 + T.Millisekunde;
+    return tage + ms / MsProTag;
+}
+
+TZeitTeile DekodiereZeit(TDateTime Zeit)
+{
+    using namespace std::chrono;
+    // Round to the millisecond first, so 0.99999999 of a day does not show as 23:59:59.999.
+    const auto msGesamt = static_cast<long long>(std::llround(Zeit * MsProTag));
+    long long tage = msGesamt / 86400000;
+    long long ms = msGesamt % 86400000;
+    if (ms < 0) {
+        --tage;
+        ms += 86400000;
+    }
+    const year_month_day ymd{sys_days(days(tage + TagNull))};
+    TZeitTeile t;
+    t.Jahr = int(ymd.year());
+    t.Monat = int(unsigned(ymd.month()));
+    t.Tag = int(unsigned(ymd.day()));
+    t.Stunde = int(ms / 3600000);
+    t.Minute = int(ms / 60000 % 60);
+    t.Sekunde = int(ms / 1000 % 60);
+    t.Millisekunde = int(ms % 1000);
+    return t;
+}
+
+TDateTime Jetzt()
+{
+    if (Uhr())
+        return Uhr()();
+    using namespace std::chrono;
+    const auto jetzt = system_clock::now();
+    const std::time_t sekunden = system_clock::to_time_t(jetzt);
+    std::tm lokal{};
+    localtime_r(&sekunden, &lokal);
+    const auto ms = duration_cast<milliseconds>(jetzt.time_since_epoch()).count() % 1000;
+    return KodiereZeit({lokal.tm_year + 1900, lokal.tm_mon + 1, lokal.tm_mday, lokal.tm_hour,
+                        lokal.tm_min, lokal.tm_sec, int(ms)});
+}
+
+void SetzeUhr(std::function<TDateTime()> NeueUhr)
+{
+    Uhr() = std::move(NeueUhr);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Moments as the system keeps them: local time in days since 30 December 1899, the day
+// fraction being the time of day (so 0 is that midnight). The clock can be fixed for tests.
+
+#include <functional>
+
+using TDateTime = double;
+
+struct TZeitTeile {
+    int Jahr = 1899, Monat = 12, Tag = 30;
+    int Stunde = 0, Minute = 0, Sekunde = 0, Millisekunde = 0;
+};
+
+TDateTime KodiereZeit(const TZeitTeile& Teile);
+TZeitTeile DekodiereZeit(TDateTime Zeit);
+
+// The current local date and time, from the fixed clock when one is set.
+TDateTime Jetzt();
+// Fixes the clock (for tests); an empty function returns to the system clock.
+void SetzeUhr(std::function<TDateTime()> Uhr);

@@ -1,0 +1,101 @@
+#include "common/fehler.h"
+#include "common/programmverzeichnis.h"
+#include "common/text.h"
+#include "common/zahl.h"
+#include "common/zeit.h"
+#include "testhilfe.h"
+
+#include <gtest/gtest.h>
+
+TEST(Fehler, ReportNamesClassAndQuotesMessage)
+{
+    EXPECT_EQ(FehlerText(ERangeError()), "ERangeError: \"Fehler bei Bereichspr\xFC"
+                                         "fung\"");
+    EXPECT_EQ(FehlerText(ECommNotOpen("zu")), "ECommNotOpen: \"zu\"");
+    EXPECT_EQ(FehlerText(std::runtime_error("x")), "Exception: \"x\"");
+    EFOpenError mitZusatz("weg");
+    mitZusatz.SetzeZusatz("in Datei a");
+    EXPECT_EQ(FehlerText(mitZusatz), "EFOpenError: \"weg\" in Datei a");
+}
+
+TEST(Text, Cp1252RoundTripsEveryByte)
+{
+    std::string alle;
+    for (int b = 0; b < 256; ++b)
+        alle.push_back(char(b));
+    EXPECT_EQ(QStringZuAnsi(AnsiZuQString(alle)), alle);
+    EXPECT_EQ(AnsiZuQString("\x80\xE4\x9F"), QString::fromUtf8("\u20AC\u00E4\u0178"));
+    EXPECT_EQ(Utf8ZuAnsi("Stra\u00DFe \u2013 \u4E2D"), "Stra\xDF"
+                                                       "e \x96 ?");
+    EXPECT_EQ(AnsiZuUtf8("M\xFChle"), "M\u00FChle");
+}
+
+TEST(Text, TrimRemovesControlsAndBlanks)
+{
+    EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0"); // a no-break space is no blank
+}
+
+TEST(Zahl, ReadsDecimalAndHexWithinInt32)
+{
+    struct Fall {
+        const char* text;
+        std::optional<std::int32_t> wert;
+    };
+    const Fall faelle[] = {
+        {"007", 7},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"-5", -5},
+        {"+5", 5},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", std::nullopt},
+        {"$1F", 31},
+        {"0x60", 96},
+        {"x10", 16},
+        {"-$10", -16},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"$80000000", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"-", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(TextZuInt32(f.text), f.wert) << f.text;
+}
+
+TEST(Zeit, DayZeroIsDecember30th1899AndRoundTrips)
+{
+    const TZeitTeile null = DekodiereZeit(0);
+    EXPECT_EQ(null.Jahr, 1899);
+    EXPECT_EQ(null.Monat, 12);
+    EXPECT_EQ(null.Tag, 30);
+    EXPECT_DOUBLE_EQ(KodiereZeit({2000, 1, 1, 12, 0, 0, 0}), 36526.5);
+    const TZeitTeile t = DekodiereZeit(KodiereZeit({2008, 3, 5, 9, 7, 3, 999}));
+    EXPECT_EQ((std::array{t.Jahr, t.Monat, t.Tag, t.Stunde, t.Minute, t.Sekunde, t.Millisekunde}),
+              (std::array{2008, 3, 5, 9, 7, 3, 999}));
+}
+
+TEST(Zeit, FixedClockReplacesSystemClock)
+{
+    SetzeUhr([] { return 42.25; });
+    EXPECT_EQ(Jetzt(), 42.25);
+    SetzeUhr({});
+    EXPECT_GT(Jetzt(), 45000.0); // some day after 2023
+}
+
+TEST(ProgrammVerzeichnis, EnvironmentNamesItWithTrailingSlash)
+{
+    setenv("MELVORAD_DIR", "/tmp/station", 1);
+    EXPECT_EQ(ProgrammVerzeichnis(), "/tmp/station/");
+    setenv("MELVORAD_DIR", "", 1);
+    const std::string eigenes = ProgrammVerzeichnis();
+    EXPECT_EQ(eigenes.back(), '/');
+    EXPECT_NE(eigenes.find("tests/common"), std::string::npos) << eigenes;
+    unsetenv("MELVORAD_DIR");
+}

@@ -1,0 +1,186 @@
+#include "common/text.h"
+#include "common/zeit.h"
+#include "intake/tdepesche.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Beispiel = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                                        "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+
+// Feeds the bytes and counts completions; the records that completed are kept.
+struct Empfang {
+    TDepesche depesche;
+    int komplett = 0;
+    Empfang()
+    {
+        depesche.OnDepescheKomplett = [this](TDepesche& d) {
+            EXPECT_EQ(&d, &depesche);
+            ++komplett;
+        };
+    }
+    void Senden(const std::string& Bytes)
+    {
+        for (char c : Bytes)
+            depesche.ZeichenRein(c);
+    }
+};
+
+TDepesche Zerlegt(const std::string& Text)
+{
+    TDepesche d;
+    d.Zerlegen(Text);
+    return d;
+}
+
+} // namespace
+
+TEST(TDepesche, ExampleTelegramFillsEveryField)
+{
+    SetzeUhr([] { return 40000.5; });
+    Empfang e;
+    e.Senden(Beispiel + '\0' + '\0');
+    SetzeUhr({});
+    const TDepesche& d = e.depesche;
+    EXPECT_EQ(e.komplett, 1);
+    EXPECT_EQ(d.Einheit, "Wache / Toralarm");
+    EXPECT_EQ(d.Alarmzeit, "12:34");
+    EXPECT_EQ(d.Stichwort, "B 2");
+    EXPECT_EQ(d.Sachverhalt, "Brand");
+    EXPECT_EQ(d.Einsatzobjekt, "Schule");
+    EXPECT_EQ(d.Strasse, "Hauptstra\xDF"
+                         "e 5");
+    EXPECT_EQ(d.Gebaeudeart, "Schule");
+    EXPECT_EQ(d.Segment, "1-19");
+    EXPECT_EQ(d.Ort, "Nordstadt");
+    EXPECT_EQ(d.Hilfesuchender, "Meier");
+    EXPECT_EQ(d.ZoObjekt, "ZO 7");
+    EXPECT_EQ(d.Nummer, 4711u);
+    EXPECT_TRUE(d.Sonderrechte);
+    EXPECT_EQ(d.Zeitpunkt, 40000.5);
+    EXPECT_EQ(d.Telegramm, Beispiel);
+    EXPECT_TRUE(d.Puffer.empty());
+}
+
+TEST(TDepesche, BlankTelegramCompletesButKeepsDefaults)
+{
+    Empfang e;
+    e.Senden(std::string("\0 \r\n \0", 6));
+    EXPECT_EQ(e.komplett, 1);
+    EXPECT_EQ(e.depesche.Telegramm, "");
+    EXPECT_EQ(e.depesche.Alarmzeit, "00:00");
+    EXPECT_EQ(e.depesche.Zeitpunkt, 0);
+}
+
+TEST(TDepesche, ShortTelegramRepeatsItsLastField)
+{
+    const TDepesche d = Zerlegt("Wache / Toralarm:12:34*B2");
+    for (const std::string* f :
+         {&d.Stichwort, &d.Sachverhalt, &d.Einsatzobjekt, &d.Strasse, &d.Gebaeudeart, &d.Segment,
+          &d.Ort, &d.Hilfesuchender, &d.ZoObjekt})
+        EXPECT_EQ(*f, "B2");
+    EXPECT_EQ(d.Nummer, 0u);
+    EXPECT_FALSE(d.Sonderrechte);
+}
+
+TEST(TDepesche, UnitAndTimeAreCutFromTheEndOfTheFirstField)
+{
+    struct Fall {
+        const char* feld;
+        const char* einheit;
+        const char* zeit;
+    };
+    const Fall faelle[] = {
+        {"ABCDEFGH", "AB", "ABCDE"}, {"Wache", "", "Wache"}, {"X:1234567", "X:1", "12345"},
+        {"X:8:00", "X", "8:00"},     {"X:", "X", ""},        {" X : 12:00 ", "X :", " 12:0"},
+    };
+    for (const auto& f : faelle) {
+        const TDepesche d = Zerlegt(std::string(f.feld) + "*K");
+        EXPECT_EQ(d.Einheit, f.einheit) << f.feld;
+        EXPECT_EQ(d.Alarmzeit, f.zeit) << f.feld;
+    }
+}
+
+TEST(TDepesche, NumberAndSpecialRightsFields)
+{
+    struct Fall {
+        const char* nummer;
+        std::uint32_t wert;
+    };
+    for (const Fall& f : {Fall{"007", 7}, Fall{"", 0}, Fall{"12a", 0}, Fall{"2147483648", 0},
+                          Fall{"$FF", 255}, Fall{"0x10", 16}})
+        EXPECT_EQ(Zerlegt(std::string("E:00:00*1*2*3*4*5*6*7*8*9*") + f.nummer + "*--").Nummer,
+                  f.wert)
+            << f.nummer;
+    for (const auto& [marke, sr] : {std::pair{" SR ", true}, std::pair{"sr", false},
+                                    std::pair{"--", false}, std::pair{"SRX", false}})
+        EXPECT_EQ(Zerlegt(std::string("E:00:00*1*2*3*4*5*6*7*8*9*1*") + marke).Sonderrechte, sr)
+            << marke;
+}
+
+TEST(TDepesche, NegativeNumberIsRangeErrorAndNextTelegramStandsAlone)
+{
+    Empfang e;
+    try {
+        e.Senden(std::string("W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR") + '\0');
+        FAIL() << "no range error";
+    } catch (const ERangeError& E) {
+        EXPECT_EQ(FehlerText(E), "ERangeError: \"Fehler bei Bereichspr\xFC"
+                                 "fung\" in Telegramm \"W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR\"");
+    }
+    EXPECT_EQ(e.komplett, 0);
+    EXPECT_EQ(e.depesche.ZoObjekt, "Z"); // fields before the number are set
+    e.Senden(Beispiel + '\0');
+    EXPECT_EQ(e.komplett, 1);
+    EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+}
+
+TEST(TDepesche, OverlongTelegramIsDroppedUpToItsNul)
+{
+    Empfang e;
+    const std::string lang(TDepesche::PufferGrenze, 'A');
+    e.Senden(lang);
+    EXPECT_THROW(e.depesche.ZeichenRein('B'), ETelegrammUeberlauf);
+    e.Senden(std::string(1000, 'C') + '\0');
+    EXPECT_EQ(e.komplett, 0);
+    e.Senden(Beispiel + '\0');
+    EXPECT_EQ(e.komplett, 1);
+    EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+}
+
+TEST(TDepesche, HandlerMayFreeTheRecord)
+{
+    auto depesche = std::make_unique<TDepesche>();
+    THistorie historie;
+    depesche->OnDepescheKomplett = [&](TDepesche&) { historie.Merken(std::move(depesche)); };
+    TDepesche* roh = depesche.get();
+    for (char c : Beispiel + '\0')
+        roh->ZeichenRein(c);
+    ASSERT_TRUE(historie.Letzte);
+    historie.Merken(
+        std::make_unique<TDepesche>()); // frees the first, under ASan a use after free shows
+    EXPECT_EQ(historie.Letzte->Telegramm, "");
+}
+
+TEST(TDepesche, AlsTextComposesAndRoundTrips)
+{
+    TDepesche frisch;
+    EXPECT_EQ(frisch.AlsText(), ":00:00**********0*--");
+    EXPECT_EQ(frisch.Telegramm, ":00:00**********0*--");
+    TDepesche d = Zerlegt(Beispiel);
+    EXPECT_EQ(d.AlsText(), Beispiel);
+}
+
+TEST(THistorie, MerkenReplacesAndKeepsTheSameRecord)
+{
+    THistorie h;
+    EXPECT_FALSE(h.Letzte);
+    h.Merken(std::make_unique<TDepesche>());
+    TDepesche* erste = h.Letzte.get();
+    erste->Ort = "A";
+    h.Merken(std::unique_ptr<TDepesche>(erste)); // storing it again must not free it
+    EXPECT_EQ(h.Letzte->Ort, "A");
+    h.Merken(std::make_unique<TDepesche>());
+    EXPECT_EQ(h.Letzte->Ort, "");
+}

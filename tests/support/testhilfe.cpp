@@ -1,0 +1,53 @@
+#include "testhilfe.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TTestVerzeichnis::TTestVerzeichnis()
+{
+    std::string vorlage =
+        (std::filesystem::temp_directory_path() / "melvorad-test-XXXXXX").string();
+    if (!mkdtemp(vorlage.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_pfad = vorlage + "/";
+    setenv("MELVORAD_DIR", m_pfad.c_str(), 1);
+}
+
+TTestVerzeichnis::~TTestVerzeichnis()
+{
+    unsetenv("MELVORAD_DIR");
+    std::error_code fehler;
+    std::filesystem::permissions(m_pfad, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, fehler);
+    std::filesystem::remove_all(m_pfad, fehler);
+}
+
+void TTestVerzeichnis::Schreiben(const std::string& Name, const std::string& Inhalt) const
+{
+    std::ofstream datei(Datei(Name), std::ios::binary | std::ios::trunc);
+    datei << Inhalt;
+}
+
+std::string TTestVerzeichnis::Lesen(const std::string& Name) const
+{
+    return DateiLesen(Datei(Name));
+}
+
+std::string DateiLesen(const std::string& Pfad)
+{
+    std::ifstream datei(Pfad, std::ios::binary);
+    if (!datei)
+        throw std::runtime_error("cannot read " + Pfad);
+    std::ostringstream inhalt;
+    inhalt << datei.rdbuf();
+    return inhalt.str();
+}
+
+std::string Fixture(const std::string& Name)
+{
+    const char* daten = std::getenv("MELVORAD_TESTDATA");
+    return DateiLesen(std::string(daten ? daten : "tests/data") + "/" + Name);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What many tests need: a temporary program directory (MELVORAD_DIR points at it while the
+// object lives), a report that records instead of beeping, and reading fixture files.
+
+#include "common/melder.h"
+
+#include <string>
+#include <vector>
+
+class TTestVerzeichnis {
+public:
+    TTestVerzeichnis();
+    ~TTestVerzeichnis();
+    TTestVerzeichnis(const TTestVerzeichnis&) = delete;
+    TTestVerzeichnis& operator=(const TTestVerzeichnis&) = delete;
+
+    // The directory with a trailing "/".
+    const std::string& Pfad() const { return m_pfad; }
+    std::string Datei(const std::string& Name) const { return m_pfad + Name; }
+    void Schreiben(const std::string& Name, const std::string& Inhalt) const;
+    std::string Lesen(const std::string& Name) const;
+
+private:
+    std::string m_pfad;
+};
+
+class TMelderAufzeichnung : public TMelder {
+public:
+    std::vector<std::string> Meldungen;
+    void Melden(const std::string& Text) override { Meldungen.push_back(Text); }
+};
+
+// Bytes of a file; of a fixture when the name has no "/" (tests/data).
+std::string DateiLesen(const std::string& Pfad);
+std::string Fixture(const std::string& Name);

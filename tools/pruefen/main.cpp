@@ -1,0 +1,59 @@
+// melvorad-pruefen: the station administrator's check tool.
+
+#include "ausgabe.h"
+#include "common/text.h"
+#include "pruefen.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TVerb {
+    const char* Name;
+    int (*Ausfuehren)(const TAufruf&);
+    const char* Hilfe;
+};
+
+constexpr TVerb Verben[] = {
+    {"telegramm", VerbTelegramm,
+     "telegramm [--json]         liest ein Telegramm von der Standardeingabe und zeigt seine "
+     "Felder"},
+};
+
+void Hilfe()
+{
+    std::string text = "Aufruf: melvorad-pruefen VERB [--verzeichnis DIR] [--json] ...\n"
+                       "Prueft die Einrichtung einer Wache mit dem Code des Programms.\n\n";
+    for (const TVerb& verb : Verben)
+        text += std::string("  ") + verb.Hilfe + "\n";
+    FehlerAusgeben(Utf8ZuAnsi(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        Hilfe();
+        return argc < 2 ? 2 : 0;
+    }
+    TAufruf aufruf;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--json") {
+            aufruf.Json = true;
+        } else if (arg == "--verzeichnis" && i + 1 < argc) {
+            setenv("MELVORAD_DIR", argv[++i], 1);
+        } else {
+            aufruf.Argumente.push_back(Utf8ZuAnsi(arg));
+        }
+    }
+    for (const TVerb& verb : Verben)
+        if (verb.Name == std::string(argv[1]))
+            return verb.Ausfuehren(aufruf);
+    FehlerAusgeben(Utf8ZuAnsi("Unbekanntes Verb: ") + Utf8ZuAnsi(argv[1]) + "\n");
+    Hilfe();
+    return 2;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The station administrator's check tool: each verb looks at one part of the station's set-up
+// with the program's own code, without sending or printing unless that is its job.
+
+#include <string>
+#include <vector>
+
+struct TAufruf {
+    std::vector<std::string> Argumente; // after the verb, options removed, Windows-1252
+    bool Json = false;
+};
+
+// Each verb returns the exit code: 0 all well, 1 a finding, 2 an error.
+int VerbTelegramm(const TAufruf& Aufruf);
