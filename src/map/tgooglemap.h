@@ -38,6 +38,9 @@ public:
     // worker thread: frees the old map, reports the failure, decodes the image.
     void Uebernehmen(TKartenAntwort Antwort);
     const TKartenDienst& Dienst() const { return m_dienst; }
+    // A flag that ends a running fetch at once, for a program that is being stopped; not
+    // owned. Setting the flag is safe from a signal handler.
+    void SetzeAbbruch(const std::atomic<bool>* Abbruch) { m_dienst.Grenzen.Abbruch = Abbruch; }
 
 private:
     TKartenDienst m_dienst;

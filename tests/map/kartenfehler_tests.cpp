@@ -55,6 +55,8 @@ TEST_F(KarteTest, FehlerDerAnfragenWerdenGemeldetUndGeschluckt)
     const TServerAntwort kaputt = Status(500, "Internal Server Error");
     const TServerAntwort umleitung = Status(302, "Found", seite.Koerper);
     const TServerAntwort riesig = Inhalt(std::string(5 * 1024 * 1024, 'x'));
+    TServerAntwort riesigOhneLaenge = riesig;
+    riesigOhneLaenge.OhneLaenge = true;
     const TFall faelle[] = {
         {"Suche 404", fehlt, gif, 1, "Kartensuche bei %: Antwort HTTP/1.1 404 Not Found"},
         {"Suche 500", kaputt, gif, 1,
@@ -65,6 +67,9 @@ TEST_F(KarteTest, FehlerDerAnfragenWerdenGemeldetUndGeschluckt)
          "er als 4 MB"},
         {"Bild 404", seite, fehlt, 2, "Kartenbild von %: Antwort HTTP/1.1 404 Not Found"},
         {"Bild zu gross", seite, riesig, 2,
+         "Kartenbild von %: Antwort gr\xF6\xDF"
+         "er als 4 MB"},
+        {"Bild zu gross ohne Laenge", seite, riesigOhneLaenge, 2,
          "Kartenbild von %: Antwort gr\xF6\xDF"
          "er als 4 MB"},
     };

@@ -41,10 +41,12 @@ void AllesSenden(int Verbindung, const std::string& Daten)
 
 std::string Antworttext(const TServerAntwort& Antwort)
 {
+    const std::string laenge =
+        Antwort.OhneLaenge ? ""
+                           : "Content-Length: " + std::to_string(Antwort.Koerper.size()) + "\r\n";
     return "HTTP/1.1 " + std::to_string(Antwort.Status) + " " + Antwort.Grund +
-           "\r\nContent-Type: " + Antwort.Typ +
-           "\r\nContent-Length: " + std::to_string(Antwort.Koerper.size()) +
-           "\r\nConnection: close\r\n\r\n" + Antwort.Koerper;
+           "\r\nContent-Type: " + Antwort.Typ + "\r\n" + laenge + "Connection: close\r\n\r\n" +
+           Antwort.Koerper;
 }
 
 } // namespace

@@ -17,6 +17,8 @@ struct TServerAntwort {
     std::string Koerper;
     // Read the request, then send nothing until the client gives up.
     bool Schweigen = false;
+    // Send no Content-Length; the end of the body is the end of the connection.
+    bool OhneLaenge = false;
 };
 
 TServerAntwort Inhalt(std::string Koerper, std::string Typ = "text/html");
