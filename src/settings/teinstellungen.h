@@ -77,6 +77,13 @@ public:
     std::string KarteSuchHost = "maps.google.com";
     std::string KarteBildHost = "mt.google.com";
 
+    // Reads the file over the current values; a missing file changes nothing.
     void Laden();
+    // Writes every stored field, key by key; the first key that cannot be written raises
+    // EIniFileException, the keys before it stay written.
     void Speichern();
 };
+
+// Whether the first command-line argument is "/setup" in any letter case, which unlocks the
+// settings dialog (Gesperrt false). Later arguments do not count.
+bool SetupSchalter(int Anzahl, const char* const* Argumente);
