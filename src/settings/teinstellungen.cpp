@@ -60,14 +60,31 @@ std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
 } // namespace
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
-    : DebugLogDatei(Verzeichnis + "DebugLog.txt"),
-      StichwortInfoDatei(Verzeichnis + "StichwortInfo.txt"),
-      DebugLogTmpDatei(Verzeichnis + "DebugLog.tmp"), OrtInfoDatei(Verzeichnis + "OrtInfo.txt"),
-      FehlerLogDatei(Verzeichnis + "FehlerLog.txt"), IniDatei(Verzeichnis + "Einstellungen.ini")
 {
+    Vorgaben(Verzeichnis);
+    Laden();
+}
+
+TEinstellungen::TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler)
+{
+    Vorgaben(Verzeichnis);
+    try {
+        Laden();
+    } catch (...) {
+        Ladefehler = std::current_exception();
+    }
+}
+
+void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
+{
+    DebugLogDatei = Verzeichnis + "DebugLog.txt";
+    StichwortInfoDatei = Verzeichnis + "StichwortInfo.txt";
+    DebugLogTmpDatei = Verzeichnis + "DebugLog.tmp";
+    OrtInfoDatei = Verzeichnis + "OrtInfo.txt";
+    FehlerLogDatei = Verzeichnis + "FehlerLog.txt";
+    IniDatei = Verzeichnis + "Einstellungen.ini";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
-    Laden();
 }
 
 void TEinstellungen::Laden()

@@ -251,3 +251,20 @@ TEST(TEinstellungen, OnlyTheFirstArgumentUnlocksTheSettings)
         EXPECT_EQ(SetupSchalter(int(f.Argumente.size()), f.Argumente.data()), f.Setup)
             << (f.Argumente.size() > 1 ? f.Argumente[1] : "-");
 }
+
+TEST(TEinstellungen, LoadingErrorCanBeHandedBackWithWhatWasRead)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt\r\n[Eingang]\r\nBaud=19200\r\n"
+                                       "DataBits=70000\r\nComNumber=5\r\n[Drucker]\r\n0=0=1\r\n");
+    EXPECT_THROW(TEinstellungen{dir.Pfad()}, ERangeError);
+    std::exception_ptr fehler;
+    const TEinstellungen e(dir.Pfad(), fehler);
+    ASSERT_TRUE(fehler);
+    EXPECT_THROW(std::rethrow_exception(fehler), ERangeError);
+    EXPECT_EQ(e.Feuerwehr, "Nordstadt");
+    EXPECT_EQ(e.Eingang.Baud, 19200);
+    EXPECT_EQ(e.Eingang.ComNumber, 1); // after the error: default
+    EXPECT_TRUE(e.Drucker.empty());
+    EXPECT_EQ(e.FehlerLogDatei, dir.Datei("FehlerLog.txt"));
+}
