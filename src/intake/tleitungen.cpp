@@ -65,6 +65,11 @@ void Schreiben(int Fd, const char* Daten, std::size_t Anzahl, const std::string&
 
 } // namespace
 
+std::string AusgangBefehl(const std::string& Code)
+{
+    return "@0100" + Code + "\r";
+}
+
 void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung)
 {
     if (!Vorhanden(DumpDatei))

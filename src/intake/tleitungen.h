@@ -72,6 +72,10 @@ private:
     bool m_debugLogGestoert = false;
 };
 
+// The command an evaluation sends to the output device for a keyword's output code:
+// "@0100", the code and a carriage return.
+std::string AusgangBefehl(const std::string& Code);
+
 // Appends the dump file to the collection (after CR LF when the collection existed) and
 // deletes it; nothing happens when there is no dump file.
 void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung);
