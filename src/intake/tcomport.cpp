@@ -73,8 +73,7 @@ TComPort::TComPort()
 
 TComPort::~TComPort()
 {
-    OnTriggerAvail = nullptr;
-    OnLeitungsFehler = nullptr;
+    QObject::disconnect(&m_port, nullptr, nullptr, nullptr);
     m_port.close();
 }
 
@@ -277,7 +276,10 @@ void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
 {
     if (!Open() || (Fehler != QSerialPort::ResourceError && Fehler != QSerialPort::ReadError))
         return;
-    m_ausfallGrund = QStringZuAnsi(m_port.errorString());
+    m_ausfallGrund =
+        std::string(Fehler == QSerialPort::ResourceError ? "Ger\xE4t nicht mehr verf\xFCgbar"
+                                                         : "Lesefehler") +
+        " (" + QStringZuAnsi(m_port.errorString()) + ")";
     Ereignis("Fehler: " + m_ausfallGrund);
     // What the port still holds belongs to the line's last telegram.
     const QByteArray rest = m_port.readAll();

@@ -1,10 +1,8 @@
 #include "tleitungen.h"
 
 #include "common/fehler.h"
-#include "common/text.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -107,13 +105,12 @@ TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
                        TAktDepesche AktDepesche)
     : m_einstellungen(Einstellungen), m_melder(Melder), m_aktDepesche(std::move(AktDepesche))
 {
-    m_wiederTimer.setSingleShot(true);
-    QObject::connect(&m_wiederTimer, &QTimer::timeout, &m_wiederTimer, [this] { WiederOeffnen(); });
 }
 
 TLeitungen::~TLeitungen()
 {
-    m_wiederTimer.stop();
+    m_eingangWieder.Anhalten();
+    m_ausgangWieder.Anhalten();
     EingangPort.reset();
     AusgangPort.reset();
 }
@@ -138,7 +135,8 @@ void TLeitungen::EingangStarten()
             ComPortTriggerAvail(Sender, Count);
         };
         EingangPort->OnLeitungsFehler = [this](TComPort& Port, const std::string& Grund) {
-            EingangAusgefallen(Port, Grund);
+            Ausgefallen(Port, Grund, m_eingangWieder, "Eingang");
+            UnfertigesAbschliessen();
         };
         EingangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
         EingangPort->SetLogSize(EingangLogSize);
@@ -148,7 +146,7 @@ void TLeitungen::EingangStarten()
         EingangPort->SetOpen(true);
     } catch (const std::exception& E) {
         if (EingangPort)
-            WiederversuchPlanen();
+            m_eingangWieder.Planen(*EingangPort, Wiederverbinden);
         m_melder.FehlerMelden(E);
     }
 }
@@ -156,6 +154,10 @@ void TLeitungen::EingangStarten()
 void TLeitungen::AusgangStarten()
 {
     AusgangPort = std::make_unique<TComPort>();
+    AusgangPort->OnLeitungsFehler = [this](TComPort& Port, const std::string& Grund) {
+        Ausgefallen(Port, Grund, m_ausgangWieder, "Ausgang");
+    };
+    AusgangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
     PortEinstellen(*AusgangPort, m_einstellungen.Ausgang);
     AusgangPort->SetOpen(true);
 }
@@ -219,7 +221,8 @@ bool TLeitungen::DebugLogGemeldet()
 
 void TLeitungen::Schliessen()
 {
-    m_wiederTimer.stop();
+    m_eingangWieder.Anhalten();
+    m_ausgangWieder.Anhalten();
     DebugLogGemeldet();
     if (EingangPort)
         EingangPort->SetOpen(false);
@@ -227,15 +230,13 @@ void TLeitungen::Schliessen()
         AusgangPort->SetOpen(false);
 }
 
-void TLeitungen::EingangAusgefallen(TComPort& Port, const std::string& Grund)
+void TLeitungen::Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
+                             const std::string& Name)
 {
-    WiederversuchPlanen();
-    UnfertigesAbschliessen();
-    const auto ms = Wiederverbinden.count();
-    const std::string abstand = ms % 1000 == 0 ? std::to_string(ms / 1000) + " Sekunden"
-                                               : std::to_string(ms) + " Millisekunden";
-    m_melder.FehlerMelden(EComPortFehler("Eingang " + Port.Geraetepfad() + " ausgefallen: " +
-                                         Grund + "; neuer Versuch alle " + abstand));
+    Verbinder.Planen(Port, Wiederverbinden);
+    m_melder.FehlerMelden(EComPortFehler(Name + " " + Port.Geraetepfad() +
+                                         " ausgefallen: " + Grund + "; neuer Versuch alle " +
+                                         AbstandText(Wiederverbinden)));
 }
 
 // A telegram cut off by the failure is evaluated as far as it came: its rest is lost with
@@ -249,28 +250,5 @@ void TLeitungen::UnfertigesAbschliessen()
         depesche->ZeichenRein('\0');
     } catch (const std::exception& E) {
         m_melder.FehlerMelden(E);
-    }
-}
-
-void TLeitungen::WiederversuchPlanen()
-{
-    m_wiederTimer.start(Wiederverbinden);
-}
-
-void TLeitungen::WiederOeffnen()
-{
-    if (!EingangPort || EingangPort->Open())
-        return;
-    try {
-        EingangPort->SetOpen(true);
-    } catch (const std::exception&) {
-        WiederversuchPlanen();
-        return;
-    }
-    try {
-        m_melder.Melden("Eingang wieder verbunden: " + EingangPort->Geraetepfad());
-    } catch (const std::exception& E) {
-        // Nothing may leave the timer's handler; the link is up all the same.
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
     }
 }

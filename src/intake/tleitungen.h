@@ -2,14 +2,15 @@
 // The program's two serial links, owned by the main window: the input link, whose every
 // byte goes to the current receiving record and whose trace is collected in
 // "DebugLog.txt", and the output link, which carries the command to the output device.
-// An input link that fails, at start-up or later, is reopened every few seconds.
+// An input link that fails, at start-up or later, and an output link that fails while
+// running are reopened every few seconds.
 
 #include "common/melder.h"
 #include "intake/tdepesche.h"
 #include "settings/teinstellungen.h"
 #include "tcomport.h"
+#include "twiederverbinder.h"
 
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,14 +34,15 @@ public:
 
     std::unique_ptr<TComPort> EingangPort;
     std::unique_ptr<TComPort> AusgangPort;
-    // How long a failed input link waits before the next attempt to open it.
+    // How long a failed link waits before the next attempt to open it.
     std::chrono::milliseconds Wiederverbinden = StandardWiederverbinden;
 
     static void PortEinstellen(TComPort& Port, const TComEinstellung& Einstellung);
 
     // Creates and opens the input link; a failure is reported, and the link is retried.
     void EingangStarten();
-    // Creates and opens the output link; a failure leaves as an exception.
+    // Creates and opens the output link; a failure leaves as an exception (and is not
+    // retried: every evaluation then reports ECommNotOpen).
     void AusgangStarten();
 
     void ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count);
@@ -57,18 +59,16 @@ public:
     // The close handler's part: trace dump, input port closed, output port closed.
     void Schliessen();
 
-    bool WartetAufEingang() const { return m_wiederTimer.isActive(); }
-
 private:
-    void EingangAusgefallen(TComPort& Port, const std::string& Grund);
+    void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
+                     const std::string& Name);
     void UnfertigesAbschliessen();
-    void WiederversuchPlanen();
-    void WiederOeffnen();
 
     const TEinstellungen& m_einstellungen;
     TMelder& m_melder;
     TAktDepesche m_aktDepesche;
-    QTimer m_wiederTimer;
+    TWiederverbinder m_eingangWieder{"Eingang", m_melder};
+    TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
     bool m_debugLogGestoert = false;
 };
 

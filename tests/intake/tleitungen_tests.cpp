@@ -225,6 +225,22 @@ TEST_F(Empfangsstelle, OutputCarriesTheCommandExactly)
     EXPECT_EQ(ausgang.Lesen(9, 300), "@0100F1\r");
 }
 
+TEST_F(Empfangsstelle, OutputThatFailsWhileRunningIsReportedAndReopened)
+{
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    leitungen->AusgangStarten();
+    ausgang.Trennen();
+    ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("Ausgang " + ausgang.Pfad() + " ausgefallen"));
+    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+
+    ausgang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
+    EXPECT_EQ(melder.Meldungen[1], "Ausgang wieder verbunden: " + ausgang.Pfad());
+    leitungen->ComRaus("@0100F1\r");
+    EXPECT_EQ(ausgang.Lesen(8), "@0100F1\r");
+}
+
 TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndSendingGivesCommNotOpen)
 {
     EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
