@@ -23,6 +23,11 @@ constexpr TVerb Verben[] = {
     {"karte", VerbKarte,
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
+    {"seite", VerbSeite,
+     "seite DATEI AUSGABE.pdf|.png  schreibt die Seite, die ein Telegramm aus DATEI ergibt, "
+     "als PDF oder Bild"},
+    {"testdruck", VerbTestdruck,
+     "testdruck                  druckt eine Testseite auf jedem eingetragenen Drucker"},
 };
 
 void Hilfe()
