@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,19 @@ std::string CupsdProgramm()
         if (access(pfad, X_OK) == 0)
             return pfad;
     return {};
+}
+
+// libcups reads CUPS_SERVER once and keeps it; when it is loaded already (Qt's print
+// support), it must forget its server and connection so that it reads the variable anew.
+void CupsServerVergessen()
+{
+    void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!cups)
+        return;
+    using TSetzen = void (*)(const char*);
+    if (const auto setzen = reinterpret_cast<TSetzen>(dlsym(cups, "cupsSetServer")))
+        setzen(nullptr);
+    dlclose(cups);
 }
 
 // "%2Ftmp%2F...": a domain socket as the host of an ipp: URI.
@@ -194,6 +208,7 @@ void TPrivaterCupsd::Starten()
         throw std::runtime_error("cupsd konnte nicht gestartet werden");
     m_pid = pid;
     setenv("CUPS_SERVER", m_socket.c_str(), 1);
+    CupsServerVergessen();
     for (int versuch = 0; versuch < 100; ++versuch) {
         if (fs::exists(m_socket) && Befehl({"lpstat", "-r"}).Code == 0)
             return;
@@ -214,6 +229,7 @@ TPrivaterCupsd::~TPrivaterCupsd()
         int status = 0;
         waitpid(m_pid, &status, 0);
         unsetenv("CUPS_SERVER");
+        CupsServerVergessen();
     }
     std::error_code fehler;
     if (!m_verzeichnis.empty() && !std::getenv("MELVORAD_CUPS_BEHALTEN"))
