@@ -28,6 +28,11 @@ constexpr TVerb Verben[] = {
      "(Ende mit Strg-C)"},
     {"senden", VerbSenden,
      "senden CODE                sendet @0100, CODE und CR auf der Ausgangsleitung"},
+    {"seite", VerbSeite,
+     "seite DATEI AUSGABE.pdf|.png  schreibt die Seite, die ein Telegramm aus DATEI ergibt, "
+     "als PDF oder Bild"},
+    {"testdruck", VerbTestdruck,
+     "testdruck                  druckt eine Testseite auf jedem eingetragenen Drucker"},
 };
 
 void Hilfe()

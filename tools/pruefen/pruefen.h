@@ -2,8 +2,11 @@
 // The station administrator's check tool: each verb looks at one part of the station's set-up
 // with the program's own code, without sending or printing unless that is its job.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class QGuiApplication;
 
 struct TAufruf {
     std::vector<std::string> Argumente; // after the verb, options removed, Windows-1252
@@ -15,3 +18,8 @@ int VerbTelegramm(const TAufruf& Aufruf);
 int VerbKarte(const TAufruf& Aufruf);
 int VerbEmpfangen(const TAufruf& Aufruf);
 int VerbSenden(const TAufruf& Aufruf);
+int VerbSeite(const TAufruf& Aufruf);
+int VerbTestdruck(const TAufruf& Aufruf);
+
+// The Qt application the drawing verbs need (offscreen when there is no display).
+std::unique_ptr<QGuiApplication> GuiStarten();

@@ -1,0 +1,82 @@
+#include "seitefuellen.h"
+
+#include "common/text.h"
+
+#include <cstdio>
+
+std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen)
+{
+    return "Einsatzdepesche " + std::to_string(Depesche.Nummer) + " - FW " +
+           Einstellungen.Feuerwehr;
+}
+
+std::string DatumText(TDateTime Zeit, const QLocale& Gebiet)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "%02d. ", t.Tag);
+    return tag + QStringZuAnsi(Gebiet.monthName(t.Monat, QLocale::LongFormat)) + " " +
+           std::to_string(t.Jahr);
+}
+
+namespace {
+
+void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E,
+                   const QLocale& Gebiet)
+{
+    F.Telegramm = D.Telegramm;
+    F.Sonderrechte = E.SrText[D.Sonderrechte ? 1 : 0];
+    F.Einsatznummer = std::to_string(D.Nummer);
+    F.Datum = DatumText(D.Zeitpunkt, Gebiet);
+    F.Alarm = D.Alarmzeit;
+    F.Stichwort = D.Stichwort;
+    F.Einsatzobjekt = D.Einsatzobjekt;
+    F.Hilfesuchender = D.Hilfesuchender;
+    F.Gebaeudeart = D.Gebaeudeart;
+    F.Strasse = D.Strasse + D.Segment;
+    F.Ort = D.Ort;
+    F.Sonderinfo = D.Sachverhalt + " " + D.ZoObjekt;
+}
+
+} // namespace
+
+void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
+                  const TStichwortElement* Stichwort, const TOrtErgebnis& Ort,
+                  const TEinstellungen& Einstellungen, const QLocale& Gebiet)
+{
+    Seite.SetTitel(DepescheTitel(Depesche, Einstellungen));
+    FaktenFuellen(*Seite.Daten->Fakten, Depesche, Einstellungen, Gebiet);
+    TDruckAuswertung& a = *Seite.Daten->Auswertung;
+    if (Stichwort) {
+        a.Stichwort = Stichwort->Stichwort;
+        a.Meldung = Stichwort->Meldung;
+        a.Ausrueckeordnung = Stichwort->Ausrueckeordnung;
+    }
+    a.Adresse = Depesche.Strasse + ", " + Depesche.Ort;
+    a.Hinweise = Ort.Hinweise;
+    a.Anfahrt = Ort.Anfahrt;
+    a.Hydranten = Ort.Hydranten;
+}
+
+void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,
+                   const TEinstellungen& Einstellungen)
+{
+    Seite.SetTitel(DepescheTitel(Depesche, Einstellungen));
+    Seite.Zeilen = {" ",
+                    " ",
+                    Depesche.Telegramm,
+                    " ",
+                    " ",
+                    "Einheit: " + Depesche.Einheit,
+                    " ",
+                    "--- R\xFC"
+                    "cksprache Florian Kaltenau 40 ---"};
+}
+
+std::vector<std::string> EineKopieJeDrucker(const std::vector<std::string>& Drucker)
+{
+    std::vector<std::string> liste;
+    for (const std::string& eintrag : Drucker)
+        liste.push_back(eintrag.substr(0, eintrag.find('=')) + "=1");
+    return liste;
+}

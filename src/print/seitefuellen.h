@@ -1,0 +1,37 @@
+#pragma once
+// Filling the pages of a dispatch from its record, shared by the evaluation and the check
+// tool: the title, the facts, the keyword row, the address and the place notes of the alarm
+// page, and the lines of the call-back page for another unit. The map is the caller's.
+
+#include "intake/tdepesche.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
+#include "tdruckdepesche.h"
+#include "tdrucksimpel.h"
+
+#include <QLocale>
+#include <string>
+#include <vector>
+
+// The one unit whose dispatches get the full alarm page.
+inline constexpr const char* WacheEinheit = "Wache / Toralarm";
+
+// "Einsatzdepesche 4711 - FW Nordstadt".
+std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen);
+
+// "17. Mai 2008": day with two digits, the month's full name in the given locale, the year.
+std::string DatumText(TDateTime Zeit, const QLocale& Gebiet);
+
+// Title, facts and evaluation rows of the alarm page. Stichwort is the keyword row found, or
+// null; Ort the place lookup's texts.
+void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
+                  const TStichwortElement* Stichwort, const TOrtErgebnis& Ort,
+                  const TEinstellungen& Einstellungen, const QLocale& Gebiet = QLocale::system());
+
+// Title and lines of the call-back page for a dispatch to another unit.
+void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,
+                   const TEinstellungen& Einstellungen);
+
+// The printer list with one copy for every entry, as the call-back page is printed.
+std::vector<std::string> EineKopieJeDrucker(const std::vector<std::string>& Drucker);

@@ -1,0 +1,295 @@
+#include "tdruck.h"
+
+#include "common/text.h"
+#include "common/version.h"
+#include "common/zahl.h"
+#include "common/zeit.h"
+#include "programmicon.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr const char* ProduktZeile = "QMX2 Melvorad";
+constexpr int LogoGroesse = 48;
+
+// Windows-1252 "Druckerindex %d ungültig - Druckvorgang Nr. %d abgebrochen".
+std::string IndexUngueltig(int Index, int Nummer)
+{
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "Druckerindex %d ung\xFCltig - Druckvorgang Nr. %d abgebrochen", Index, Nummer);
+    return text;
+}
+
+std::string AuftragFehlgeschlagen(const std::string& Drucker, int Nummer, const std::exception& E)
+{
+    return "Drucker \"" + Drucker + "\" - Druckvorgang Nr. " + std::to_string(Nummer) +
+           " fehlgeschlagen: " + FehlerText(E);
+}
+
+std::string Zeitstempel(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
+                  t.Stunde, t.Minute, t.Sekunde);
+    return text;
+}
+
+// Blanks as the page's line breaking strips them: codes 0 to 32.
+bool IstLeer(QChar Zeichen)
+{
+    return Zeichen.unicode() <= 32;
+}
+
+qsizetype FuehrendeLeere(const QString& Text)
+{
+    qsizetype n = 0;
+    while (n < Text.size() && IstLeer(Text[n]))
+        ++n;
+    return n;
+}
+
+QString Beschnitten(const QString& Text)
+{
+    qsizetype ende = Text.size();
+    while (ende > 0 && IstLeer(Text[ende - 1]))
+        --ende;
+    const qsizetype anfang = FuehrendeLeere(Text.left(ende));
+    return Text.mid(anfang, ende - anfang);
+}
+
+// The part of Text that goes on the current line: up to the last word that fits, or, when
+// the first word alone is too wide, as many characters as fit (at least one, so that a
+// column too narrow for any character still ends).
+QString ErsteZeile(const QString& Text, int Breite, const QFontMetrics& Metrik)
+{
+    QString zeile = Text;
+    while (Metrik.horizontalAdvance(zeile) > Breite) {
+        while (!zeile.isEmpty() && zeile.back() != u' ')
+            zeile.chop(1);
+        zeile = Beschnitten(zeile);
+    }
+    if (zeile.isEmpty()) {
+        zeile = Text;
+        while (zeile.size() > 1 && Metrik.horizontalAdvance(zeile) > Breite)
+            zeile.chop(1);
+    }
+    return zeile;
+}
+
+// What follows the drawn line: the line's characters and any blanks before them go, so no
+// character is drawn twice.
+QString Rest(const QString& Text, const QString& Zeile)
+{
+    const qsizetype anfang = Text.startsWith(Zeile) ? 0 : FuehrendeLeere(Text);
+    return Beschnitten(Text.mid(anfang + Zeile.size()));
+}
+
+} // namespace
+
+std::int32_t MmZuPixel(double Millimeter, double Dpi)
+{
+    const long double pixel = static_cast<long double>(Dpi) / 25.4L * Millimeter;
+    const long double gerundet = std::nearbyint(pixel); // to nearest, halves to even
+    if (!std::isfinite(gerundet) || gerundet < std::numeric_limits<std::int32_t>::min() ||
+        gerundet > std::numeric_limits<std::int32_t>::max())
+        throw ERangeError();
+    return static_cast<std::int32_t>(gerundet);
+}
+
+TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag)
+{
+    const auto gleich = Eintrag.find('=');
+    const auto index = TextZuInt32(Trim(Eintrag.substr(0, gleich)));
+    const auto kopien =
+        gleich == std::string::npos ? std::nullopt : TextZuInt32(Trim(Eintrag.substr(gleich + 1)));
+    return {index.value_or(0), kopien.value_or(1)};
+}
+
+TDruck::TDruck(std::int32_t BildDPI) : BildDPI(BildDPI) {}
+
+void TDruck::Drucken()
+{
+    BildZeichnen();
+}
+
+void TDruck::Drucken(const std::vector<std::string>& Drucker, TDrucksystem& System, TMelder& Melder)
+{
+    const std::vector<std::string> namen =
+        Drucker.empty() ? std::vector<std::string>{} : System.Drucker();
+    for (std::size_t i = 0; i < Drucker.size(); ++i) {
+        const int nummer = int(i) + 1;
+        const TDruckerEintrag eintrag = DruckerEintragLesen(Drucker[i]);
+        if (eintrag.Index < 0 || std::size_t(eintrag.Index) >= namen.size()) {
+            Melder.Melden(IndexUngueltig(eintrag.Index, nummer));
+            continue;
+        }
+        try {
+            AuftragDrucken(System, eintrag.Index, eintrag.Kopien);
+        } catch (const std::exception& E) {
+            System.Abbrechen();
+            Canvas = nullptr;
+            Melder.Melden(AuftragFehlgeschlagen(namen[eintrag.Index], nummer, E));
+        }
+    }
+    BildZeichnen();
+}
+
+void TDruck::AuftragDrucken(TDrucksystem& System, int Index, int Kopien)
+{
+    // A count below one would print nothing on most drivers; the station wants its page.
+    System.Waehlen(Index);
+    System.SetzeKopien(Kopien < 1 ? 1 : Kopien);
+    System.SetzeTitel(Titel);
+    QPainter& maler = System.Beginnen();
+    Durchgang(maler, System.DpiX(), System.DpiY(), System.OffsetX(), System.OffsetY());
+    for (int seite = 0; seite < System.Seiten(); ++seite) {
+        if (seite > 0)
+            System.NaechsteSeite();
+        Zeichnen();
+    }
+    Canvas = nullptr;
+    System.Beenden();
+}
+
+void TDruck::BildZeichnen()
+{
+    QImage bild(MmZuPixel(BlattBreite, BildDPI), MmZuPixel(BlattHoehe, BildDPI),
+                QImage::Format_RGB32);
+    if (bild.isNull())
+        throw EDruckFehler("Seitenbild mit " + std::to_string(BildDPI) + " dpi nicht m\xF6glich");
+    bild.fill(Qt::white);
+    const int punkteProMeter = int(std::lround(BildDPI / 0.0254));
+    bild.setDotsPerMeterX(punkteProMeter);
+    bild.setDotsPerMeterY(punkteProMeter);
+    QPainter maler(&bild);
+    Durchgang(maler, BildDPI, BildDPI, 0, 0);
+    Zeichnen();
+    maler.end();
+    Canvas = nullptr;
+    Bild = std::move(bild);
+}
+
+void TDruck::Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy)
+{
+    Canvas = &Maler;
+    DpiX = Dx;
+    DpiY = Dy;
+    OffsetX = Ox;
+    OffsetY = Oy;
+    Maler.setPen(Qt::black);
+    Maler.setBackground(Qt::white);
+    Maler.setBackgroundMode(Qt::OpaqueMode);
+}
+
+void TDruck::Zeichnen()
+{
+    BildStrecken(GetLogo(), 15, 15, 25, 25);
+    SetzeSchrift("Times New Roman", 8, false);
+    TextAusgeben(ProduktZeile, links, 27, 195, 15);
+    TextAusgeben(GetVersion(), zentriert, 27, 195, 15);
+    TextAusgeben(Zeitstempel(Jetzt()), rechts, 27, 195, 15);
+    SetzeSchrift("Arial", 16, true);
+    TextAusgeben(Titel, links, 27, 195, 19);
+    SetzeStift(0.3);
+    Linie(15, 28, 195, 28);
+}
+
+double TDruck::TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
+                            double Rechts, double Oben)
+{
+    const int l = MmZuPixel(Links, DpiX);
+    const int r = MmZuPixel(Rechts, DpiX);
+    int y = MmZuPixel(Oben, DpiY);
+    const QFontMetrics metrik = Canvas->fontMetrics();
+    const double zeilenHoehe = metrik.height() * 25.4 / DpiY;
+    QString text = AnsiZuQString(Text);
+    int x = l;
+    if (Ausrichtung == zentriert)
+        x = l + (r - l - metrik.horizontalAdvance(text)) / 2;
+    else if (Ausrichtung == rechts)
+        x = r - metrik.horizontalAdvance(text);
+    double hoehe = 0;
+    while (Ausrichtung == links && !text.isEmpty() && metrik.horizontalAdvance(text) > r - x) {
+        const QString zeile = ErsteZeile(text, r - x, metrik);
+        ZeileZeichnen(zeile, x, y);
+        text = Rest(text, zeile);
+        y += metrik.height();
+        hoehe += zeilenHoehe;
+    }
+    ZeileZeichnen(text, x, y);
+    return hoehe + zeilenHoehe;
+}
+
+void TDruck::ZeileZeichnen(const QString& Zeile, int X, int Y)
+{
+    if (!Zeile.isEmpty())
+        Canvas->drawText(QPoint(X - OffsetX, Y - OffsetY + Canvas->fontMetrics().ascent()), Zeile);
+}
+
+void TDruck::SetzeSchrift(const char* Name, int Punkte, bool Fett)
+{
+    QFont schrift(QString::fromLatin1(Name));
+    // Points at the pass's own resolution, so a page has the same size on every device.
+    schrift.setPixelSize(std::max(1, int(std::lround(Punkte * double(DpiY) / 72.0))));
+    schrift.setBold(Fett);
+    // Advances as the metric-compatible fonts define them, without pair kerning.
+    schrift.setKerning(false);
+    Canvas->setFont(schrift);
+}
+
+void TDruck::SetzeFett(bool Fett)
+{
+    QFont schrift = Canvas->font();
+    schrift.setBold(Fett);
+    Canvas->setFont(schrift);
+}
+
+void TDruck::SetzeStift(double BreiteMm)
+{
+    // Width 0 is Qt's cosmetic pen: the thinnest line the device draws.
+    QPen stift(Qt::black, MmZuPixel(BreiteMm, DpiY), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    Canvas->setPen(stift);
+}
+
+void TDruck::Linie(double X1, double Y1, double X2, double Y2)
+{
+    Canvas->drawLine(QPoint(MmZuPixel(X1, DpiX) - OffsetX, MmZuPixel(Y1, DpiY) - OffsetY),
+                     QPoint(MmZuPixel(X2, DpiX) - OffsetX, MmZuPixel(Y2, DpiY) - OffsetY));
+}
+
+void TDruck::BildStrecken(const QImage& Quelle, double Links, double Oben, double Rechts,
+                          double Unten)
+{
+    if (Quelle.isNull())
+        return;
+    const QPoint oben(MmZuPixel(Links, DpiX) - OffsetX, MmZuPixel(Oben, DpiY) - OffsetY);
+    const QPoint unten(MmZuPixel(Rechts, DpiX) - OffsetX, MmZuPixel(Unten, DpiY) - OffsetY);
+    Canvas->drawImage(QRect(oben, unten - QPoint(1, 1)), Quelle);
+}
+
+const QImage& TDruck::GetLogo()
+{
+    if (Logo.isNull()) {
+        QImage logo(LogoGroesse, LogoGroesse, QImage::Format_RGB32);
+        logo.fill(Qt::white);
+        QPainter maler(&logo);
+        maler.drawImage(0, 0, ProgrammIconBild(LogoGroesse));
+        maler.end();
+        Logo = std::move(logo);
+    }
+    return Logo;
+}
+
+std::string TDruck::GetVersion()
+{
+    return "Version " + std::to_string(VersionHaupt) + "." + std::to_string(VersionNeben) + "." +
+           std::to_string(VersionStand) + "    built " + std::to_string(VersionBau);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The base of every page: an A4 sheet measured in millimetres, the header every page carries,
+// the one text primitive of all layouts, and the output. Each printer of a list gets the page
+// drawn afresh at its own resolution; then it is drawn once more into Bild for the screen.
+
+#include "common/melder.h"
+#include "tdrucksystem.h"
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+enum TAusrichtung { links, rechts, zentriert };
+
+// Millimetres to device pixels at Dpi, halves to the even neighbour; ERangeError when the
+// result does not fit 32 bits.
+std::int32_t MmZuPixel(double Millimeter, double Dpi);
+
+// One entry of a printer list, "index=copies": an index that is no integer reads as 0, a
+// count that is none (or missing with its "=") as 1.
+struct TDruckerEintrag {
+    std::int32_t Index = 0;
+    std::int32_t Kopien = 1;
+};
+TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag);
+
+class TDruck {
+public:
+    static constexpr double BlattBreite = 210; // A4, millimetres
+    static constexpr double BlattHoehe = 297;
+
+    explicit TDruck(std::int32_t BildDPI);
+    virtual ~TDruck() = default;
+    TDruck(const TDruck&) = delete;
+    TDruck& operator=(const TDruck&) = delete;
+
+    QImage Bild; // the page for the screen; null until the first Drucken
+    std::int32_t BildDPI;
+    std::string Titel;
+    QImage Logo; // null until GetLogo makes it
+
+    // The pass in progress; after Drucken they describe the Bild pass.
+    QPainter* Canvas = nullptr;
+    std::int32_t DpiX = 0;
+    std::int32_t DpiY = 0;
+    std::int32_t OffsetX = 0;
+    std::int32_t OffsetY = 0;
+
+    void SetTitel(const std::string& NeuerTitel) { Titel = NeuerTitel; }
+
+    // One job per entry of Drucker ("index=copies"), then Bild. Entries naming no installed
+    // printer and jobs the printing system refuses are reported through Melder; the other
+    // entries and Bild are done all the same.
+    void Drucken(const std::vector<std::string>& Drucker, TDrucksystem& System, TMelder& Melder);
+    // Only Bild, nothing printed.
+    void Drucken();
+
+    // Draws Text between Links and Rechts with the top of its first line at Oben, in the
+    // current font; returns the height drawn in millimetres. Only links text is wrapped.
+    double TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
+                        double Rechts, double Oben);
+
+    const QImage& GetLogo();
+    static std::string GetVersion();
+
+protected:
+    // Draws the page on Canvas; every page draws the header first by calling this one.
+    virtual void Zeichnen();
+
+    // Font by name and size in points at the pass's resolution; drawing helpers in
+    // millimetres.
+    void SetzeSchrift(const char* Name, int Punkte, bool Fett);
+    void SetzeFett(bool Fett);
+    void SetzeStift(double BreiteMm);
+    void Linie(double X1, double Y1, double X2, double Y2);
+    void BildStrecken(const QImage& Quelle, double Links, double Oben, double Rechts, double Unten);
+
+private:
+    void AuftragDrucken(TDrucksystem& System, int Index, int Kopien);
+    void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
+    void BildZeichnen();
+    void ZeileZeichnen(const QString& Zeile, int X, int Y);
+};

@@ -1,0 +1,72 @@
+#pragma once
+// The alarm page of one dispatch: below the header the facts as the control centre sent them,
+// the station's own evaluation (keyword row, address, place notes), a map box and a crew table
+// to fill in by hand. The page draws its data as it stands; the evaluation fills it.
+
+#include "tdruck.h"
+
+#include <QImage>
+#include <array>
+#include <memory>
+#include <string>
+
+class TDruckFakten {
+public:
+    std::string Telegramm;
+    std::string Sonderrechte;
+    std::string Einsatznummer;
+    std::string Datum;
+    std::string Alarm;
+    std::string Stichwort;
+    std::string Einsatzobjekt;
+    std::string Hilfesuchender;
+    std::string Gebaeudeart;
+    std::string Strasse;
+    std::string Ort;
+    std::string Sonderinfo;
+};
+
+class TDruckAuswertung {
+public:
+    std::string Stichwort;
+    std::string Meldung;
+    std::string Ausrueckeordnung;
+    std::string Adresse;
+    std::string Hinweise;
+    std::string Anfahrt;
+    std::string Hydranten;
+    QImage Karte; // the map; null when none was fetched
+};
+
+class TDruckData {
+public:
+    std::unique_ptr<TDruckFakten> Fakten = std::make_unique<TDruckFakten>();
+    std::unique_ptr<TDruckAuswertung> Auswertung = std::make_unique<TDruckAuswertung>();
+};
+
+// Captions of the crew table's eleven rows (Windows-1252).
+inline constexpr std::array<const char*, 11> BesatzungFelder = {
+    "FAHRZEUG", "GRUPPENF\xDCHRER", "MASCHINIST", "BESATZUNG", "", "", "", "", "", "", ""};
+
+class TDruckDepesche : public TDruck {
+public:
+    explicit TDruckDepesche(std::int32_t BildDPI) : TDruck(BildDPI) {}
+
+    std::unique_ptr<TDruckData> Daten = std::make_unique<TDruckData>();
+
+    // The fixed lower part of the page, millimetres.
+    static constexpr double KarteLinks = 73.9;
+    static constexpr double KarteOben = 201.5;
+    static constexpr double KarteRechts = 195;
+    static constexpr double KarteUnten = 282;
+
+protected:
+    void Zeichnen() override;
+
+private:
+    double Zeile(const std::string& Beschriftung, const std::string& Wert, double Y);
+    double FaktenZeichnen(double Y);
+    void StrichelLinie(double Y);
+    void AuswertungZeichnen(double Y);
+    void BesatzungZeichnen();
+};

@@ -1,0 +1,55 @@
+#include "tdrucksystemaufzeichnung.h"
+
+#include "tdruck.h"
+
+void TDrucksystemAufzeichnung::Waehlen(int Index)
+{
+    if (Index < 0 || std::size_t(Index) >= Namen.size())
+        throw EDruckFehler("Kein Drucker mit dem Index " + std::to_string(Index));
+    m_offen = TAuftrag{};
+    m_offen.Index = Index;
+}
+
+QPainter& TDrucksystemAufzeichnung::Beginnen()
+{
+    if (m_maler.isActive())
+        throw EDruckFehler("Es ist schon ein Druckauftrag offen");
+    if (Verweigert.count(m_offen.Index))
+        throw EDruckFehler("Der Drucker nimmt keine Auftr\xE4ge an");
+    m_blatt = QImage(MmZuPixel(TDruck::BlattBreite, Dpi), MmZuPixel(TDruck::BlattHoehe, Dpi),
+                     QImage::Format_RGB32);
+    m_blatt.fill(Qt::white);
+    m_maler.begin(&m_blatt);
+    // The device's origin is the printable area's corner, as on a real printer.
+    m_maler.translate(RandX, RandY);
+    return m_maler;
+}
+
+void TDrucksystemAufzeichnung::NaechsteSeite()
+{
+    // The painter stays active with its state, as on a printer; the sheet starts white again.
+    m_offen.Seiten.push_back(m_blatt.copy());
+    m_maler.save();
+    m_maler.resetTransform();
+    m_maler.fillRect(m_blatt.rect(), Qt::white);
+    m_maler.restore();
+}
+
+void TDrucksystemAufzeichnung::Beenden()
+{
+    m_maler.end();
+    m_offen.Seiten.push_back(m_blatt);
+    TAuftrag auftrag = std::move(m_offen);
+    m_offen = TAuftrag{};
+    if (Abgelehnt.count(auftrag.Index))
+        throw EDruckFehler("Der Auftrag wurde abgelehnt");
+    Auftraege.push_back(std::move(auftrag));
+}
+
+void TDrucksystemAufzeichnung::Abbrechen()
+{
+    ++Abgebrochen;
+    if (m_maler.isActive())
+        m_maler.end();
+    m_offen = TAuftrag{};
+}

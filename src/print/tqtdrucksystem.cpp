@@ -1,0 +1,149 @@
+#include "tqtdrucksystem.h"
+
+#include "common/text.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <dlfcn.h>
+
+namespace {
+
+constexpr int IppFehlerAb = 0x0400; // IPP status codes from here on are errors
+
+// Qt hands a finished job to CUPS without looking at the answer, so a queue that rejects jobs
+// would swallow the page unnoticed. The answer is still in libcups' per-thread status, which
+// we read through the library Qt has loaded (none when Qt prints without CUPS).
+std::string CupsFehler()
+{
+    void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!cups)
+        return {};
+    using TStatus = int (*)();
+    using TText = const char* (*)();
+    const auto status = reinterpret_cast<TStatus>(dlsym(cups, "cupsLastError"));
+    const auto text = reinterpret_cast<TText>(dlsym(cups, "cupsLastErrorString"));
+    std::string fehler;
+    if (status && status() >= IppFehlerAb)
+        fehler = text && text() ? Utf8ZuAnsi(text()) : "IPP-Status " + std::to_string(status());
+    dlclose(cups);
+    return fehler;
+}
+
+} // namespace
+
+std::vector<std::string> TQtDrucksystem::Drucker()
+{
+    if (!m_pdfDatei.empty())
+        return {m_pdfDatei};
+    std::vector<std::string> namen;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        namen.push_back(QStringZuAnsi(name));
+    return namen;
+}
+
+void TQtDrucksystem::Waehlen(int Index)
+{
+    const std::vector<std::string> namen = Drucker();
+    if (Index < 0 || std::size_t(Index) >= namen.size())
+        throw EDruckFehler("Kein Drucker mit dem Index " + std::to_string(Index));
+    m_name = namen[Index];
+    if (!m_pdfDatei.empty()) {
+        m_drucker = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_drucker->setOutputFormat(QPrinter::PdfFormat);
+        m_drucker->setOutputFileName(AnsiZuQString(m_pdfDatei));
+    } else {
+        // Qt falls back to the default printer for an unknown name; a page must never go to
+        // a printer the station did not choose.
+        const QPrinterInfo info = QPrinterInfo::printerInfo(AnsiZuQString(m_name));
+        if (info.isNull())
+            throw EDruckFehler("Drucker \"" + m_name + "\" nicht gefunden");
+        m_drucker = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
+    m_drucker->setPageSize(QPageSize(QPageSize::A4));
+    m_drucker->setPageOrientation(QPageLayout::Portrait);
+    m_seiten = 1;
+}
+
+void TQtDrucksystem::SetzeKopien(int Kopien)
+{
+    QPrinter& drucker = Aktiv();
+    if (drucker.supportsMultipleCopies()) {
+        drucker.setCopyCount(Kopien);
+        m_seiten = 1;
+    } else {
+        drucker.setCopyCount(1);
+        m_seiten = Kopien;
+    }
+}
+
+void TQtDrucksystem::SetzeTitel(const std::string& Titel)
+{
+    Aktiv().setDocName(AnsiZuQString(Titel));
+}
+
+QPainter& TQtDrucksystem::Beginnen()
+{
+    if (!m_maler.begin(&Aktiv()))
+        throw EDruckFehler("Der Drucker \"" + m_name + "\" nimmt den Auftrag nicht an");
+    return m_maler;
+}
+
+void TQtDrucksystem::NaechsteSeite()
+{
+    if (!Aktiv().newPage())
+        throw EDruckFehler("Keine weitere Seite auf \"" + m_name + "\"");
+}
+
+void TQtDrucksystem::Beenden()
+{
+    const bool beendet = m_maler.end();
+    const bool fehler = Aktiv().printerState() == QPrinter::Error;
+    m_drucker.reset();
+    if (!beendet || fehler)
+        throw EDruckFehler("Der Auftrag f\xFCr \"" + m_name + "\" ist gescheitert");
+    if (m_pdfDatei.empty())
+        if (const std::string cups = CupsFehler(); !cups.empty())
+            throw EDruckFehler("CUPS hat den Auftrag abgelehnt: " + cups);
+}
+
+void TQtDrucksystem::Abbrechen()
+{
+    if (m_drucker && m_maler.isActive()) {
+        m_drucker->abort();
+        m_maler.end();
+    }
+    m_drucker.reset();
+}
+
+QPrinter& TQtDrucksystem::Aktiv() const
+{
+    if (!m_drucker)
+        throw EDruckFehler("Kein Drucker gew\xE4hlt");
+    return *m_drucker;
+}
+
+int TQtDrucksystem::DpiX() const
+{
+    return Aktiv().logicalDpiX();
+}
+
+int TQtDrucksystem::DpiY() const
+{
+    return Aktiv().logicalDpiY();
+}
+
+int TQtDrucksystem::OffsetX() const
+{
+    const QPrinter& d = Aktiv();
+    const QPageLayout seite = d.pageLayout();
+    return seite.paintRectPixels(d.resolution()).left() -
+           seite.fullRectPixels(d.resolution()).left();
+}
+
+int TQtDrucksystem::OffsetY() const
+{
+    const QPrinter& d = Aktiv();
+    const QPageLayout seite = d.pageLayout();
+    return seite.paintRectPixels(d.resolution()).top() - seite.fullRectPixels(d.resolution()).top();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The station's printers: the CUPS queues as Qt PrintSupport lists them, one job of one page
+// per call. When a driver cannot make copies itself, the page goes into the job once per copy,
+// so every printer gives the count the station configured. Writing a PDF file instead of
+// printing (the check tool) uses the same path with one printer, the file.
+
+#include "tdrucksystem.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <memory>
+
+class TQtDrucksystem : public TDrucksystem {
+public:
+    // The installed printers.
+    TQtDrucksystem() = default;
+    // One printer that writes the page as PDF into Datei (Windows-1252 path).
+    explicit TQtDrucksystem(std::string PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
+
+    std::vector<std::string> Drucker() override;
+    void Waehlen(int Index) override;
+    void SetzeKopien(int Kopien) override;
+    void SetzeTitel(const std::string& Titel) override;
+    QPainter& Beginnen() override;
+    int Seiten() const override { return m_seiten; }
+    void NaechsteSeite() override;
+    void Beenden() override;
+    void Abbrechen() override;
+    int DpiX() const override;
+    int DpiY() const override;
+    int OffsetX() const override;
+    int OffsetY() const override;
+
+private:
+    QPrinter& Aktiv() const;
+
+    std::string m_pdfDatei;
+    std::string m_name;
+    std::unique_ptr<QPrinter> m_drucker;
+    QPainter m_maler;
+    int m_seiten = 1;
+};

@@ -1,0 +1,167 @@
+// Printing for real: a private cupsd with file queues, the alarm page through Qt and CUPS, and
+// what the station would find: the jobs with their names and copy counts, and the printed
+// PDF's words at their millimetre positions.
+
+#include "common/text.h"
+#include "print/seitefuellen.h"
+#include "print/tqtdrucksystem.h"
+#include "testhilfe.h"
+#include "tprivatercupsd.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+struct TWort {
+    double X = 0, Y = 0, XEnde = 0; // millimetres from the sheet's top-left corner
+    std::string Text;               // UTF-8
+};
+
+std::vector<TWort> PdfWoerter(const std::string& Pdf)
+{
+    const TBefehlErgebnis e = Befehl({"pdftotext", "-bbox", "-f", "1", "-l", "1", Pdf, "-"});
+    const std::regex wort(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    std::vector<TWort> woerter;
+    const double mm = 25.4 / 72;
+    for (std::sregex_iterator i(e.Ausgabe.begin(), e.Ausgabe.end(), wort), ende; i != ende; ++i)
+        woerter.push_back(
+            {std::stod((*i)[1]) * mm, std::stod((*i)[2]) * mm, std::stod((*i)[3]) * mm, (*i)[4]});
+    return woerter;
+}
+
+const TWort* Wort(const std::vector<TWort>& Woerter, const std::string& Text)
+{
+    const auto w = std::find_if(Woerter.begin(), Woerter.end(),
+                                [&](const TWort& w) { return w.Text == Text; });
+    return w == Woerter.end() ? nullptr : &*w;
+}
+
+int Index(const std::vector<std::string>& Namen, const std::string& Name)
+{
+    return int(std::find(Namen.begin(), Namen.end(), Name) - Namen.begin());
+}
+
+// Words at fixed places on the page, millimetres: the header, the telegram line, the crew
+// captions.
+constexpr struct {
+    const char* Wort;
+    double X, Y;
+} FestePositionen[] = {
+    {"QMX2", 27, 15},          {"Einsatzdepesche", 27, 19},   {"Wache", 15, 32},
+    {"FAHRZEUG", 15, 208.81},  {"GRUPPENFÜHRER", 15, 216.12}, {"MASCHINIST", 15, 223.43},
+    {"BESATZUNG", 15, 230.74},
+};
+
+// Rows of the flowing part: the label at 15 mm, the first word of its value at 55 mm on the
+// same line.
+constexpr struct {
+    const char* Beschriftung;
+    const char* Wert;
+} Zeilen[] = {
+    {"Einsatznummer:", "4711"},  {"Alarm:", "12:34"},     {"Gebäudeart:", "Schule"},
+    {"Straße:", "Hauptstraße"},  {"Ort:", "Nordstadt"},   {"Sonderinfo:", "Brand"},
+    {"Adresse:", "Hauptstraße"}, {"Ausrückerdnung:", ""}, {"Hydranten:", ""},
+};
+
+const TWort* WortInZeile(const std::vector<TWort>& Woerter, const std::string& Text, double Y)
+{
+    for (const TWort& w : Woerter)
+        if (w.Text == Text && std::abs(w.Y - Y) < 0.05)
+            return &w;
+    return nullptr;
+}
+
+void PositionenPruefen(const std::string& Pdf)
+{
+    const std::vector<TWort> woerter = PdfWoerter(Pdf);
+    ASSERT_FALSE(woerter.empty()) << Pdf;
+    for (const auto& p : FestePositionen) {
+        const TWort* w = Wort(woerter, p.Wort);
+        ASSERT_TRUE(w) << p.Wort << " fehlt in " << Pdf;
+        EXPECT_NEAR(w->X, p.X, 0.15) << p.Wort;
+        EXPECT_NEAR(w->Y, p.Y, 0.3) << p.Wort;
+    }
+    for (const auto& z : Zeilen) {
+        const TWort* beschriftung = Wort(woerter, z.Beschriftung);
+        ASSERT_TRUE(beschriftung) << z.Beschriftung << " fehlt in " << Pdf;
+        EXPECT_NEAR(beschriftung->X, 15, 0.15) << z.Beschriftung;
+        if (*z.Wert) {
+            const TWort* wert = WortInZeile(woerter, z.Wert, beschriftung->Y);
+            ASSERT_TRUE(wert) << z.Wert << " fehlt neben " << z.Beschriftung;
+            EXPECT_NEAR(wert->X, 55, 0.15) << z.Wert;
+        }
+    }
+    // The street row is street and segment joined.
+    EXPECT_TRUE(WortInZeile(woerter, "51-19", Wort(woerter, "Straße:")->Y));
+    // The special-rights line is centred on the band from 15 to 195 mm.
+    const TWort* achtung = Wort(woerter, "ACHTUNG");
+    ASSERT_TRUE(achtung && WortInZeile(woerter, "ZUGELASSEN", achtung->Y));
+    const TWort* erstes = WortInZeile(woerter, "---", achtung->Y);
+    const auto letztes = std::find_if(woerter.rbegin(), woerter.rend(), [&](const TWort& w) {
+        return w.Text == "---" && std::abs(w.Y - achtung->Y) < 0.05;
+    });
+    ASSERT_TRUE(erstes && letztes != woerter.rend());
+    EXPECT_NEAR((erstes->X + letztes->XEnde) / 2, 105, 0.3);
+}
+
+} // namespace
+
+TEST(CupsDruck, DepescheAufZweiQueuesMitKopienTitelnUndMillimeterPositionen)
+{
+    TPrivaterCupsd cupsd;
+    if (!cupsd.Laeuft()) {
+        if (std::getenv("CI"))
+            FAIL() << "privater cupsd startet nicht: " << cupsd.Grund();
+        GTEST_SKIP() << "privater cupsd startet nicht: " << cupsd.Grund();
+    }
+    cupsd.QueueAnlegen("Buero", 18, 24); // a laser with unprintable margins
+    cupsd.QueueAnlegen("Halle");
+    cupsd.QueueAnlegen("Kaputt");
+    cupsd.Ablehnen("Kaputt");
+
+    TQtDrucksystem system;
+    const std::vector<std::string> namen = system.Drucker();
+    ASSERT_EQ(namen.size(), 3u);
+    const std::string buero = std::to_string(Index(namen, "Buero"));
+    const std::string halle = std::to_string(Index(namen, "Halle"));
+    const std::string kaputt = std::to_string(Index(namen, "Kaputt"));
+
+    TTestVerzeichnis verzeichnis;
+    TEinstellungen einstellungen(verzeichnis.Pfad());
+    einstellungen.Feuerwehr = Utf8ZuAnsi("Nordstadt-Süd");
+    einstellungen.Drucker = {buero + "=2", halle + "=1", kaputt + "=1", "7=1"};
+    TDepesche depesche;
+    depesche.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                                 "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"));
+    TDruckDepesche seite(einstellungen.BildDPI);
+    SeiteFuellen(seite, depesche, nullptr, {}, einstellungen);
+    TMelderAufzeichnung melder;
+    seite.Drucken(einstellungen.Drucker, system, melder);
+
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[0].rfind("Drucker \"Kaputt\" - Druckvorgang Nr. 3 fehlgeschlagen: "
+                                        "EDruckFehler: \"CUPS hat den Auftrag abgelehnt: ",
+                                        0),
+              0u)
+        << melder.Meldungen[0];
+    EXPECT_EQ(melder.Meldungen[1], "Druckerindex 7 ung\xFCltig - Druckvorgang Nr. 4 abgebrochen");
+    EXPECT_FALSE(seite.Bild.isNull());
+
+    ASSERT_TRUE(cupsd.WarteAufErledigt(2));
+    const auto auftraege = cupsd.Auftraege();
+    ASSERT_EQ(auftraege.size(), 2u);
+    EXPECT_EQ(auftraege[0].Drucker, "Buero");
+    EXPECT_EQ(auftraege[0].Kopien, 2);
+    EXPECT_EQ(auftraege[1].Drucker, "Halle");
+    EXPECT_EQ(auftraege[1].Kopien, 1);
+    for (const auto& auftrag : auftraege)
+        EXPECT_EQ(auftrag.Name, "Einsatzdepesche 4711 - FW Nordstadt-Süd");
+
+    // Whatever the margins, every word stands at the same place on the paper.
+    PositionenPruefen(cupsd.Ausgabe("Buero"));
+    PositionenPruefen(cupsd.Ausgabe("Halle"));
+}

@@ -1,0 +1,93 @@
+// The check tool's page verbs as a station administrator runs them: seite writes the page of
+// a telegram file, testdruck prints a test page on the configured printers of a private cupsd.
+
+#include "common/text.h"
+#include "testhilfe.h"
+#include "tprivatercupsd.h"
+
+#include <QImage>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Daten(const std::string& Name)
+{
+    const char* daten = std::getenv("MELVORAD_TESTDATA");
+    return std::string(daten ? daten : "tests/data") + "/" + Name;
+}
+
+// The Windows-1252 settings file of a station with a brigade name and a printer list.
+void EinstellungenSchreiben(const TTestVerzeichnis& V, const std::string& Drucker = {})
+{
+    V.Schreiben("Einstellungen.ini",
+                Utf8ZuAnsi("[QMX]\r\nFeuerwehr=Nordstadt-Süd\r\n[Drucker]\r\n" + Drucker));
+}
+
+} // namespace
+
+TEST(PruefenSeite, BeispielTelegrammAlsPdfUndAlsBild)
+{
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v);
+    const std::string pdf = v.Datei("seite.pdf");
+    const auto lauf = Befehl(
+        {PRUEFEN_PROGRAMM, "seite", "--verzeichnis", v.Pfad(), Daten("druck_beispiel.txt"), pdf});
+    ASSERT_EQ(lauf.Code, 0) << lauf.Ausgabe;
+    const std::string text = Befehl({"pdftotext", "-layout", pdf, "-"}).Ausgabe;
+    EXPECT_NE(text.find("Einsatzdepesche 4711 - FW Nordstadt-Süd"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hauptstraße 51-19"), std::string::npos) << text;
+    EXPECT_NE(text.find("--- ACHTUNG SONDERRECHTE ZUGELASSEN ---"), std::string::npos) << text;
+    EXPECT_NE(text.find("GRUPPENFÜHRER"), std::string::npos) << text;
+
+    const std::string png = v.Datei("seite.png");
+    ASSERT_EQ(Befehl({PRUEFEN_PROGRAMM, "seite", "--verzeichnis", v.Pfad(),
+                      Daten("druck_andere_einheit.txt"), png})
+                  .Code,
+              0);
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(761, 1076));
+}
+
+TEST(PruefenSeite, FehlerMitKlarerMeldung)
+{
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v);
+    auto lauf = Befehl({PRUEFEN_PROGRAMM, "seite", "--verzeichnis", v.Pfad(), v.Datei("fehlt.txt"),
+                        v.Datei("x.pdf")});
+    EXPECT_EQ(lauf.Code, 2);
+    EXPECT_NE(lauf.Ausgabe.find("kann nicht gelesen werden"), std::string::npos) << lauf.Ausgabe;
+    lauf = Befehl({PRUEFEN_PROGRAMM, "seite", Daten("druck_beispiel.txt"), v.Datei("x.txt")});
+    EXPECT_EQ(lauf.Code, 2);
+    EXPECT_NE(lauf.Ausgabe.find("Aufruf: melvorad-pruefen seite"), std::string::npos);
+}
+
+TEST(PruefenTestdruck, JederEingetrageneDruckerMitSeinenKopien)
+{
+    TPrivaterCupsd cupsd;
+    if (!cupsd.Laeuft()) {
+        if (std::getenv("CI"))
+            FAIL() << "privater cupsd startet nicht: " << cupsd.Grund();
+        GTEST_SKIP() << "privater cupsd startet nicht: " << cupsd.Grund();
+    }
+    cupsd.QueueAnlegen("Buero");
+    cupsd.QueueAnlegen("Halle");
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v, "0=1=3\r\n1=5=1\r\n2=0=1\r\n");
+    const auto lauf = Befehl({PRUEFEN_PROGRAMM, "testdruck", "--verzeichnis", v.Pfad()});
+    EXPECT_EQ(lauf.Code, 1) << lauf.Ausgabe; // the invalid entry is a finding
+    EXPECT_NE(lauf.Ausgabe.find("Nr. 1: 1=3 -> Halle, 3 Exemplare"), std::string::npos)
+        << lauf.Ausgabe;
+    EXPECT_NE(lauf.Ausgabe.find("Nr. 2: 5=1 -> kein Drucker mit Index 5"), std::string::npos);
+    EXPECT_NE(lauf.Ausgabe.find("Druckerindex 5 ungültig - Druckvorgang Nr. 2 abgebrochen"),
+              std::string::npos);
+    ASSERT_TRUE(cupsd.WarteAufErledigt(2));
+    const auto auftraege = cupsd.Auftraege();
+    ASSERT_EQ(auftraege.size(), 2u);
+    EXPECT_EQ(auftraege[0].Drucker, "Halle");
+    EXPECT_EQ(auftraege[0].Kopien, 3);
+    EXPECT_EQ(auftraege[1].Drucker, "Buero");
+    EXPECT_EQ(auftraege[1].Kopien, 1);
+    EXPECT_EQ(auftraege[0].Name, "Testdruck - FW Nordstadt-Süd");
+    const std::string text = Befehl({"pdftotext", "-layout", cupsd.Ausgabe("Halle"), "-"}).Ausgabe;
+    EXPECT_NE(text.find("Nr. 3: 0=1 -> Buero, 1 Exemplar"), std::string::npos) << text;
+}

@@ -1,0 +1,96 @@
+// Filling the pages from a dispatch record.
+
+#include "common/text.h"
+#include "print/seitefuellen.h"
+#include "testhilfe.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDepesche Beispiel()
+{
+    TDepesche d;
+    d.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+                          "Nordstadt*Meier**4711*SR"));
+    d.Zeitpunkt = KodiereZeit({2008, 5, 17, 14, 32, 5});
+    return d;
+}
+
+TEinstellungen Einstellungen()
+{
+    TTestVerzeichnis verzeichnis;
+    TEinstellungen e(verzeichnis.Pfad());
+    e.Feuerwehr = "Nordstadt";
+    return e;
+}
+
+} // namespace
+
+TEST(SeiteFuellen, FaktenAusDerDepesche)
+{
+    const TDepesche d = Beispiel();
+    const TEinstellungen e = Einstellungen();
+    TDruckDepesche seite(92);
+    SeiteFuellen(seite, d, nullptr, {}, e, QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(seite.Titel, "Einsatzdepesche 4711 - FW Nordstadt");
+    const TDruckFakten& f = *seite.Daten->Fakten;
+    EXPECT_EQ(f.Telegramm, d.Telegramm);
+    EXPECT_EQ(f.Sonderrechte, "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---");
+    EXPECT_EQ(f.Einsatznummer, "4711");
+    EXPECT_EQ(f.Datum, "17. Mai 2008");
+    EXPECT_EQ(f.Alarm, "12:34");
+    EXPECT_EQ(f.Stichwort, "B 2");
+    EXPECT_EQ(f.Einsatzobjekt, "Schule");
+    EXPECT_EQ(f.Hilfesuchender, "Meier");
+    EXPECT_EQ(f.Gebaeudeart, "Schule");
+    EXPECT_EQ(f.Strasse, Utf8ZuAnsi("Hauptstraße 51-19"));
+    EXPECT_EQ(f.Ort, "Nordstadt");
+    EXPECT_EQ(f.Sonderinfo, "Brand "); // empty ZO object, the blank stays
+    const TDruckAuswertung& a = *seite.Daten->Auswertung;
+    EXPECT_EQ(a.Stichwort, "");
+    EXPECT_EQ(a.Meldung, "");
+    EXPECT_EQ(a.Ausrueckeordnung, "");
+    EXPECT_EQ(a.Adresse, Utf8ZuAnsi("Hauptstraße 5, Nordstadt"));
+    EXPECT_TRUE(a.Karte.isNull());
+}
+
+TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
+{
+    TDepesche d = Beispiel();
+    d.Sonderrechte = false;
+    d.Zeitpunkt = KodiereZeit({2009, 1, 3});
+    const TEinstellungen e = Einstellungen();
+    const TStichwortElement stichwort{"B 2", "F1", "LF, DLK", "Brand mittel"};
+    const TOrtErgebnis ort{"Schule: Schl\xFCssel im Depot",
+                           "\xFC"
+                           "ber B 3",
+                           "H 12 vor dem Haus"};
+    TDruckDepesche seite(92);
+    SeiteFuellen(seite, d, &stichwort, ort, e, QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(seite.Daten->Fakten->Sonderrechte, "OHNE Sonderrechte / normal Fahrt");
+    EXPECT_EQ(seite.Daten->Fakten->Datum, "03. Januar 2009");
+    const TDruckAuswertung& a = *seite.Daten->Auswertung;
+    EXPECT_EQ(a.Stichwort, "B 2");
+    EXPECT_EQ(a.Meldung, "Brand mittel");
+    EXPECT_EQ(a.Ausrueckeordnung, "LF, DLK");
+    EXPECT_EQ(a.Hinweise, ort.Hinweise);
+    EXPECT_EQ(a.Anfahrt, ort.Anfahrt);
+    EXPECT_EQ(a.Hydranten, ort.Hydranten);
+}
+
+TEST(SimpelFuellen, RueckspracheSeiteUndEineKopieJeDrucker)
+{
+    TDepesche d = Beispiel();
+    d.Zerlegen("Wache 2:08:15*TH 1*Baum*x*y*z*1*Ort*H*Z*815*--");
+    const TEinstellungen e = Einstellungen();
+    TDruckSimpel seite(92);
+    SimpelFuellen(seite, d, e);
+    EXPECT_EQ(seite.Titel, "Einsatzdepesche 815 - FW Nordstadt");
+    EXPECT_EQ(seite.Zeilen,
+              (std::vector<std::string>{" ", " ", d.Telegramm, " ", " ", "Einheit: Wache 2", " ",
+                                        "--- R\xFC"
+                                        "cksprache Florian Kaltenau 40 ---"}));
+    EXPECT_EQ(EineKopieJeDrucker({"0=3", "2=1", "4", "=2"}),
+              (std::vector<std::string>{"0=1", "2=1", "4=1", "=1"}));
+}

@@ -1,0 +1,207 @@
+// The page canvas: geometry, the printer list, jobs on the recording printing system and Bild.
+
+#include "common/zeit.h"
+#include "print/programmicon.h"
+#include "print/tdruck.h"
+#include "print/tdrucksimpel.h"
+#include "print/tdrucksystemaufzeichnung.h"
+#include "testhilfe.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Dark enough to be ink: text is antialiased, lines are black.
+bool Dunkel(const QImage& Bild, int X, int Y)
+{
+    return qGray(Bild.pixel(X, Y)) < 128;
+}
+
+class TFesteUhr {
+public:
+    TFesteUhr()
+    {
+        SetzeUhr([] { return KodiereZeit({2008, 5, 17, 14, 32, 5}); });
+    }
+    ~TFesteUhr() { SetzeUhr({}); }
+};
+
+} // namespace
+
+TEST(MmZuPixel, RundetHalbeZurGeradenZahlUndPrueftDenBereich)
+{
+    struct {
+        double Mm, Dpi;
+        int Pixel;
+    } const faelle[] = {
+        {210, 92, 761}, {297, 92, 1076}, {210, 300, 2480}, {297, 300, 3508},
+        {0.25, 254, 2}, {0.75, 254, 8},  {-0.25, 254, -2}, {0.05, 25.4, 0},
+        {0.3, 92, 1},   {0.1, 92, 0},    {28, 254, 280},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(MmZuPixel(f.Mm, f.Dpi), f.Pixel) << f.Mm << " mm bei " << f.Dpi;
+    EXPECT_THROW(MmZuPixel(1e9, 300), ERangeError);
+    EXPECT_THROW(MmZuPixel(-1e9, 300), ERangeError);
+}
+
+TEST(DruckerEintrag, IndexUndKopienMitIhrenErsatzwerten)
+{
+    struct {
+        const char* Eintrag;
+        int Index, Kopien;
+    } const faelle[] = {
+        {"0=2", 0, 2},   {"1=1", 1, 1}, {"0=abc", 0, 1},   {"abc=3", 0, 3}, {"2", 2, 1},
+        {"-1=0", -1, 0}, {"5=", 5, 1},  {" 3 = 4 ", 3, 4}, {"1=2=3", 1, 1},
+    };
+    for (const auto& f : faelle) {
+        const TDruckerEintrag e = DruckerEintragLesen(f.Eintrag);
+        EXPECT_EQ(e.Index, f.Index) << f.Eintrag;
+        EXPECT_EQ(e.Kopien, f.Kopien) << f.Eintrag;
+    }
+}
+
+TEST(GetVersion, VersionMitVierLeerzeichenVorBuilt)
+{
+    EXPECT_EQ(TDruck::GetVersion(), "Version 0.1.0    built 0");
+}
+
+TEST(ProgrammIcon, DreiGroessenImRessourcenteil)
+{
+    for (const int groesse : {48, 32, 16}) {
+        const QImage bild = ProgrammIconBild(groesse);
+        ASSERT_FALSE(bild.isNull()) << groesse;
+        EXPECT_EQ(bild.size(), QSize(groesse, groesse));
+    }
+    EXPECT_TRUE(ProgrammIconBild(24).isNull());
+    EXPECT_EQ(ProgrammIcon().availableSizes().size(), 3);
+}
+
+TEST(Bild, GroesseWeissUndKopfzeileBeiBeidenAufloesungen)
+{
+    for (const int dpi : {92, 300}) {
+        TDruckSimpel seite(dpi);
+        seite.SetTitel("Titel");
+        seite.Drucken();
+        const QImage& bild = seite.Bild;
+        EXPECT_EQ(bild.size(), dpi == 92 ? QSize(761, 1076) : QSize(2480, 3508));
+        EXPECT_EQ(bild.pixel(bild.width() / 2, bild.height() - 10), qRgb(255, 255, 255));
+        // The rule at 28 mm runs from 15 to 195 mm; below it, the band is white up to the lines.
+        const int regel = MmZuPixel(28, dpi);
+        for (const double x : {15.5, 100.0, 194.5})
+            EXPECT_TRUE(Dunkel(bild, MmZuPixel(x, dpi), regel)) << x << " mm bei " << dpi;
+        EXPECT_FALSE(Dunkel(bild, MmZuPixel(14, dpi), regel));
+        EXPECT_FALSE(Dunkel(bild, MmZuPixel(196, dpi), regel));
+        EXPECT_FALSE(Dunkel(bild, MmZuPixel(100, dpi), MmZuPixel(29, dpi)));
+        // The logo fills the 10 mm square at (15, 15): its red shows near its left edge.
+        const QRgb mitte = bild.pixel(MmZuPixel(16, dpi), MmZuPixel(20, dpi));
+        EXPECT_GT(qRed(mitte), 150);
+        EXPECT_LT(qGreen(mitte), 100);
+        EXPECT_EQ(seite.DpiY, dpi);
+        EXPECT_EQ(seite.OffsetX, 0);
+    }
+}
+
+TEST(Logo, AchtundvierzigPixelAufWeissEinmalGemacht)
+{
+    TDruckSimpel seite(92);
+    const QImage& logo = seite.GetLogo();
+    EXPECT_EQ(logo.size(), QSize(48, 48));
+    EXPECT_EQ(logo.pixel(0, 0), qRgb(255, 255, 255)); // the icon's rounded corner
+    EXPECT_EQ(&seite.GetLogo(), &logo);
+}
+
+class DruckenTest : public ::testing::Test {
+protected:
+    TDrucksystemAufzeichnung system;
+    TMelderAufzeichnung melder;
+    TDruckSimpel seite{92};
+
+    void SetUp() override { seite.SetTitel("Einsatzdepesche 4711 - FW Nordstadt"); }
+    std::vector<int> Indizes() const
+    {
+        std::vector<int> indizes;
+        for (const auto& auftrag : system.Auftraege)
+            indizes.push_back(auftrag.Index);
+        return indizes;
+    }
+};
+
+TEST_F(DruckenTest, EinAuftragJeEintragMitKopienUndTitel)
+{
+    seite.Drucken({"0=2", "1=1"}, system, melder);
+    ASSERT_EQ(Indizes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(system.Auftraege[0].Kopien, 2);
+    EXPECT_EQ(system.Auftraege[1].Kopien, 1);
+    for (const auto& auftrag : system.Auftraege) {
+        EXPECT_EQ(auftrag.Titel, "Einsatzdepesche 4711 - FW Nordstadt");
+        EXPECT_EQ(auftrag.Seiten.size(), 1u);
+    }
+    EXPECT_TRUE(melder.Meldungen.empty());
+    EXPECT_EQ(seite.Bild.size(), QSize(761, 1076));
+    EXPECT_EQ(seite.DpiX, 92); // the last pass was Bild's
+}
+
+TEST_F(DruckenTest, OhneListeKeinAuftragAberBild)
+{
+    seite.Drucken({}, system, melder);
+    EXPECT_TRUE(system.Auftraege.empty());
+    EXPECT_FALSE(seite.Bild.isNull());
+}
+
+TEST_F(DruckenTest, UngueltigeEintraegeWerdenGemeldetDieAnderenGedruckt)
+{
+    seite.Drucken({"0=1", "5=2", "1=1", "-1=1", "3=1"}, system, melder);
+    EXPECT_EQ(Indizes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(
+        melder.Meldungen,
+        (std::vector<std::string>{"Druckerindex 5 ung\xFCltig - Druckvorgang Nr. 2 abgebrochen",
+                                  "Druckerindex -1 ung\xFCltig - Druckvorgang Nr. 4 abgebrochen",
+                                  "Druckerindex 3 ung\xFCltig - Druckvorgang Nr. 5 abgebrochen"}));
+    EXPECT_FALSE(seite.Bild.isNull());
+}
+
+TEST_F(DruckenTest, EinVerweigerterAuftragHaeltDieSpaeterenNichtAuf)
+{
+    system.Verweigert = {0};
+    system.Abgelehnt = {1};
+    seite.Drucken({"0=1", "1=1", "2=3"}, system, melder);
+    EXPECT_EQ(Indizes(), (std::vector<int>{2}));
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[0], "Drucker \"Drucker A\" - Druckvorgang Nr. 1 fehlgeschlagen: "
+                                   "EDruckFehler: \"Der Drucker nimmt keine Auftr\xE4ge an\"");
+    EXPECT_EQ(
+        melder.Meldungen[1].rfind("Drucker \"Drucker B\" - Druckvorgang Nr. 2 fehlgeschlagen", 0),
+        0u);
+    EXPECT_EQ(system.Abgebrochen, 2);
+    EXPECT_FALSE(seite.Bild.isNull());
+}
+
+TEST_F(DruckenTest, KopienOhneEigeneKopierfunktionAlsSeitenImAuftrag)
+{
+    system.KopienSelbst = false;
+    seite.Drucken({"0=3", "1=0", "2=-2"}, system, melder);
+    ASSERT_EQ(system.Auftraege.size(), 3u);
+    EXPECT_EQ(system.Auftraege[0].Seiten.size(), 3u);
+    // A count below one still gives the station its page.
+    EXPECT_EQ(system.Auftraege[1].Kopien, 1);
+    EXPECT_EQ(system.Auftraege[2].Seiten.size(), 1u);
+}
+
+TEST_F(DruckenTest, DieSeiteLiegtAufDemBlattUnabhaengigVomDruckrand)
+{
+    TFesteUhr uhr;
+    system.Dpi = 150;
+    seite.Zeilen = {"Hauptstra\xDF"
+                    "e 51-19",
+                    " ", "Ende"};
+    seite.Drucken({"0=1"}, system, melder);
+    system.RandX = 71;
+    system.RandY = 37;
+    seite.Drucken({"0=1"}, system, melder);
+    ASSERT_EQ(system.Auftraege.size(), 2u);
+    const QImage& ohneRand = system.Auftraege[0].Seiten[0];
+    const QImage& mitRand = system.Auftraege[1].Seiten[0];
+    EXPECT_TRUE(Dunkel(mitRand, MmZuPixel(100, 150), MmZuPixel(28, 150)));
+    EXPECT_EQ(ohneRand, mitRand);
+}

@@ -1,0 +1,159 @@
+// The text primitive: placement, line breaking and the heights it returns. A monospaced font
+// at 254 dpi (10 pixels to the millimetre) keeps the columns countable in characters.
+
+#include "common/text.h"
+#include "print/tdruck.h"
+#include "testhilfe.h"
+#include "textgeraet.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A page that draws one text in a column Zeichen characters wide (and half a character more).
+class TTextSeite : public TDruck {
+public:
+    TTextSeite() : TDruck(92) {}
+
+    std::string Text;
+    TAusrichtung Ausrichtung = links;
+    int Zeichen = 10;
+    double Hoehe = 0;
+    int Vorschub = 0;
+    int ZeilenHoehe = 0;
+    int Breite = 0; // of the whole text
+    int L = 0, R = 0;
+
+protected:
+    void Zeichnen() override
+    {
+        if (DpiX != 254)
+            return; // only the recorder's pass is looked at, not Bild
+        SetzeSchrift("Courier New", 12, false);
+        const QFontMetrics metrik = Canvas->fontMetrics();
+        Vorschub = metrik.horizontalAdvance(QChar(u'x'));
+        ZeilenHoehe = metrik.height();
+        Breite = metrik.horizontalAdvance(AnsiZuQString(Text));
+        const double breite = (Zeichen * Vorschub + Vorschub / 2) * 25.4 / DpiX;
+        L = MmZuPixel(20, DpiX);
+        R = MmZuPixel(20 + breite, DpiX);
+        Hoehe = TextAusgeben(Text, Ausrichtung, 20, 20 + breite, 50);
+    }
+};
+
+class TextAusgebenTest : public ::testing::Test {
+protected:
+    TTextDrucksystem system{254};
+    TMelderAufzeichnung melder;
+    TTextSeite seite;
+
+    std::vector<TGezeichneterText> Ausgeben(const std::string& Text,
+                                            TAusrichtung Ausrichtung = links)
+    {
+        seite.Text = Text;
+        seite.Ausrichtung = Ausrichtung;
+        seite.Drucken({"0=1"}, system, melder);
+        return system.Geraet.Texte;
+    }
+    std::vector<QString> Zeilen(const std::string& Text)
+    {
+        std::vector<QString> zeilen;
+        for (const auto& t : Ausgeben(Text))
+            zeilen.push_back(t.Text);
+        return zeilen;
+    }
+};
+
+} // namespace
+
+TEST_F(TextAusgebenTest, UmbruchVorDemLetztenWortDasNichtPasst)
+{
+    struct {
+        const char* Text;
+        std::vector<QString> Zeilen;
+    } const faelle[] = {
+        {"kurz", {"kurz"}},
+        {" a  b ", {" a  b "}}, // fits: drawn unchanged, blanks included
+        {"aaaa bbbb cccc", {"aaaa bbbb", "cccc"}},
+        {"aaaa bbbbbb cc", {"aaaa", "bbbbbb cc"}},
+        {"aa bb cc dd ee ff gg", {"aa bb cc", "dd ee ff", "gg"}},
+        {"abcdefghijklmnopqrstuvwxy", {"abcdefghij", "klmnopqrst", "uvwxy"}},
+        {"aaa abcdefghijklmno", {"aaa", "abcdefghij", "klmno"}},
+        // Leading blanks: nothing is drawn twice.
+        {"   aaaa bbbb cccc", {"aaaa bbbb", "cccc"}},
+        {"  abcdefghijklmno", {"  abcdefgh", "ijklmno"}},
+        {"aaaa bbbb      cccc   ", {"aaaa bbbb", "cccc"}},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(Zeilen(f.Text), f.Zeilen) << f.Text;
+}
+
+TEST_F(TextAusgebenTest, FortsetzungszeilenUntereinanderUndHoeheJeZeile)
+{
+    const auto texte = Ausgeben("aa bb cc dd ee ff gg");
+    ASSERT_EQ(texte.size(), 3u);
+    const int oben = MmZuPixel(50, 254);
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        EXPECT_EQ(texte[i].X, seite.L);
+        EXPECT_EQ(texte[i].Oben, oben + int(i) * seite.ZeilenHoehe);
+    }
+    EXPECT_DOUBLE_EQ(seite.Hoehe, 3 * seite.ZeilenHoehe * 25.4 / 254);
+    Ausgeben("kurz");
+    EXPECT_DOUBLE_EQ(seite.Hoehe, seite.ZeilenHoehe * 25.4 / 254);
+    // An empty text draws nothing and counts as one line.
+    EXPECT_TRUE(Ausgeben("").empty());
+    EXPECT_DOUBLE_EQ(seite.Hoehe, seite.ZeilenHoehe * 25.4 / 254);
+}
+
+TEST_F(TextAusgebenTest, RechtsUndZentriertOhneUmbruch)
+{
+    auto texte = Ausgeben("abc", rechts);
+    ASSERT_EQ(texte.size(), 1u);
+    EXPECT_EQ(texte[0].X, seite.R - seite.Breite);
+    // Spare pixels R - L - w; with an odd count the extra pixel stays on the right.
+    texte = Ausgeben("abc", zentriert);
+    const int frei = seite.R - seite.L - seite.Breite;
+    ASSERT_EQ(texte.size(), 1u);
+    EXPECT_EQ(texte[0].X, seite.L + frei / 2);
+    EXPECT_EQ(seite.R - (texte[0].X + seite.Breite), frei - frei / 2);
+    // Wider than the column: one line running past both edges.
+    texte = Ausgeben("abcdefghijklmnop", zentriert);
+    ASSERT_EQ(texte.size(), 1u);
+    EXPECT_LT(texte[0].X, seite.L);
+    texte = Ausgeben("abcdefghijklmnop qq", rechts);
+    ASSERT_EQ(texte.size(), 1u);
+    EXPECT_EQ(texte[0].X, seite.R - seite.Breite);
+    EXPECT_DOUBLE_EQ(seite.Hoehe, seite.ZeilenHoehe * 25.4 / 254);
+}
+
+TEST_F(TextAusgebenTest, UngeradeFreiePixelRechts)
+{
+    // Search a column width whose spare pixels are odd, so the rule is really tested.
+    for (seite.Zeichen = 4; seite.Zeichen < 12; ++seite.Zeichen) {
+        const auto texte = Ausgeben("ab", zentriert);
+        const int frei = seite.R - seite.L - seite.Breite;
+        if (frei % 2 == 0)
+            continue;
+        EXPECT_EQ(texte[0].X - seite.L + 1, seite.R - (texte[0].X + seite.Breite));
+        return;
+    }
+    FAIL() << "keine Spalte mit ungerader Zahl freier Pixel gefunden";
+}
+
+TEST_F(TextAusgebenTest, ZuSchmaleSpalteEndetMitEinemZeichenJeZeile)
+{
+    seite.Zeichen = 0;
+    EXPECT_EQ(Zeilen("abc"), (std::vector<QString>{"a", "b", "c"}));
+}
+
+TEST_F(TextAusgebenTest, DruckrandWirdAbgezogen)
+{
+    system.RandX = 33;
+    system.RandY = 44;
+    const auto texte = Ausgeben("kurz");
+    ASSERT_EQ(texte.size(), 1u);
+    // The device's origin is the printable area; translated back, the text is at 20/50 mm.
+    EXPECT_EQ(texte[0].X, seite.L);
+    EXPECT_EQ(texte[0].Oben, MmZuPixel(50, 254));
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A paint device that keeps what is drawn on it instead of pixels: every text run with its
+// cell's top-left corner and every line, in device pixels. It lets a test read a page's
+// layout as text and positions; TTextDrucksystem hands it to a page as its one printer.
+
+#include "print/tdrucksystem.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct TGezeichneterText {
+    int X = 0;
+    int Oben = 0; // top of the character cell
+    QString Text;
+};
+
+struct TGezeichneteLinie {
+    int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    int Breite = 0;
+};
+
+class TTextGeraet : public QPaintDevice {
+public:
+    explicit TTextGeraet(int Dpi);
+    ~TTextGeraet() override;
+
+    std::vector<TGezeichneterText> Texte;
+    std::vector<TGezeichneteLinie> Linien;
+    int Dpi;
+
+    QPaintEngine* paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric Metrik) const override;
+
+private:
+    std::unique_ptr<QPaintEngine> m_engine;
+};
+
+// One printer, "Textgeraet", whose pages land in Geraet.
+class TTextDrucksystem : public TDrucksystem {
+public:
+    explicit TTextDrucksystem(int Dpi) : Geraet(Dpi) {}
+
+    TTextGeraet Geraet;
+    int RandX = 0;
+    int RandY = 0;
+
+    std::vector<std::string> Drucker() override { return {"Textgeraet"}; }
+    void Waehlen(int) override {}
+    void SetzeKopien(int) override {}
+    void SetzeTitel(const std::string&) override {}
+    QPainter& Beginnen() override;
+    int Seiten() const override { return 1; }
+    void NaechsteSeite() override {}
+    void Beenden() override { m_maler.end(); }
+    void Abbrechen() override { m_maler.end(); }
+    int DpiX() const override { return Geraet.Dpi; }
+    int DpiY() const override { return Geraet.Dpi; }
+    int OffsetX() const override { return RandX; }
+    int OffsetY() const override { return RandY; }
+
+private:
+    QPainter m_maler;
+};
