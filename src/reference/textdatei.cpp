@@ -10,8 +10,8 @@ namespace {
 
 [[noreturn]] void LeseFehler(const std::string& Datei, int Fehlernummer)
 {
-    throw EInOutError("Die Datei \"" + Datei + "\" kann nicht gelesen werden: " +
-                      SystemGrund(Fehlernummer));
+    throw EInOutError("Die Datei \"" + Datei +
+                      "\" kann nicht gelesen werden: " + SystemGrund(Fehlernummer));
 }
 
 // Closes the descriptor also when reading fails.

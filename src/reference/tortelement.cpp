@@ -1,9 +1,8 @@
 // A street row's matching: spelling-tolerant names and house-number items.
 
-#include "tortinfo.h"
-
 #include "common/text.h"
 #include "intake/tdelimitedqueue.h"
+#include "tortinfo.h"
 
 #include <algorithm>
 #include <limits>

@@ -13,6 +13,8 @@ struct TOrtErgebnis {
     std::string Hinweise;
     std::string Anfahrt;
     std::string Hydranten;
+
+    bool operator==(const TOrtErgebnis&) const = default;
 };
 
 // The town numbers of one row, in order of appearance (duplicates possible).

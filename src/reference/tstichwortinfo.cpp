@@ -37,8 +37,7 @@ bool GleichOhneGrossKlein(const std::string& A, const std::string& B)
     return true;
 }
 
-TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen)
-    : Einstellungen(&Einstellungen)
+TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstellungen)
 {
     TDelimitedQueue leser;
     leser.Delimiter = Einstellungen.Trenner;

@@ -1,11 +1,9 @@
-#include "reference/textdatei.h"
-
 #include "common/fehler.h"
+#include "reference/textdatei.h"
 #include "testhilfe.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using Zeilen = std::vector<std::string>;
 

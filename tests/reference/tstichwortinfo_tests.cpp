@@ -1,6 +1,5 @@
-#include "reference/tstichwortinfo.h"
-
 #include "common/fehler.h"
+#include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 
@@ -96,9 +95,9 @@ TEST_F(StichwortTabelle, FindeErstesTriesTheAlternativesFromTheLeft)
         int zeile;
     };
     const Fall faelle[] = {
-        {"f2", 0},    {"Y#F2", 0}, {"X#F2", 6}, {"F2#X", 0},
-        {"Y#Z", -1},  {"Y#", 3}, // the empty piece finds the empty line
-        {"", 3},      {"#F2", 3}, {"F2 #F1", 1},
+        {"f2", 0},   {"Y#F2", 0}, {"X#F2", 6},
+        {"F2#X", 0}, {"Y#Z", -1}, {"Y#", 3}, // the empty piece finds the empty line
+        {"", 3},     {"#F2", 3},  {"F2 #F1", 1},
     };
     for (const Fall& f : faelle) {
         const TStichwortElement* erwartet = f.zeile < 0 ? nullptr : &tabelle->Element(f.zeile);
@@ -126,8 +125,8 @@ TEST_F(StichwortTabelle, AnEmptyFileGivesAnEmptyTable)
 TEST_F(StichwortTabelle, StichwortListeHoldsEveryRowInFileOrder)
 {
     const auto tabelle = Laden(Fixture("stichwort_beispiel.txt"));
-    EXPECT_EQ(tabelle->StichwortListe(), "F2\r\nF1\r\nF9\r\n\r\n" + Tueroeffnung +
-                                         "\r\nf2\r\nX\r\nABC1\r\n");
+    EXPECT_EQ(tabelle->StichwortListe(),
+              "F2\r\nF1\r\nF9\r\n\r\n" + Tueroeffnung + "\r\nf2\r\nX\r\nABC1\r\n");
 }
 
 TEST_F(StichwortTabelle, AnIndexOutsideTheListRaisesTheListError)
