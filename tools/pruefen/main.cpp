@@ -23,6 +23,12 @@ constexpr TVerb Verben[] = {
     {"karte", VerbKarte,
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
+    {"stichwort", VerbStichwort,
+     "stichwort TEXT [--json]    zeigt die Zeile der Stichwort-Tabelle, die TEXT findet"},
+    {"ort", VerbOrt,
+     "ort ORT STRASSE [--json]   zeigt Hinweise, Anfahrt und Hydranten der Ortstabelle"},
+    {"dateien", VerbDateien,
+     "dateien [--json]           prueft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
 };
 
 void Hilfe()

@@ -13,3 +13,6 @@ struct TAufruf {
 // Each verb returns the exit code: 0 all well, 1 a finding, 2 an error.
 int VerbTelegramm(const TAufruf& Aufruf);
 int VerbKarte(const TAufruf& Aufruf);
+int VerbStichwort(const TAufruf& Aufruf);
+int VerbOrt(const TAufruf& Aufruf);
+int VerbDateien(const TAufruf& Aufruf);

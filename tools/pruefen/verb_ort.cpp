@@ -47,8 +47,8 @@ int VerbOrt(const TAufruf& Aufruf)
                          .Ergebnis() +
                      "\n");
         else if (leer)
-            Ausgeben("Die Ortstabelle hat keine Angaben zu \"" + Aufruf.Argumente[1] +
-                     "\" in \"" + Aufruf.Argumente[0] + "\".\n");
+            Ausgeben("Die Ortstabelle hat keine Angaben zu \"" + Aufruf.Argumente[1] + "\" in \"" +
+                     Aufruf.Argumente[0] + "\".\n");
         else
             Ausgeben(Abschnitt("Hinweise", e.Hinweise) + Abschnitt("Anfahrt", e.Anfahrt) +
                      Abschnitt("Hydranten", e.Hydranten));
