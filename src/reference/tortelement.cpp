@@ -143,13 +143,29 @@ bool TOrtElement::HatOrt(int Ort) const
     return std::find(Orte.begin(), Orte.end(), Ort) != Orte.end();
 }
 
-bool TOrtElement::PasstStrasse(const std::string& StrasseText) const
+TStrassenText StrasseZerlegen(const std::string& StrasseText)
 {
     const std::string text = Trim(StrasseText);
     const std::size_t ziffer = text.find_first_of("0123456789");
-    const std::string nummer = ziffer == std::string::npos ? std::string() : text.substr(ziffer);
-    const std::string name = Trim(std::string_view(text).substr(0, ziffer));
-    if (!GleicheSchreibweise(name, Strasse))
+    TStrassenText zerlegt;
+    zerlegt.Name = Trim(std::string_view(text).substr(0, ziffer));
+    zerlegt.Schreibweise = Schreibweise(zerlegt.Name);
+    if (ziffer != std::string::npos)
+        zerlegt.Nummer = text.substr(ziffer);
+    return zerlegt;
+}
+
+bool TOrtElement::PasstStrasse(const std::string& StrasseText) const
+{
+    return PasstStrasse(StrasseZerlegen(StrasseText), Schreibweise(Strasse));
+}
+
+// Equal converted spellings are what GleicheSchreibweise decides, as byte-equal names
+// convert equally.
+bool TOrtElement::PasstStrasse(const TStrassenText& Text,
+                               const std::string& StrassenSchreibweise) const
+{
+    if (Text.Schreibweise != StrassenSchreibweise)
         return false;
-    return Hausnummern.empty() || PasstHausnummer(Hausnummern, nummer);
+    return Hausnummern.empty() || PasstHausnummer(Hausnummern, Text.Nummer);
 }

@@ -91,6 +91,7 @@ TOrtInfo::TOrtInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstel
         element->Hinweise = leser.Pop();
         element->Anfahrt = leser.Pop();
         element->Hydranten = leser.Pop();
+        m_strassenSchreibweisen.push_back(Schreibweise(element->Strasse));
         Elemente.push_back(std::move(element));
     }
 }
@@ -127,10 +128,12 @@ int TOrtInfo::OrtNummer(const std::string& Ort) const
 TOrtErgebnis TOrtInfo::Finde(const std::string& Ort, const std::string& Strasse) const
 {
     const int ort = OrtNummer(Ort);
+    const TStrassenText strasse = StrasseZerlegen(Strasse);
     TOrtErgebnis ergebnis;
     for (int i = 0; i < Anzahl(); ++i) {
         const TOrtElement& element = Element(i);
-        if (!element.HatOrt(ort) || !element.PasstStrasse(Strasse))
+        if (!element.HatOrt(ort) ||
+            !element.PasstStrasse(strasse, m_strassenSchreibweisen[std::size_t(i)]))
             continue;
         Anhaengen(ergebnis.Hinweise, element.Hinweise);
         Anhaengen(ergebnis.Anfahrt, element.Anfahrt);

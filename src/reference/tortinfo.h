@@ -20,6 +20,15 @@ struct TOrtErgebnis {
 // The town numbers of one row, in order of appearance (duplicates possible).
 using TOrte = std::vector<int>;
 
+// A dispatch's street text split as the street test splits it: the name before the first
+// digit, trimmed, with its converted spelling, and the house-number text from that digit on.
+struct TStrassenText {
+    std::string Name;
+    std::string Schreibweise;
+    std::string Nummer;
+};
+TStrassenText StrasseZerlegen(const std::string& StrasseText);
+
 // One street row: a street, optionally limited to house numbers and ranges, and its texts,
 // valid for the towns that were current when the row was read.
 class TOrtElement {
@@ -35,6 +44,8 @@ public:
     bool HatOrt(int Ort) const;
     // Whether a dispatch's street text (name and house number) falls under this row.
     bool PasstStrasse(const std::string& StrasseText) const;
+    // The same for a text split once for many rows, against this row's converted Strasse.
+    bool PasstStrasse(const TStrassenText& Text, const std::string& StrassenSchreibweise) const;
 };
 
 // Town lines "[Name, Name]" add towns to the set of current towns, which only ever grows;
@@ -64,6 +75,10 @@ public:
 
 private:
     void OrtZeileLesen(const std::string& Zeile, TOrte& AktuelleOrte);
+
+    // Each row's Strasse converted once when read, so that a lookup converts only its own
+    // street text.
+    std::vector<std::string> m_strassenSchreibweisen;
 };
 
 // Spelling-tolerant equality of two names: letter case of A-Z, "ae"/"ä", "oe"/"ö",
