@@ -1,6 +1,7 @@
 #include "textdatei.h"
 
 #include "common/fehler.h"
+#include "common/text.h"
 
 #include <cerrno>
 #include <fcntl.h>
