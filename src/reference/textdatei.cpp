@@ -11,7 +11,8 @@ namespace {
 
 [[noreturn]] void LeseFehler(const std::string& Datei, int Fehlernummer)
 {
-    throw EInOutError("Die Datei \"" + Datei +
+    // Paths are the file system's UTF-8; the message is Windows-1252 like every text.
+    throw EInOutError("Die Datei \"" + Utf8ZuAnsi(Datei) +
                       "\" kann nicht gelesen werden: " + SystemGrund(Fehlernummer));
 }
 
