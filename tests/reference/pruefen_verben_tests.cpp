@@ -123,3 +123,26 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
     EXPECT_EQ(lauf.Ausgabe, "Keine Auffälligkeiten.\n");
     EXPECT_EQ(Lauf({"dateien", "--json"}).Ausgabe, "{\"Befunde\": []}\n");
 }
+
+TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
+{
+    m_verzeichnis.Schreiben("StichwortInfo.txt", "F1;Feuer;TLF;11\r\n");
+    m_verzeichnis.Schreiben("OrtInfo.txt", "");
+    const TLauf ohne = Lauf({"dateien"});
+    EXPECT_EQ(ohne.Status, 1);
+    EXPECT_EQ(ohne.Ausgabe.rfind("Einstellungen.ini: Die Datei fehlt: das Programm arbeitet mit "
+                                 "den Vorgaben",
+                                 0),
+              0u)
+        << ohne.Ausgabe;
+    m_verzeichnis.Schreiben("Einstellungen.ini",
+                            "[Eingang]\r\nBaud=9600\r\nstopbits=70000\r\n[Drucker]\r\n0=7=1\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1);
+    EXPECT_EQ(lauf.Ausgabe,
+              "Einstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
+              "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
+              "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
+              "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
+              "1 Auffälligkeit(en) gefunden.\n");
+}
