@@ -3,7 +3,11 @@
 // control centre (message, turn-out order, output code), read once from
 // "StichwortInfo.txt".
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class TEinstellungen;
 
 // One row of the keyword table.
 struct TStichwortElement {
@@ -12,3 +16,33 @@ struct TStichwortElement {
     std::string Ausrueckeordnung;
     std::string Meldung;
 };
+
+// Rows in file order, one per line of the file (an empty line included), never changed after
+// reading. Lookups compare the rows in file order; the first hit wins.
+class TStichwortInfo {
+public:
+    // Reads the settings' StichwortInfoDatei, columns split at the settings' Trenner.
+    // A missing or unreadable file raises EInOutError.
+    explicit TStichwortInfo(const TEinstellungen& Einstellungen);
+    virtual ~TStichwortInfo() = default;
+    TStichwortInfo(const TStichwortInfo&) = delete;
+    TStichwortInfo& operator=(const TStichwortInfo&) = delete;
+
+    std::vector<std::unique_ptr<TStichwortElement>> Elemente;
+    // Given to the constructor; not owned and not used after reading.
+    const TEinstellungen* Einstellungen = nullptr;
+
+    int Anzahl() const { return int(Elemente.size()); }
+    // The row at a zero-based index; EListError outside the list.
+    const TStichwortElement& Element(int Index) const;
+    // The first row whose keyword equals the text, letters A-Z without regard to case,
+    // every other byte exact; none when no row matches.
+    const TStichwortElement* Finde(const std::string& Stichwort) const;
+    // The text split at "#", the pieces tried with Finde from left to right.
+    const TStichwortElement* FindeErstes(const std::string& Text) const;
+    // Every keyword in file order, each followed by CR LF.
+    std::string StichwortListe() const;
+};
+
+// Equality with the ASCII letters folded to one case; umlauts and every other byte exact.
+bool GleichOhneGrossKlein(const std::string& A, const std::string& B);

@@ -33,6 +33,12 @@ constexpr TVerb Verben[] = {
      "als PDF oder Bild"},
     {"testdruck", VerbTestdruck,
      "testdruck                  druckt eine Testseite auf jedem eingetragenen Drucker"},
+    {"stichwort", VerbStichwort,
+     "stichwort TEXT [--json]    zeigt die Zeile der Stichwort-Tabelle, die TEXT findet"},
+    {"ort", VerbOrt,
+     "ort ORT STRASSE [--json]   zeigt Hinweise, Anfahrt und Hydranten der Ortstabelle"},
+    {"dateien", VerbDateien,
+     "dateien [--json]           prueft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
 };
 
 void Hilfe()

@@ -20,6 +20,9 @@ int VerbEmpfangen(const TAufruf& Aufruf);
 int VerbSenden(const TAufruf& Aufruf);
 int VerbSeite(const TAufruf& Aufruf);
 int VerbTestdruck(const TAufruf& Aufruf);
+int VerbStichwort(const TAufruf& Aufruf);
+int VerbOrt(const TAufruf& Aufruf);
+int VerbDateien(const TAufruf& Aufruf);
 
 // The Qt application the drawing verbs need (offscreen when there is no display).
 std::unique_ptr<QGuiApplication> GuiStarten();

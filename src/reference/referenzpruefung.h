@@ -1,0 +1,39 @@
+#pragma once
+// The administrator's check of the two reference files: every line that the program reads
+// differently from what its writer probably meant, with one German sentence on what the
+// program will make of it. The files are read exactly as the tables read them.
+
+#include <string>
+#include <vector>
+
+class TEinstellungen;
+
+struct TBefund {
+    std::string Datei; // the file's name without its directory
+    int Zeile = 0;     // 1-based; 0 for the file as a whole
+    std::string Text;  // Windows-1252
+};
+
+std::vector<TBefund> StichwortDateiPruefen(const TEinstellungen& Einstellungen);
+std::vector<TBefund> OrtDateiPruefen(const TEinstellungen& Einstellungen);
+
+// "Datei, Zeile n: Text", or "Datei: Text" for the whole file.
+std::string BefundText(const TBefund& Befund);
+
+// Shared by both checks.
+namespace pruefung {
+
+// A UTF-8 literal of this source as Windows-1252.
+std::string A(std::u8string_view Text);
+std::string Zitat(const std::string& Text);
+std::string DateiName(const std::string& Pfad);
+// The fields of one row as the tables take them, and what lies behind the last one read.
+struct TSpalten {
+    std::vector<std::string> Felder; // as many as the line holds, at most Anzahl
+    std::string Rest;                // after the Anzahl-th separator
+};
+TSpalten SpaltenLesen(const std::string& Zeile, const std::string& Trenner, int Anzahl);
+// "B, C und D" of the names from index Ab on.
+std::string Aufzaehlung(const std::vector<std::string>& Namen, std::size_t Ab);
+
+} // namespace pruefung

@@ -1,0 +1,143 @@
+#include "tortinfo.h"
+
+#include "common/fehler.h"
+#include "common/text.h"
+#include "intake/tdelimitedqueue.h"
+#include "settings/teinstellungen.h"
+#include "textdatei.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ListenIndexFehler = "Listenindex \xFC"
+                                          "berschreitet das Maximum (%d)";
+constexpr const char* OrtFehlt = "Ort Nr. %d der Orte-Liste ist nicht bestimmt.";
+
+std::string MitZahl(const char* Muster, int Zahl)
+{
+    char puffer[128];
+    std::snprintf(puffer, sizeof puffer, Muster, Zahl);
+    return puffer;
+}
+
+// A-Z and the umlauts Ä, Ö, Ü to lower case; every other byte as it is.
+char OrtKlein(char C)
+{
+    switch (static_cast<unsigned char>(C)) {
+    case 0xC4:
+        return '\xE4';
+    case 0xD6:
+        return '\xF6';
+    case 0xDC:
+        return '\xFC';
+    default:
+        return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+    }
+}
+
+void Anhaengen(std::string& Ergebnis, const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    if (!Ergebnis.empty())
+        Ergebnis += "\r\n";
+    Ergebnis += Text;
+}
+
+} // namespace
+
+bool IstOrtZeile(const std::string& Zeile)
+{
+    return !Zeile.empty() && Zeile.front() == '[' && Zeile.back() == ']';
+}
+
+std::vector<std::string> OrtZeilenNamen(const std::string& Zeile)
+{
+    TDelimitedQueue leser;
+    leser.Delimiter = ",";
+    leser.SetText(Zeile.substr(1, Zeile.size() - 2));
+    std::vector<std::string> namen;
+    while (!leser.Eof)
+        namen.push_back(Trim(leser.Pop()));
+    return namen;
+}
+
+bool GleicherOrtName(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (OrtKlein(A[i]) != OrtKlein(B[i]))
+            return false;
+    return true;
+}
+
+TOrtInfo::TOrtInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstellungen)
+{
+    TDelimitedQueue leser;
+    leser.Delimiter = Einstellungen.Trenner;
+    TOrte aktuelleOrte;
+    for (std::string& zeile : TextZeilenLesen(Einstellungen.OrtInfoDatei)) {
+        if (IstOrtZeile(zeile)) {
+            OrtZeileLesen(zeile, aktuelleOrte);
+            continue;
+        }
+        auto element = std::make_unique<TOrtElement>();
+        element->Orte = aktuelleOrte;
+        leser.SetText(std::move(zeile));
+        element->Strasse = leser.Pop();
+        element->Hausnummern = leser.Pop();
+        element->Hinweise = leser.Pop();
+        element->Anfahrt = leser.Pop();
+        element->Hydranten = leser.Pop();
+        m_strassenSchreibweisen.push_back(Schreibweise(element->Strasse));
+        Elemente.push_back(std::move(element));
+    }
+}
+
+void TOrtInfo::OrtZeileLesen(const std::string& Zeile, TOrte& AktuelleOrte)
+{
+    for (const std::string& name : OrtZeilenNamen(Zeile)) {
+        std::size_t nummer = 0;
+        while (nummer < OrtNamen.size() && !GleicherOrtName(OrtNamen[nummer], name))
+            ++nummer;
+        if (nummer == OrtNamen.size())
+            OrtNamen.push_back(name);
+        AktuelleOrte.push_back(int(nummer));
+    }
+}
+
+const TOrtElement& TOrtInfo::Element(int Index) const
+{
+    if (Index < 0 || Index >= Anzahl())
+        throw EListError(MitZahl(ListenIndexFehler, Index));
+    if (!Elemente[std::size_t(Index)])
+        throw Exception(MitZahl(OrtFehlt, Index));
+    return *Elemente[std::size_t(Index)];
+}
+
+int TOrtInfo::OrtNummer(const std::string& Ort) const
+{
+    for (std::size_t i = 0; i < OrtNamen.size(); ++i)
+        if (GleicheSchreibweise(OrtNamen[i], Ort))
+            return int(i);
+    return -1;
+}
+
+TOrtErgebnis TOrtInfo::Finde(const std::string& Ort, const std::string& Strasse) const
+{
+    const int ort = OrtNummer(Ort);
+    const TStrassenText strasse = StrasseZerlegen(Strasse);
+    TOrtErgebnis ergebnis;
+    for (int i = 0; i < Anzahl(); ++i) {
+        const TOrtElement& element = Element(i);
+        if (!element.HatOrt(ort) ||
+            !element.PasstStrasse(strasse, m_strassenSchreibweisen[std::size_t(i)]))
+            continue;
+        Anhaengen(ergebnis.Hinweise, element.Hinweise);
+        Anhaengen(ergebnis.Anfahrt, element.Anfahrt);
+        Anhaengen(ergebnis.Hydranten, element.Hydranten);
+    }
+    return ergebnis;
+}

@@ -1,0 +1,91 @@
+#include "tstichwortinfo.h"
+
+#include "common/fehler.h"
+#include "intake/tdelimitedqueue.h"
+#include "settings/teinstellungen.h"
+#include "textdatei.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ListenIndexFehler = "Listenindex \xFC"
+                                          "berschreitet das Maximum (%d)";
+constexpr const char* ElementFehlt = "Element Nr. %d der Elemente-Liste ist nicht bestimmt.";
+
+std::string MitZahl(const char* Muster, int Zahl)
+{
+    char puffer[128];
+    std::snprintf(puffer, sizeof puffer, Muster, Zahl);
+    return puffer;
+}
+
+char KleinAscii(char C)
+{
+    return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+}
+
+} // namespace
+
+bool GleichOhneGrossKlein(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (KleinAscii(A[i]) != KleinAscii(B[i]))
+            return false;
+    return true;
+}
+
+TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstellungen)
+{
+    TDelimitedQueue leser;
+    leser.Delimiter = Einstellungen.Trenner;
+    for (std::string& zeile : TextZeilenLesen(Einstellungen.StichwortInfoDatei)) {
+        leser.SetText(std::move(zeile));
+        auto element = std::make_unique<TStichwortElement>();
+        element->Stichwort = leser.Pop();
+        element->Meldung = leser.Pop();
+        element->Ausrueckeordnung = leser.Pop();
+        element->AusgangCode = leser.Pop();
+        Elemente.push_back(std::move(element));
+    }
+}
+
+const TStichwortElement& TStichwortInfo::Element(int Index) const
+{
+    if (Index < 0 || Index >= Anzahl())
+        throw EListError(MitZahl(ListenIndexFehler, Index));
+    if (!Elemente[std::size_t(Index)])
+        throw Exception(MitZahl(ElementFehlt, Index));
+    return *Elemente[std::size_t(Index)];
+}
+
+const TStichwortElement* TStichwortInfo::Finde(const std::string& Stichwort) const
+{
+    for (int i = 0; i < Anzahl(); ++i) {
+        const TStichwortElement& element = Element(i);
+        if (GleichOhneGrossKlein(element.Stichwort, Stichwort))
+            return &element;
+    }
+    return nullptr;
+}
+
+const TStichwortElement* TStichwortInfo::FindeErstes(const std::string& Text) const
+{
+    TDelimitedQueue leser;
+    leser.Delimiter = "#";
+    leser.SetText(Text);
+    const TStichwortElement* gefunden = nullptr;
+    while (!gefunden && !leser.Eof)
+        gefunden = Finde(leser.Pop());
+    return gefunden;
+}
+
+std::string TStichwortInfo::StichwortListe() const
+{
+    std::string liste;
+    for (int i = 0; i < Anzahl(); ++i)
+        liste += Element(i).Stichwort + "\r\n";
+    return liste;
+}

@@ -1,0 +1,148 @@
+// The check tool's table verbs, run as a station administrator runs them.
+
+#include "testhilfe.h"
+#include "werkzeug.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PruefenVerben : public ::testing::Test {
+protected:
+    // No printer is installed: libcups finds no server at this socket.
+    void SetUp() override
+    {
+        setenv("CUPS_SERVER", (m_verzeichnis.Pfad() + "kein.sock").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("CUPS_SERVER"); }
+
+    TLauf Lauf(std::vector<std::string> Argumente)
+    {
+        Argumente.push_back("--verzeichnis");
+        Argumente.push_back(m_verzeichnis.Pfad());
+        return Pruefen(Argumente);
+    }
+    TTestVerzeichnis m_verzeichnis;
+};
+
+} // namespace
+
+TEST_F(PruefenVerben, OrtFindsTheWorkedExampleWithEitherSpelling)
+{
+    m_verzeichnis.Schreiben("OrtInfo.txt", Fixture("ort_beispiel.txt"));
+    for (const std::string strasse : {"Lange Strasse 21b", "Lange Straße 21b"}) {
+        const TLauf lauf = Lauf({"ort", "Neuhof", strasse, "--json"});
+        EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
+        EXPECT_EQ(
+            lauf.Ausgabe,
+            "{\"Hinweise\": \"\", \"Anfahrt\": \"\", \"Hydranten\": \"H2 Ecke Mühlenweg\"}\n");
+    }
+    const TLauf leer = Lauf({"ort", "Neustadt", "Am Markt 7"});
+    EXPECT_EQ(leer.Status, 1);
+    EXPECT_NE(leer.Ausgabe.find("keine Angaben"), std::string::npos) << leer.Ausgabe;
+}
+
+TEST_F(PruefenVerben, OrtKeepsLineBreaksOfCombinedRowsInJson)
+{
+    m_verzeichnis.Schreiben("OrtInfo.txt", "[Neuhof]\r\nAm Markt;;A;;\r\nAm Markt;;B;;\r\n");
+    const TLauf lauf = Lauf({"ort", "Neuhof", "Am Markt 1", "--json"});
+    EXPECT_EQ(lauf.Status, 0);
+    EXPECT_EQ(lauf.Ausgabe,
+              "{\"Hinweise\": \"A\\r\\nB\", \"Anfahrt\": \"\", \"Hydranten\": \"\"}\n");
+}
+
+TEST_F(PruefenVerben, StichwortPrintsTheRowOrNull)
+{
+    m_verzeichnis.Schreiben("StichwortInfo.txt", Fixture("stichwort_beispiel.txt"));
+    const TLauf f2 = Lauf({"stichwort", "f2", "--json"});
+    EXPECT_EQ(f2.Status, 0) << f2.Fehler;
+    EXPECT_EQ(f2.Ausgabe, "{\"Stichwort\": \"F2\", \"Meldung\": \"Feuer mittel\", "
+                          "\"Ausrueckeordnung\": \"LF 1, TLF 2\", \"AusgangCode\": \"12\"}\n");
+    const TLauf text = Lauf({"stichwort", "th türöffnung"});
+    EXPECT_EQ(text.Status, 0);
+    EXPECT_EQ(text.Ausgabe, "Stichwort: TH Türöffnung\nMeldung: Person in Not\n"
+                            "Ausrückeordnung: LF 1, DLK\nAusgangCode: 26\n");
+    const TLauf keins = Lauf({"stichwort", "F7", "--json"});
+    EXPECT_EQ(keins.Status, 1);
+    EXPECT_EQ(keins.Ausgabe, "null\n");
+}
+
+TEST_F(PruefenVerben, AMissingTableIsAnError)
+{
+    for (const std::vector<std::string>& argumente :
+         {std::vector<std::string>{"stichwort", "F1"}, {"ort", "Neuhof", "Am Markt"}}) {
+        const TLauf lauf = Lauf(argumente);
+        EXPECT_EQ(lauf.Status, 2);
+        EXPECT_EQ(lauf.Fehler.rfind("EInOutError: \"Die Datei \"" + m_verzeichnis.Pfad(), 0), 0u)
+            << lauf.Fehler;
+    }
+}
+
+TEST_F(PruefenVerben, DateienListsEveryFindingWithFileAndLine)
+{
+    m_verzeichnis.Schreiben("StichwortInfo.txt", Fixture("stichwort_fehler.txt"));
+    m_verzeichnis.Schreiben("OrtInfo.txt", Fixture("ort_fehler.txt"));
+    m_verzeichnis.Schreiben("Einstellungen.ini",
+                            "[QMX]\r\nNichtWendborgZoom=12\r\n[Eingang]\r\nDataBits=9\r\n"
+                            "[Drucker]\r\n0=0=1\r\n1=abc=0\r\n3=0=1\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1);
+    for (const char* erwartet : {
+             "Einstellungen.ini, Zeile 2: Der Wert von NichtWendborgZoom im Abschnitt [QMX] (12) "
+             "liegt nicht zwischen 0 und 9: die Karte wird mit der Zoomstufe 1 geholt.\n",
+             "Einstellungen.ini, Zeile 4: Der Wert von DataBits im Abschnitt [Eingang] (9)",
+             "Einstellungen.ini, Zeile 6: Der Druckereintrag \"0=1\" nennt den Drucker Nr. 0, es "
+             "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n",
+             "Einstellungen.ini, Zeile 7: Der Druckereintrag \"abc=0\" beginnt mit keiner",
+             "Einstellungen.ini, Zeile 7: Der Druckereintrag \"abc=0\" hat keine Kopienzahl",
+             "Einstellungen.ini, Zeile 8: Der Druckereintrag \"3\" folgt auf eine Lücke",
+             "StichwortInfo.txt, Zeile 5: Das Stichwort \"f1\" steht schon in Zeile 1",
+             "OrtInfo.txt, Zeile 6: Vor \"[\" oder nach \"]\" stehen Leerzeichen",
+             "OrtInfo.txt, Zeile 12: Mehr als fünf Spalten",
+             "29 Auffälligkeit(en) gefunden.\n",
+         })
+        EXPECT_NE(lauf.Ausgabe.find(erwartet), std::string::npos) << erwartet << "\n"
+                                                                  << lauf.Ausgabe;
+    const TLauf json = Lauf({"dateien", "--json"});
+    EXPECT_EQ(json.Ausgabe.rfind("{\"Befunde\": [{\"Datei\": \"Einstellungen.ini\", \"Zeile\": 2, "
+                                 "\"Text\": \"Der Wert von NichtWendborgZoom",
+                                 0),
+              0u)
+        << json.Ausgabe;
+}
+
+TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
+{
+    const std::string daten = std::string(MELVORAD_TESTDATEN) + "/../../data/";
+    m_verzeichnis.Schreiben("StichwortInfo.txt", DateiLesen(daten + "StichwortInfo.txt"));
+    m_verzeichnis.Schreiben("OrtInfo.txt", DateiLesen(daten + "OrtInfo.txt"));
+    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 0) << lauf.Ausgabe;
+    EXPECT_EQ(lauf.Ausgabe, "Keine Auffälligkeiten.\n");
+    EXPECT_EQ(Lauf({"dateien", "--json"}).Ausgabe, "{\"Befunde\": []}\n");
+}
+
+TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
+{
+    m_verzeichnis.Schreiben("StichwortInfo.txt", "F1;Feuer;TLF;11\r\n");
+    m_verzeichnis.Schreiben("OrtInfo.txt", "");
+    const TLauf ohne = Lauf({"dateien"});
+    EXPECT_EQ(ohne.Status, 1);
+    EXPECT_EQ(ohne.Ausgabe.rfind("Einstellungen.ini: Die Datei fehlt: das Programm arbeitet mit "
+                                 "den Vorgaben",
+                                 0),
+              0u)
+        << ohne.Ausgabe;
+    m_verzeichnis.Schreiben("Einstellungen.ini",
+                            "[Eingang]\r\nBaud=9600\r\nstopbits=70000\r\n[Drucker]\r\n0=7=1\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1);
+    EXPECT_EQ(lauf.Ausgabe,
+              "Einstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
+              "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
+              "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
+              "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
+              "1 Auffälligkeit(en) gefunden.\n");
+}

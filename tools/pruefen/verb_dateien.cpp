@@ -1,0 +1,312 @@
+// pruefen dateien: what in the station's three files will surprise its administrator, each
+// finding with file, line and what the program will make of it.
+
+#include "ausgabe.h"
+#include "common/fehler.h"
+#include "common/text.h"
+#include "common/zahl.h"
+#include "json.h"
+#include "pruefen.h"
+#include "reference/referenzpruefung.h"
+#include "reference/textdatei.h"
+#include "settings/teinstellungen.h"
+
+#include <QPrinterInfo>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+using pruefung::A;
+using pruefung::Zitat;
+
+namespace {
+
+// Where a key stands in the settings file, found by the profile file's rules: the first
+// section of that name, the first key of that name in it, names without regard to case.
+class TIniStellen {
+public:
+    explicit TIniStellen(std::vector<std::string> Zeilen) : m_zeilen(std::move(Zeilen)) {}
+
+    // 1-based line of the key, 0 when it is missing.
+    int Zeile(std::string_view Abschnitt, std::string_view Schluessel) const
+    {
+        for (const auto& [name, zeile] : AlleSchluessel(Abschnitt))
+            if (Gleich(name, Schluessel))
+                return zeile;
+        return 0;
+    }
+
+    std::optional<std::int32_t> Zahl(std::string_view Abschnitt, std::string_view Name) const
+    {
+        const int zeile = Zeile(Abschnitt, Name);
+        if (zeile == 0)
+            return std::nullopt;
+        const std::string& text = m_zeilen[std::size_t(zeile - 1)];
+        return TextZuInt32(Trim(std::string_view(text).substr(text.find('=') + 1)));
+    }
+
+    // The keys of the first section of that name with their lines, in file order.
+    std::vector<std::pair<std::string, int>> AlleSchluessel(std::string_view Abschnitt) const
+    {
+        std::vector<std::pair<std::string, int>> schluessel;
+        bool drin = false;
+        for (std::size_t i = 0; i < m_zeilen.size(); ++i) {
+            const std::string text = Trim(m_zeilen[i]);
+            if (const auto name = AbschnittsName(text)) {
+                if (drin)
+                    break;
+                drin = Gleich(*name, Abschnitt);
+            } else if (drin && !text.empty() && text[0] != ';' &&
+                       text.find('=') != std::string::npos) {
+                schluessel.emplace_back(Trim(std::string_view(text).substr(0, text.find('='))),
+                                        int(i) + 1);
+            }
+        }
+        return schluessel;
+    }
+
+private:
+    static std::optional<std::string> AbschnittsName(const std::string& Text)
+    {
+        if (Text.empty() || Text[0] != '[' || Text.find(']') == std::string::npos)
+            return std::nullopt;
+        return Trim(std::string_view(Text).substr(1, Text.find(']') - 1));
+    }
+    static unsigned char Klein(char Zeichen)
+    {
+        const auto c = static_cast<unsigned char>(Zeichen);
+        return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20 : c;
+    }
+    static bool Gleich(std::string_view X, std::string_view Y)
+    {
+        if (X.size() != Y.size())
+            return false;
+        for (std::size_t i = 0; i < X.size(); ++i)
+            if (Klein(X[i]) != Klein(Y[i]))
+                return false;
+        return true;
+    }
+
+    std::vector<std::string> m_zeilen;
+};
+
+constexpr const char* IniName = "Einstellungen.ini";
+
+class TEinstellungsPruefung {
+public:
+    TEinstellungsPruefung(const TEinstellungen& E, const TIniStellen& Ini,
+                          std::vector<std::string> Drucker)
+        : m_e(E), m_ini(Ini), m_drucker(std::move(Drucker))
+    {
+    }
+
+    std::vector<TBefund> Pruefen(std::exception_ptr Ladefehler)
+    {
+        if (Ladefehler)
+            LadefehlerMelden(Ladefehler);
+        else
+            DruckerPruefen();
+        Bereich("QMX", "BildDPI", m_e.BildDPI, 1, 600,
+                A(u8"die Alarmseite wird so nicht als Bild berechnet (übliche Werte 72 bis "
+                  u8"300)"));
+        Bereich("QMX", "ConnectTimeout", m_e.ConnectTimeout, 0, INT32_MAX,
+                A(u8"die Karte wird wie bei 0 mit der Standardzeit geholt"));
+        Bereich("QMX", "NichtWendborgZoom", m_e.NichtWendborgZoom, 0, 9,
+                A(u8"die Karte wird mit der Zoomstufe 1 geholt"));
+        ComPruefen("Eingang", m_e.Eingang, A(u8"die Eingangsleitung"));
+        ComPruefen("Ausgang", m_e.Ausgang, A(u8"die Ausgangsleitung"));
+        std::stable_sort(m_befunde.begin(), m_befunde.end(),
+                         [](const TBefund& X, const TBefund& Y) { return X.Zeile < Y.Zeile; });
+        return std::move(m_befunde);
+    }
+
+private:
+    void Melden(int Zeile, const std::string& Text) { m_befunde.push_back({IniName, Zeile, Text}); }
+
+    std::string Wert(std::string_view Abschnitt, std::string_view Schluessel) const
+    {
+        return A(u8"Der Wert von ") + std::string(Schluessel) + A(u8" im Abschnitt [") +
+               std::string(Abschnitt) + "]";
+    }
+
+    void Bereich(std::string_view Abschnitt, std::string_view Schluessel, long long Feld,
+                 long long Von, long long Bis, const std::string& Folge)
+    {
+        if (Feld >= Von && Feld <= Bis)
+            return;
+        const std::string grenzen = Bis == INT32_MAX
+                                        ? A(u8"ist kleiner als ") + std::to_string(Von)
+                                        : A(u8"liegt nicht zwischen ") + std::to_string(Von) +
+                                              " und " + std::to_string(Bis);
+        Melden(m_ini.Zeile(Abschnitt, Schluessel), Wert(Abschnitt, Schluessel) + " (" +
+                                                       std::to_string(Feld) + ") " + grenzen +
+                                                       ": " + Folge + ".");
+    }
+
+    void ComPruefen(std::string_view S, const TComEinstellung& C, const std::string& Leitung)
+    {
+        const std::string oeffnetNicht =
+            Leitung + A(u8" lässt sich so nicht öffnen, das Programm meldet beim Start einen "
+                        u8"Fehler");
+        Bereich(S, "Baud", C.Baud, 1, INT32_MAX, oeffnetNicht);
+        Bereich(S, "DataBits", C.DataBits, 5, 8, oeffnetNicht);
+        Bereich(S, "Parity", C.Parity, 0, 4, oeffnetNicht);
+        Bereich(S, "StopBits", C.StopBits, 1, 2, oeffnetNicht);
+        Bereich(S, "SWFlowOptions", C.SWFlowOptions, 0, 3,
+                A(u8"er schaltet wie jeder Wert außer 0 die Flusssteuerung XON/XOFF ein"));
+        if (const auto hw = m_ini.Zahl(S, "HWFlowOptions"); hw && *hw > 15 && *hw <= 0xFFFF)
+            Melden(m_ini.Zeile(S, "HWFlowOptions"),
+                   Wert(S, "HWFlowOptions") + " (" + std::to_string(*hw) +
+                       A(u8") setzt mehr als die Bits 1, 2, 4 und 8: die übrigen werden nicht "
+                         u8"beachtet."));
+        if (C.ComNumber == 0 && C.Geraet.empty())
+            Melden(m_ini.Zeile(S, "ComNumber"), A(u8"ComNumber 0 im Abschnitt [") + std::string(S) +
+                                                    A(u8"] nennt keine Schnittstelle: ") + Leitung +
+                                                    A(u8" wird nicht geöffnet."));
+    }
+
+    void LadefehlerMelden(std::exception_ptr Ladefehler)
+    {
+        try {
+            std::rethrow_exception(Ladefehler);
+        } catch (const ERangeError& E) {
+            const auto [zeile, name] = BereichsFehlerStelle();
+            Melden(zeile, name +
+                              A(u8" liegt nicht zwischen 0 und 65535: das Programm meldet "
+                                u8"beim Start ") +
+                              FehlerText(E) +
+                              A(u8", liest die Datei nur bis hierher, alle späteren Werte "
+                                u8"behalten ihre Vorgaben und die Druckerliste bleibt leer."));
+        } catch (const std::exception& E) {
+            Melden(0, FehlerText(E) + A(u8"; das Programm meldet beim Start diesen Fehler und "
+                                        u8"arbeitet mit den Vorgaben."));
+        }
+    }
+
+    // The first key that loading takes as a 16-bit value and that lies outside it.
+    std::pair<int, std::string> BereichsFehlerStelle() const
+    {
+        for (const char* abschnitt : {"Eingang", "Ausgang"})
+            for (const char* name : {"DataBits", "StopBits", "HWFlowOptions", "ComNumber"})
+                if (const auto wert = m_ini.Zahl(abschnitt, name);
+                    wert && (*wert < 0 || *wert > 0xFFFF))
+                    return {m_ini.Zeile(abschnitt, name),
+                            Wert(abschnitt, name) + " (" + std::to_string(*wert) + ")"};
+        return {0, A(u8"Ein Wert")};
+    }
+
+    void DruckerPruefen()
+    {
+        for (const auto& [name, zeile] : m_ini.AlleSchluessel("Drucker")) {
+            const auto nummer = TextZuInt32(name);
+            if (nummer && *nummer >= 0 && std::size_t(*nummer) >= m_e.Drucker.size())
+                Melden(zeile, A(u8"Der Druckereintrag ") + Zitat(name) +
+                                  A(u8" folgt auf eine Lücke in der Nummerierung oder einen "
+                                    u8"leeren Eintrag und wird nicht geladen."));
+        }
+        for (std::size_t i = 0; i < m_e.Drucker.size(); ++i)
+            DruckerEintragPruefen(m_e.Drucker[i], m_ini.Zeile("Drucker", std::to_string(i)));
+    }
+
+    void DruckerEintragPruefen(const std::string& Eintrag, int Zeile)
+    {
+        const std::size_t gleich = Eintrag.find('=');
+        const auto index = TextZuInt32(Trim(Eintrag.substr(0, gleich)));
+        const auto kopien = gleich == std::string::npos
+                                ? std::nullopt
+                                : TextZuInt32(Trim(Eintrag.substr(gleich + 1)));
+        const std::string anfang = A(u8"Der Druckereintrag ") + Zitat(Eintrag);
+        if (!index)
+            Melden(Zeile, anfang + A(u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
+                                     u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
+                                     u8"sich mit einem Fehler nicht."));
+        else if (*index < 0 || std::size_t(*index) >= m_drucker.size())
+            Melden(Zeile, anfang + A(u8" nennt den Drucker Nr. ") + std::to_string(*index) + ", " +
+                              Installiert() + A(u8": auf ihm wird nicht gedruckt."));
+        if (!kopien || *kopien < 1)
+            Melden(Zeile, anfang + A(u8" hat keine Kopienzahl ab 1: es wird eine Kopie "
+                                     u8"gedruckt."));
+    }
+
+    std::string Installiert() const
+    {
+        if (m_drucker.empty())
+            return A(u8"es ist aber kein Drucker installiert");
+        std::string liste;
+        for (std::size_t i = 0; i < m_drucker.size(); ++i)
+            liste += (i ? ", Nr. " : "Nr. ") + std::to_string(i) + " " + Zitat(m_drucker[i]);
+        return (m_drucker.size() == 1 ? A(u8"installiert ist nur ")
+                                      : A(u8"installiert sind nur ")) +
+               liste;
+    }
+
+    const TEinstellungen& m_e;
+    const TIniStellen& m_ini;
+    std::vector<std::string> m_drucker; // installed printers, in the system's order
+    std::vector<TBefund> m_befunde;
+};
+
+std::vector<std::string> InstallierteDrucker()
+{
+    std::vector<std::string> namen;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        namen.push_back(QStringZuAnsi(name));
+    return namen;
+}
+
+std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
+{
+    std::exception_ptr ladefehler;
+    const TEinstellungen einstellungen(Verzeichnis, ladefehler);
+    struct stat info {};
+    if (::stat(einstellungen.IniDatei.c_str(), &info) != 0 && errno == ENOENT)
+        return {{IniName, 0,
+                 A(u8"Die Datei fehlt: das Programm arbeitet mit den Vorgaben (Eingang COM1, "
+                   u8"Ausgang COM2, kein Drucker).")}};
+    std::vector<std::string> zeilen;
+    try {
+        zeilen = TextZeilenLesen(einstellungen.IniDatei);
+    } catch (const EInOutError&) {
+        // Reported through the loading error below.
+    }
+    const TIniStellen ini(std::move(zeilen));
+    return TEinstellungsPruefung(einstellungen, ini, InstallierteDrucker()).Pruefen(ladefehler);
+}
+
+std::string AlsJson(const std::vector<TBefund>& Befunde)
+{
+    std::string liste;
+    for (const TBefund& b : Befunde)
+        liste +=
+            std::string(liste.empty() ? "" : ", ") +
+            TJson().Text("Datei", b.Datei).Zahl("Zeile", b.Zeile).Text("Text", b.Text).Ergebnis();
+    return TJson().Roh("Befunde", "[" + liste + "]").Ergebnis() + "\n";
+}
+
+} // namespace
+
+int VerbDateien(const TAufruf& Aufruf)
+{
+    if (!Aufruf.Argumente.empty()) {
+        FehlerAusgeben(Utf8ZuAnsi("Aufruf: melvorad-pruefen dateien [--json]\n"));
+        return 2;
+    }
+    const std::string verzeichnis = ProgrammVerzeichnis();
+    std::vector<TBefund> befunde = EinstellungenPruefen(verzeichnis);
+    std::exception_ptr ladefehler; // the tables' file names do not come from the file
+    const TEinstellungen einstellungen(verzeichnis, ladefehler);
+    for (auto* pruefen : {&StichwortDateiPruefen, &OrtDateiPruefen})
+        for (TBefund& b : pruefen(einstellungen))
+            befunde.push_back(std::move(b));
+    if (Aufruf.Json) {
+        Ausgeben(AlsJson(befunde));
+    } else {
+        for (const TBefund& b : befunde)
+            Ausgeben(BefundText(b) + "\n");
+        Ausgeben(befunde.empty()
+                     ? A(u8"Keine Auffälligkeiten.\n")
+                     : std::to_string(befunde.size()) + A(u8" Auffälligkeit(en) gefunden.\n"));
+    }
+    return befunde.empty() ? 0 : 1;
+}
