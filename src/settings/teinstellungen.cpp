@@ -1,16 +1,144 @@
 #include "teinstellungen.h"
 
-TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
-    : DebugLogDatei(Verzeichnis + "DebugLog.txt"),
-      StichwortInfoDatei(Verzeichnis + "StichwortInfo.txt"),
-      DebugLogTmpDatei(Verzeichnis + "DebugLog.tmp"), OrtInfoDatei(Verzeichnis + "OrtInfo.txt"),
-      FehlerLogDatei(Verzeichnis + "FehlerLog.txt"), IniDatei(Verzeichnis + "Einstellungen.ini")
+#include "common/fehler.h"
+#include "tprofildatei.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view AbschnittQmx = "QMX";
+constexpr std::string_view AbschnittEingang = "Eingang";
+constexpr std::string_view AbschnittAusgang = "Ausgang";
+constexpr std::string_view AbschnittDrucker = "Drucker";
+constexpr std::uint8_t HWFlowBits = 0x0F;
+
+// Values that the serial component keeps in 16 bits; the file may hold any integer.
+std::uint16_t Wort(std::int32_t Wert)
 {
-    Ausgang.AbfrageBaud = 0;
-    Ausgang.ComNumber = 2;
+    if (Wert < 0 || Wert > 0xFFFF)
+        throw ERangeError();
+    return std::uint16_t(Wert);
+}
+
+void ComLaden(const TProfilDatei& Ini, std::string_view Abschnitt, TComEinstellung& Com)
+{
+    Com.Baud = Ini.LiesZahl(Abschnitt, "Baud", Com.Baud);
+    Com.AbfrageBaud = Ini.LiesZahl(Abschnitt, "AbfrageBaud", Com.AbfrageBaud);
+    Com.DataBits = Wort(Ini.LiesZahl(Abschnitt, "DataBits", Com.DataBits));
+    Com.Parity = TParity(std::uint8_t(Ini.LiesZahl(Abschnitt, "Parity", Com.Parity)));
+    Com.StopBits = Wort(Ini.LiesZahl(Abschnitt, "StopBits", Com.StopBits));
+    const std::uint16_t hw =
+        Wort(Ini.LiesZahl(Abschnitt, "HWFlowOptions", Com.HWFlowOptions.Maske));
+    Com.HWFlowOptions.Maske = std::uint8_t(hw & HWFlowBits);
+    Com.SWFlowOptions =
+        TSWFlowOptions(std::uint8_t(Ini.LiesZahl(Abschnitt, "SWFlowOptions", Com.SWFlowOptions)));
+    Com.ComNumber = Wort(Ini.LiesZahl(Abschnitt, "ComNumber", Com.ComNumber));
+    Com.Geraet = Ini.LiesText(Abschnitt, "Geraet", Com.Geraet);
+}
+
+void ComSpeichern(TProfilDatei& Ini, std::string_view Abschnitt, const TComEinstellung& Com)
+{
+    Ini.SchreibeZahl(Abschnitt, "Baud", Com.Baud);
+    Ini.SchreibeZahl(Abschnitt, "AbfrageBaud", Com.AbfrageBaud);
+    Ini.SchreibeZahl(Abschnitt, "DataBits", Com.DataBits);
+    Ini.SchreibeZahl(Abschnitt, "Parity", Com.Parity);
+    Ini.SchreibeZahl(Abschnitt, "StopBits", Com.StopBits);
+    Ini.SchreibeZahl(Abschnitt, "HWFlowOptions", Com.HWFlowOptions.Maske);
+    Ini.SchreibeZahl(Abschnitt, "SWFlowOptions", Com.SWFlowOptions);
+    Ini.SchreibeZahl(Abschnitt, "ComNumber", Com.ComNumber);
+}
+
+// An empty host name would leave the map fetch with nowhere to ask.
+std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
+                      const std::string& Vorgabe)
+{
+    const std::string host = Ini.LiesText(AbschnittQmx, Schluessel, Vorgabe);
+    return host.empty() ? Vorgabe : host;
+}
+
+} // namespace
+
+TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
+{
+    Vorgaben(Verzeichnis);
     Laden();
 }
 
-// Reading and writing the file come with the profile-file class.
-void TEinstellungen::Laden() {}
-void TEinstellungen::Speichern() {}
+TEinstellungen::TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler)
+{
+    Vorgaben(Verzeichnis);
+    try {
+        Laden();
+    } catch (...) {
+        Ladefehler = std::current_exception();
+    }
+}
+
+void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
+{
+    DebugLogDatei = Verzeichnis + "DebugLog.txt";
+    StichwortInfoDatei = Verzeichnis + "StichwortInfo.txt";
+    DebugLogTmpDatei = Verzeichnis + "DebugLog.tmp";
+    OrtInfoDatei = Verzeichnis + "OrtInfo.txt";
+    FehlerLogDatei = Verzeichnis + "FehlerLog.txt";
+    IniDatei = Verzeichnis + "Einstellungen.ini";
+    Ausgang.AbfrageBaud = 0;
+    Ausgang.ComNumber = 2;
+}
+
+void TEinstellungen::Laden()
+{
+    const TProfilDatei ini(IniDatei);
+    Feuerwehr = ini.LiesText(AbschnittQmx, "Feuerwehr", Feuerwehr);
+    BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
+    ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
+    ConnectTimeout = ini.LiesZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
+    GoogleMap = ini.LiesSchalter(AbschnittQmx, "GoogleMap", GoogleMap);
+    NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
+    KarteSuchHost = HostLaden(ini, "KarteSuchHost", KarteSuchHost);
+    KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
+    ComLaden(ini, AbschnittEingang, Eingang);
+    ComLaden(ini, AbschnittAusgang, Ausgang);
+    // The list ends at the first gap; entries behind it are not taken.
+    Drucker.clear();
+    for (std::size_t i = 0;; ++i) {
+        std::string eintrag = ini.LiesText(AbschnittDrucker, std::to_string(i), "");
+        if (eintrag.empty())
+            break;
+        Drucker.push_back(std::move(eintrag));
+    }
+}
+
+void TEinstellungen::Speichern()
+{
+    TProfilDatei ini(IniDatei);
+    ini.SchreibeText(AbschnittQmx, "Feuerwehr", Feuerwehr);
+    ini.SchreibeZahl(AbschnittQmx, "BildDPI", BildDPI);
+    ini.SchreibeZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
+    ini.SchreibeZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
+    ini.SchreibeSchalter(AbschnittQmx, "GoogleMap", GoogleMap);
+    ini.SchreibeZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
+    ComSpeichern(ini, AbschnittEingang, Eingang);
+    ComSpeichern(ini, AbschnittAusgang, Ausgang);
+    // Written anew, so keys no longer needed and entries behind a gap disappear.
+    ini.LoescheAbschnitt(AbschnittDrucker);
+    for (std::size_t i = 0; i < Drucker.size(); ++i)
+        ini.SchreibeText(AbschnittDrucker, std::to_string(i), Drucker[i]);
+}
+
+bool SetupSchalter(int Anzahl, const char* const* Argumente)
+{
+    if (Anzahl < 2 || !Argumente || !Argumente[1])
+        return false;
+    const std::string_view erstes = Argumente[1];
+    constexpr std::string_view Schalter = "/setup";
+    if (erstes.size() != Schalter.size())
+        return false;
+    for (std::size_t i = 0; i < Schalter.size(); ++i) {
+        const char c = erstes[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != Schalter[i])
+            return false;
+    }
+    return true;
+}

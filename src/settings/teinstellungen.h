@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     // Defaults for the given program directory, then the file read over them. A value out
     // of range in the file raises ERangeError after the keys before it were taken over.
     explicit TEinstellungen(const std::string& Verzeichnis = ProgrammVerzeichnis());
+    // The same, but an error of loading is handed back instead of raised, so the program can
+    // start with what was read before it.
+    TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler);
 
     bool Gesperrt = true;
     std::string Trenner = ";";
@@ -77,6 +81,16 @@ public:
     std::string KarteSuchHost = "maps.google.com";
     std::string KarteBildHost = "mt.google.com";
 
+    // Reads the file over the current values; a missing file changes nothing.
     void Laden();
+    // Writes every stored field, key by key; the first key that cannot be written raises
+    // EIniFileException, the keys before it stay written.
     void Speichern();
+
+private:
+    void Vorgaben(const std::string& Verzeichnis);
 };
+
+// Whether the first command-line argument is "/setup" in any letter case, which unlocks the
+// settings dialog (Gesperrt false). Later arguments do not count.
+bool SetupSchalter(int Anzahl, const char* const* Argumente);

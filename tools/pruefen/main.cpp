@@ -20,6 +20,9 @@ constexpr TVerb Verben[] = {
     {"telegramm", VerbTelegramm,
      "telegramm [--json]         liest ein Telegramm von der Standardeingabe und zeigt seine "
      "Felder"},
+    {"karte", VerbKarte,
+     "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
+     "speichert sie"},
 };
 
 void Hilfe()

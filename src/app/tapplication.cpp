@@ -1,0 +1,77 @@
+#include "tapplication.h"
+
+#include "common/fehler.h"
+#include "common/text.h"
+#include "tmainform.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
+{
+    setApplicationName("QMX2");
+    setApplicationDisplayName("QMX2");
+}
+
+bool TApplication::notify(QObject* Empfaenger, QEvent* Ereignis)
+{
+    try {
+        return QApplication::notify(Empfaenger, Ereignis);
+    } catch (const std::exception& E) {
+        ApplicationException(E);
+    } catch (...) {
+        ApplicationException(std::runtime_error("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+void ApplicationException(const std::exception& E) noexcept
+{
+    try {
+        if (MainForm) {
+            MainForm->FehlerMelden(E);
+            return;
+        }
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+}
+
+namespace {
+
+int SignalPaar[2] = {-1, -1};
+
+void SignalEmpfangen(int)
+{
+    const char zeichen = 1;
+    [[maybe_unused]] const auto geschrieben = ::write(SignalPaar[0], &zeichen, 1);
+}
+
+} // namespace
+
+void SignaleAbfangen()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPaar) != 0)
+        return;
+    auto* melder = new QSocketNotifier(SignalPaar[1], QSocketNotifier::Read, qApp);
+    QObject::connect(melder, &QSocketNotifier::activated, qApp, [] {
+        char zeichen;
+        [[maybe_unused]] const auto gelesen = ::read(SignalPaar[1], &zeichen, 1);
+        Geschuetzt([] {
+            if (MainForm)
+                MainForm->OhneFrageSchliessen();
+            else
+                QApplication::quit();
+        });
+    });
+    struct sigaction aktion = {};
+    aktion.sa_handler = SignalEmpfangen;
+    sigemptyset(&aktion.sa_mask);
+    aktion.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &aktion, nullptr);
+}

@@ -1,0 +1,83 @@
+#include "kartendienst.h"
+
+#include "settings/teinstellungen.h"
+
+namespace {
+
+bool Unverschluesselt(unsigned char Zeichen)
+{
+    return (Zeichen >= '0' && Zeichen <= '9') || (Zeichen >= 'A' && Zeichen <= 'Z') ||
+           (Zeichen >= 'a' && Zeichen <= 'z');
+}
+
+std::string Holen(const TKartenDienst& Dienst, const std::string& Url, const std::string& Wozu,
+                  std::exception_ptr& Fehler)
+{
+    try {
+        return HttpHolen(Url, Dienst.Grenzen, Wozu);
+    } catch (...) {
+        Fehler = std::current_exception();
+        return {};
+    }
+}
+
+} // namespace
+
+TKartenDienst KartenDienst(const TEinstellungen& Einstellungen)
+{
+    TKartenDienst dienst;
+    dienst.SuchHost = Einstellungen.KarteSuchHost;
+    dienst.BildHost = Einstellungen.KarteBildHost;
+    dienst.Grenzen.ZeitMs =
+        Einstellungen.ConnectTimeout > 0 ? Einstellungen.ConnectTimeout : StandardZeitMs;
+    return dienst;
+}
+
+std::string UrlKodieren(std::string_view Text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string kodiert;
+    kodiert.reserve(Text.size() * 3);
+    for (const char c : Text) {
+        const auto zeichen = static_cast<unsigned char>(c);
+        if (zeichen == ' ') {
+            kodiert += '+';
+        } else if (Unverschluesselt(zeichen)) {
+            kodiert += c;
+        } else {
+            kodiert += '%';
+            kodiert += Hex[zeichen >> 4];
+            kodiert += Hex[zeichen & 0x0F];
+        }
+    }
+    return kodiert;
+}
+
+std::string SuchUrl(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe)
+{
+    return "http://" + Dienst.SuchHost + "/maps?q=" + UrlKodieren(Adresse) +
+           "&output=html&zoom=" + std::to_string(Zoomstufe);
+}
+
+std::string BildUrlSuchen(std::string_view Antwort, const std::string& BildHost)
+{
+    const std::string anfang = "http://" + BildHost + "/mapdata?";
+    const auto start = Antwort.find(anfang);
+    if (start == std::string_view::npos)
+        return {};
+    const auto ende = Antwort.find_first_of(" \"", start + anfang.size());
+    return std::string(Antwort.substr(start, ende == std::string_view::npos ? ende : ende - start));
+}
+
+TKartenAntwort KarteHolen(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe)
+{
+    TKartenAntwort antwort;
+    const std::string seite = Holen(Dienst, SuchUrl(Dienst, Adresse, Zoomstufe),
+                                    "Kartensuche bei " + Dienst.SuchHost, antwort.Fehler);
+    if (antwort.Fehler)
+        return antwort;
+    const std::string url = BildUrlSuchen(seite, Dienst.BildHost);
+    if (!url.empty())
+        antwort.Bild = Holen(Dienst, url, "Kartenbild von " + Dienst.BildHost, antwort.Fehler);
+    return antwort;
+}

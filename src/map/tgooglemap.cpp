@@ -1,0 +1,86 @@
+#include "tgooglemap.h"
+
+#include "common/melder.h"
+#include "settings/teinstellungen.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+TGoogleMap::TGoogleMap(const TEinstellungen& Einstellungen, TMelder& Melder)
+    : TGoogleMap(KartenDienst(Einstellungen), Melder)
+{
+}
+
+TGoogleMap::TGoogleMap(TKartenDienst Dienst, TMelder& Melder)
+    : m_dienst(std::move(Dienst)), m_melder(Melder)
+{
+}
+
+TGoogleMap::~TGoogleMap() = default;
+
+void TGoogleMap::SetZoomstufe(int Wert)
+{
+    m_zoomstufe = Wert >= 0 && Wert <= 9 ? Wert : 1;
+}
+
+void TGoogleMap::Abrufen(const std::string& Adresse)
+{
+    Bitmap.reset();
+    Uebernehmen(KarteHolen(m_dienst, Adresse, m_zoomstufe));
+}
+
+void TGoogleMap::Uebernehmen(TKartenAntwort Antwort)
+{
+    Bitmap.reset();
+    if (Antwort.Fehler) {
+        try {
+            std::rethrow_exception(Antwort.Fehler);
+        } catch (const std::exception& E) {
+            m_melder.FehlerMelden(E);
+        }
+    }
+    if (!Antwort.Bild.empty())
+        Bitmap = std::make_unique<QImage>(GifLesen(Antwort.Bild));
+}
+
+namespace {
+
+// The logical screen of a GIF, which Qt's decoder allocates whatever the frames claim.
+QSize GifSchirm(const std::string& Bytes)
+{
+    static constexpr std::size_t KopfLaenge = 10;
+    if (Bytes.size() < KopfLaenge || !Bytes.starts_with("GIF"))
+        return {};
+    const auto wort = [&](std::size_t Stelle) {
+        return static_cast<unsigned char>(Bytes[Stelle]) |
+               static_cast<unsigned char>(Bytes[Stelle + 1]) << 8;
+    };
+    return {wort(6), wort(8)};
+}
+
+bool ZuGross(QSize Groesse)
+{
+    return Groesse.width() > MaxBildSeite || Groesse.height() > MaxBildSeite;
+}
+
+} // namespace
+
+QImage GifLesen(const std::string& Bytes)
+{
+    QByteArray daten = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::ReadOnly);
+    QImageReader leser(&puffer, "gif");
+    leser.setAutoDetectImageFormat(false);
+    QSize groesse = GifSchirm(Bytes);
+    if (!ZuGross(groesse))
+        groesse = leser.size();
+    if (ZuGross(groesse))
+        throw EBildKorrupt("Das Kartenbild ist zu gro\xDF (" + std::to_string(groesse.width()) +
+                           " x " + std::to_string(groesse.height()) + " Pixel).");
+    QImage bild = leser.read();
+    if (bild.isNull())
+        throw EBildKorrupt("Das Kartenbild ist kein lesbares GIF-Bild (" +
+                           std::to_string(Bytes.size()) + " Bytes).");
+    return bild;
+}

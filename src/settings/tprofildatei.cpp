@@ -1,0 +1,265 @@
+#include "tprofildatei.h"
+
+#include "common/fehler.h"
+#include "common/text.h"
+#include "common/zahl.h"
+#include "dateiersetzen.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* ZeilenEnde = "\r\n";
+
+// Letters of Windows-1252 compared without case: ASCII, and the accented letters whose
+// capitals lie 0x20 below them.
+unsigned char Klein(char Zeichen)
+{
+    const auto c = static_cast<unsigned char>(Zeichen);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    return c;
+}
+
+bool GleichOhneFall(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (Klein(A[i]) != Klein(B[i]))
+            return false;
+    return true;
+}
+
+// The name of a section header "[Name]", or none for any other line.
+std::optional<std::string> AbschnittsName(std::string_view Zeile)
+{
+    const std::string text = Trim(Zeile);
+    if (text.empty() || text.front() != '[')
+        return std::nullopt;
+    const auto ende = text.find(']');
+    if (ende == std::string::npos)
+        return std::nullopt;
+    return Trim(std::string_view(text).substr(1, ende - 1));
+}
+
+struct TEintrag {
+    std::string Schluessel;
+    std::string Wert;
+};
+
+// Key and value of a line "Schluessel=Wert"; none for headers, comments, blank lines and
+// lines without "=".
+std::optional<TEintrag> Eintrag(std::string_view Zeile)
+{
+    const std::string text = Trim(Zeile);
+    if (text.empty() || text.front() == ';' || AbschnittsName(text))
+        return std::nullopt;
+    const auto gleich = text.find('=');
+    if (gleich == std::string::npos)
+        return std::nullopt;
+    const std::string_view sicht(text);
+    return TEintrag{Trim(sicht.substr(0, gleich)), Trim(sicht.substr(gleich + 1))};
+}
+
+// A line break inside a value would turn the rest of it into lines of their own.
+std::string EineZeile(std::string_view Wert)
+{
+    std::string text(Wert);
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+// The whole file; the errno when it cannot be read (ENOENT when it does not exist).
+int DateiLesen(const std::string& Pfad, std::string& Inhalt)
+{
+    const int fd = ::open(Pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char puffer[8192];
+    int fehler = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, puffer, sizeof puffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fehler = n < 0 ? errno : 0;
+            break;
+        }
+        Inhalt.append(puffer, std::size_t(n));
+    }
+    ::close(fd);
+    return fehler;
+}
+
+} // namespace
+
+TProfilDatei::TProfilDatei(std::string Pfad) : m_pfad(std::move(Pfad))
+{
+    Einlesen();
+}
+
+void TProfilDatei::Einlesen()
+{
+    std::string inhalt;
+    if (const int fehler = DateiLesen(m_pfad, inhalt); fehler != 0) {
+        if (fehler != ENOENT && fehler != ENOTDIR) // a missing file reads as empty
+            m_lesefehler = fehler;
+        return;
+    }
+    std::size_t anfang = 0;
+    while (anfang < inhalt.size()) {
+        const auto lf = inhalt.find('\n', anfang);
+        if (lf == std::string::npos) {
+            m_zeilen.push_back({inhalt.substr(anfang), ""});
+            break;
+        }
+        const bool cr = lf > anfang && inhalt[lf - 1] == '\r';
+        m_zeilen.push_back({inhalt.substr(anfang, lf - anfang - cr), cr ? "\r\n" : "\n"});
+        anfang = lf + 1;
+    }
+}
+
+std::optional<TProfilDatei::TBereich> TProfilDatei::FindeAbschnitt(std::string_view Abschnitt) const
+{
+    for (std::size_t i = 0; i < m_zeilen.size(); ++i) {
+        const auto name = AbschnittsName(m_zeilen[i].Text);
+        if (!name || !GleichOhneFall(*name, Abschnitt))
+            continue;
+        std::size_t ende = i + 1;
+        while (ende < m_zeilen.size() && !AbschnittsName(m_zeilen[ende].Text))
+            ++ende;
+        return TBereich{i, ende};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> TProfilDatei::FindeSchluessel(const TBereich& Bereich,
+                                                         std::string_view Schluessel) const
+{
+    for (std::size_t i = Bereich.Kopf + 1; i < Bereich.Ende; ++i) {
+        const auto eintrag = Eintrag(m_zeilen[i].Text);
+        if (eintrag && GleichOhneFall(eintrag->Schluessel, Schluessel))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
+                                              std::string_view Schluessel) const
+{
+    if (m_lesefehler)
+        throw EFOpenError("Datei " + Utf8ZuAnsi(m_pfad) +
+                          " kann nicht ge\xF6"
+                          "ffnet werden. " +
+                          SystemGrund(m_lesefehler));
+    const auto bereich = FindeAbschnitt(Abschnitt);
+    if (!bereich)
+        return std::nullopt;
+    const auto zeile = FindeSchluessel(*bereich, Schluessel);
+    if (!zeile)
+        return std::nullopt;
+    return Eintrag(m_zeilen[*zeile].Text)->Wert;
+}
+
+std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view Schluessel,
+                                   const std::string& Vorgabe) const
+{
+    return Wert(Abschnitt, Schluessel).value_or(Vorgabe);
+}
+
+std::int32_t TProfilDatei::LiesZahl(std::string_view Abschnitt, std::string_view Schluessel,
+                                    std::int32_t Vorgabe) const
+{
+    const auto text = Wert(Abschnitt, Schluessel);
+    if (!text)
+        return Vorgabe;
+    return TextZuInt32(*text).value_or(Vorgabe);
+}
+
+bool TProfilDatei::LiesSchalter(std::string_view Abschnitt, std::string_view Schluessel,
+                                bool Vorgabe) const
+{
+    return LiesZahl(Abschnitt, Schluessel, Vorgabe ? 1 : 0) != 0;
+}
+
+void TProfilDatei::Einfuegen(std::size_t Position, std::string Text)
+{
+    // The line before gets the line end a last line may lack.
+    if (Position > 0 && m_zeilen[Position - 1].Ende.empty())
+        m_zeilen[Position - 1].Ende = ZeilenEnde;
+    m_zeilen.insert(m_zeilen.begin() + std::ptrdiff_t(Position), {std::move(Text), ZeilenEnde});
+}
+
+void TProfilDatei::SchreibeText(std::string_view Abschnitt, std::string_view Schluessel,
+                                std::string_view Wert)
+{
+    if (m_lesefehler)
+        SchreibFehler();
+    const std::string wert = EineZeile(Wert);
+    const auto bereich = FindeAbschnitt(Abschnitt);
+    if (!bereich) {
+        Einfuegen(m_zeilen.size(), "[" + std::string(Abschnitt) + "]");
+        Einfuegen(m_zeilen.size(), std::string(Schluessel) + "=" + wert);
+    } else if (const auto zeile = FindeSchluessel(*bereich, Schluessel)) {
+        // The key keeps its spelling and the line its line end.
+        m_zeilen[*zeile].Text = Eintrag(m_zeilen[*zeile].Text)->Schluessel + "=" + wert;
+    } else {
+        // After the section's last key, so blank lines and comments before the next
+        // section stay where they are.
+        std::size_t position = bereich->Kopf + 1;
+        for (std::size_t i = position; i < bereich->Ende; ++i)
+            if (Eintrag(m_zeilen[i].Text))
+                position = i + 1;
+        Einfuegen(position, std::string(Schluessel) + "=" + wert);
+    }
+    Zurueckschreiben();
+}
+
+void TProfilDatei::SchreibeZahl(std::string_view Abschnitt, std::string_view Schluessel,
+                                std::int32_t Wert)
+{
+    SchreibeText(Abschnitt, Schluessel, std::to_string(Wert));
+}
+
+void TProfilDatei::SchreibeSchalter(std::string_view Abschnitt, std::string_view Schluessel,
+                                    bool Wert)
+{
+    SchreibeText(Abschnitt, Schluessel, Wert ? "1" : "0");
+}
+
+void TProfilDatei::LoescheAbschnitt(std::string_view Abschnitt)
+{
+    if (m_lesefehler)
+        SchreibFehler();
+    bool geaendert = false;
+    while (const auto bereich = FindeAbschnitt(Abschnitt)) {
+        m_zeilen.erase(m_zeilen.begin() + std::ptrdiff_t(bereich->Kopf),
+                       m_zeilen.begin() + std::ptrdiff_t(bereich->Ende));
+        geaendert = true;
+    }
+    if (geaendert)
+        Zurueckschreiben();
+}
+
+void TProfilDatei::Zurueckschreiben()
+{
+    std::string inhalt;
+    for (const auto& zeile : m_zeilen)
+        inhalt += zeile.Text + zeile.Ende;
+    if (DateiErsetzen(m_pfad, inhalt) != 0) {
+        // Memory follows the disk, so a later write does not carry this change along.
+        m_zeilen.clear();
+        Einlesen();
+        SchreibFehler();
+    }
+}
+
+void TProfilDatei::SchreibFehler() const
+{
+    throw EIniFileException("In " + Utf8ZuAnsi(m_pfad) + " kann nicht geschrieben werden");
+}

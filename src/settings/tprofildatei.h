@@ -1,0 +1,63 @@
+#pragma once
+// A Windows-style profile (INI) file, read and written the way the Windows profile
+// functions do: section and key names without regard to case, the value after the first
+// "=", the first of duplicate keys wins, and every write goes to the disk at once. Lines the
+// program does not know (other sections and keys, comments, blank lines) keep their bytes.
+// Text is taken as it is (Windows-1252); new lines end in CR LF.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TProfilDatei {
+public:
+    // Reads the file now; a file that does not exist is empty and is not created by reading.
+    explicit TProfilDatei(std::string Pfad);
+
+    const std::string& Pfad() const { return m_pfad; }
+
+    // The value of the key, or none when the section or the key is missing. A file that
+    // exists but cannot be read raises EFOpenError.
+    std::optional<std::string> Wert(std::string_view Abschnitt, std::string_view Schluessel) const;
+    std::string LiesText(std::string_view Abschnitt, std::string_view Schluessel,
+                         const std::string& Vorgabe) const;
+    // Decimal, or hexadecimal after "0x" or "$"; anything else gives the fallback.
+    std::int32_t LiesZahl(std::string_view Abschnitt, std::string_view Schluessel,
+                          std::int32_t Vorgabe) const;
+    // Any integer other than 0 is true.
+    bool LiesSchalter(std::string_view Abschnitt, std::string_view Schluessel, bool Vorgabe) const;
+
+    // Each of these writes the whole file at once; failing, it raises EIniFileException
+    // "In %s kann nicht geschrieben werden" and the file stays as it was.
+    void SchreibeText(std::string_view Abschnitt, std::string_view Schluessel,
+                      std::string_view Wert);
+    void SchreibeZahl(std::string_view Abschnitt, std::string_view Schluessel, std::int32_t Wert);
+    void SchreibeSchalter(std::string_view Abschnitt, std::string_view Schluessel, bool Wert);
+    // Removes the section's header and every line up to the next section, for every section
+    // of that name.
+    void LoescheAbschnitt(std::string_view Abschnitt);
+
+private:
+    struct TZeile {
+        std::string Text; // without the line end
+        std::string Ende; // "\r\n", "\n", or empty on a last line without one
+    };
+    struct TBereich {
+        std::size_t Kopf = 0; // the header line
+        std::size_t Ende = 0; // the next header, or the end of the file
+    };
+
+    void Einlesen();
+    std::optional<TBereich> FindeAbschnitt(std::string_view Abschnitt) const;
+    std::optional<std::size_t> FindeSchluessel(const TBereich& Bereich,
+                                               std::string_view Schluessel) const;
+    void Einfuegen(std::size_t Position, std::string Text);
+    void Zurueckschreiben();
+    [[noreturn]] void SchreibFehler() const;
+
+    std::string m_pfad;
+    std::vector<TZeile> m_zeilen;
+    int m_lesefehler = 0; // errno of a file that exists and could not be read
+};

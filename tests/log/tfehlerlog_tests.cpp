@@ -1,0 +1,147 @@
+#include "common/fehler.h"
+#include "common/zeit.h"
+#include "log/tfehlerlog.h"
+#include "testhilfe.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string Geoeffnet = "kann nicht ge\xF6"
+                              "ffnet werden. ";
+
+// The log in a fresh program directory, with the clock at 5 March 2008, 09:07:03.
+class FehlerLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Stellen({2008, 3, 5, 9, 7, 3}); }
+    void TearDown() override { SetzeUhr({}); }
+    static void Stellen(TZeitTeile Zeit)
+    {
+        SetzeUhr([Zeit] { return KodiereZeit(Zeit); });
+    }
+    std::string Inhalt() const { return dir.Lesen("FehlerLog.txt"); }
+
+    TTestVerzeichnis dir;
+    TFehlerLog log{dir.Datei("FehlerLog.txt")};
+};
+
+} // namespace
+
+TEST_F(FehlerLogTest, FormatsTheTimeStampAndTheSuffix)
+{
+    struct Fall {
+        TZeitTeile Zeit;
+        const char* Stempel;
+        const char* Suffix;
+    };
+    const Fall faelle[] = {
+        {{2008, 3, 5, 9, 7, 3}, "2008-03-05T09:07:03", " [09:07 - 5.3]"},
+        {{2023, 12, 31, 23, 59, 59, 999}, "2023-12-31T23:59:59", " [23:59 - 31.12]"},
+        {{2024, 1, 1, 0, 0, 0}, "2024-01-01T00:00:00", " [00:00 - 1.1]"},
+        {{1899, 12, 30, 12, 0, 0}, "1899-12-30T12:00:00", " [12:00 - 30.12]"},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(LogZeitstempel(KodiereZeit(f.Zeit)), f.Stempel);
+        EXPECT_EQ(LogSuffix(KodiereZeit(f.Zeit)), f.Suffix);
+    }
+}
+
+TEST_F(FehlerLogTest, TheFirstEntryCreatesTheFileWithOneLine)
+{
+    EXPECT_EQ(log.Dateiname, dir.Datei("FehlerLog.txt"));
+    EXPECT_EQ(log.LetzteMeldung, "");
+    EXPECT_FALSE(std::filesystem::exists(log.Dateiname));
+    log.Eintragen("abc");
+    EXPECT_EQ(Inhalt(), "2008-03-05T09:07:03 abc\r\n");
+    EXPECT_EQ(log.LetzteMeldung, "abc [09:07 - 5.3]");
+}
+
+TEST_F(FehlerLogTest, EntriesAreAppendedInOrderWithTheirOwnTime)
+{
+    dir.Schreiben("FehlerLog.txt", "alt\r\n");
+    log.Eintragen("Depesche ausgewertet: \"x\"");
+    Stellen({2008, 3, 5, 10, 0, 0});
+    log.Eintragen("ERangeError: \"Fehler bei Bereichspr\xFC"
+                  "fung\"");
+    EXPECT_EQ(Inhalt(), "alt\r\n"
+                        "2008-03-05T09:07:03 Depesche ausgewertet: \"x\"\r\n"
+                        "2008-03-05T10:00:00 ERangeError: \"Fehler bei Bereichspr\xFC"
+                        "fung\"\r\n");
+    EXPECT_EQ(log.LetzteMeldung, "ERangeError: \"Fehler bei Bereichspr\xFC"
+                                 "fung\" [10:00 - 5.3]");
+}
+
+TEST_F(FehlerLogTest, EmptyAndMultiLineMessagesStayAsTheyAre)
+{
+    log.Eintragen("");
+    EXPECT_EQ(log.LetzteMeldung, " [09:07 - 5.3]");
+    log.Eintragen("erste\r\nzweite");
+    EXPECT_EQ(Inhalt(), "2008-03-05T09:07:03 \r\n"
+                        "2008-03-05T09:07:03 erste\r\nzweite\r\n");
+}
+
+TEST_F(FehlerLogTest, ADeletedFileIsCreatedAnew)
+{
+    log.Eintragen("eins");
+    std::filesystem::remove(log.Dateiname);
+    log.Eintragen("zwei");
+    EXPECT_EQ(Inhalt(), "2008-03-05T09:07:03 zwei\r\n");
+}
+
+TEST_F(FehlerLogTest, AFileHeldExclusivelyElsewhereFailsTheEntry)
+{
+    log.Eintragen("vorher");
+    const int fremd = ::open(log.Dateiname.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fremd, LOCK_EX), 0);
+    try {
+        log.Eintragen("nachher");
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message().rfind("Datei " + log.Dateiname + " " + Geoeffnet, 0), 0u)
+            << e.Message();
+    }
+    ::close(fremd);
+    EXPECT_EQ(log.LetzteMeldung, "vorher [09:07 - 5.3]");
+    EXPECT_EQ(Inhalt(), "2008-03-05T09:07:03 vorher\r\n");
+    log.Eintragen("wieder frei");
+    EXPECT_EQ(log.LetzteMeldung, "wieder frei [09:07 - 5.3]");
+}
+
+TEST_F(FehlerLogTest, FileErrorsCarryThePathAndTheSystemsReason)
+{
+    dir.Schreiben("datei", "");
+    std::filesystem::create_directory(dir.Datei("verzeichnis"));
+    TFehlerLog fehlt(dir.Datei("fehlt/FehlerLog.txt"));
+    TFehlerLog unmoeglich(dir.Datei("datei/FehlerLog.txt"));
+    TFehlerLog verzeichnis(dir.Datei("verzeichnis"));
+    try {
+        fehlt.Eintragen("x");
+        ADD_FAILURE();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Datei \"" + fehlt.Dateiname + "\" kann nicht erstellt werden. " +
+                                   SystemGrund(ENOENT));
+    }
+    EXPECT_THROW(unmoeglich.Eintragen("x"), EFCreateError);
+    try {
+        verzeichnis.Eintragen("x");
+        ADD_FAILURE();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Datei " + verzeichnis.Dateiname + " " + Geoeffnet + SystemGrund(EISDIR));
+    }
+    EXPECT_EQ(fehlt.LetzteMeldung, "");
+    EXPECT_EQ(verzeichnis.LetzteMeldung, "");
+}
+
+TEST_F(FehlerLogTest, AFullDiskIsAnErrorNotASilentLoss)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    TFehlerLog voll("/dev/full");
+    EXPECT_THROW(voll.Eintragen("x"), EInOutError);
+    EXPECT_EQ(voll.LetzteMeldung, "");
+}

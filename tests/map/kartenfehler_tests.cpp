@@ -1,0 +1,212 @@
+// What each failure of the map service leaves behind: reported and swallowed for a failed
+// request, raised for image bytes that do not decode, never a stalled fetch.
+
+#include "kartetest.h"
+#include "settings/teinstellungen.h"
+
+#include <QBuffer>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using TUhr = std::chrono::steady_clock;
+
+std::string PngBytes()
+{
+    QImage bild(3, 3, QImage::Format_RGB32);
+    bild.fill(Qt::red);
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return daten.toStdString();
+}
+
+// A GIF whose header claims 60000 x 60000 pixels.
+std::string RiesenGif()
+{
+    std::string gif = KleinesGif;
+    gif[6] = gif[8] = '\x60';
+    gif[7] = gif[9] = '\xEA';
+    return gif;
+}
+
+double Sekunden(TUhr::time_point Start)
+{
+    return std::chrono::duration<double>(TUhr::now() - Start).count();
+}
+
+} // namespace
+
+TEST_F(KarteTest, FehlerDerAnfragenWerdenGemeldetUndGeschluckt)
+{
+    struct TFall {
+        const char* Name;
+        TServerAntwort Suche, Bild;
+        std::size_t Anfragen;
+        std::string Meldung; // after "EHttpFehler: \"" and the request's name
+    };
+    const TServerAntwort gif = Inhalt(KleinesGif, "image/gif");
+    const TServerAntwort seite = Inhalt(SuchSeite(BildUrl("a=1")));
+    const TServerAntwort fehlt = Status(404, "Not Found", "weg");
+    const TServerAntwort kaputt = Status(500, "Internal Server Error");
+    const TServerAntwort umleitung = Status(302, "Found", seite.Koerper);
+    const TServerAntwort riesig = Inhalt(std::string(5 * 1024 * 1024, 'x'));
+    TServerAntwort riesigOhneLaenge = riesig;
+    riesigOhneLaenge.OhneLaenge = true;
+    const TFall faelle[] = {
+        {"Suche 404", fehlt, gif, 1, "Kartensuche bei %: Antwort HTTP/1.1 404 Not Found"},
+        {"Suche 500", kaputt, gif, 1,
+         "Kartensuche bei %: Antwort HTTP/1.1 500 Internal Server Error"},
+        {"Umleitung", umleitung, gif, 1, "Kartensuche bei %: Antwort HTTP/1.1 302 Found"},
+        {"Suche zu gross", riesig, gif, 1,
+         "Kartensuche bei %: Antwort gr\xF6\xDF"
+         "er als 4 MB"},
+        {"Bild 404", seite, fehlt, 2, "Kartenbild von %: Antwort HTTP/1.1 404 Not Found"},
+        {"Bild zu gross", seite, riesig, 2,
+         "Kartenbild von %: Antwort gr\xF6\xDF"
+         "er als 4 MB"},
+        {"Bild zu gross ohne Laenge", seite, riesigOhneLaenge, 2,
+         "Kartenbild von %: Antwort gr\xF6\xDF"
+         "er als 4 MB"},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        Suche = fall.Suche;
+        Bild = fall.Bild;
+        Melder.Meldungen.clear();
+        const std::size_t vorher = Server.Anfragen().size();
+        TGoogleMap karte(Dienst(), Melder);
+        karte.Abrufen("Hauptstr. 1");
+        EXPECT_EQ(karte.Bitmap, nullptr);
+        EXPECT_EQ(Server.Anfragen().size() - vorher, fall.Anfragen);
+        std::string meldung = fall.Meldung;
+        meldung.replace(meldung.find('%'), 1, Server.Host());
+        EXPECT_EQ(Melder.Meldungen, std::vector<std::string>{"EHttpFehler: \"" + meldung + "\""});
+    }
+}
+
+TEST_F(KarteTest, BildOhneBytesGibtKeineKarteUndKeineMeldung)
+{
+    Bild.Koerper.clear();
+    TGoogleMap karte(Dienst(), Melder);
+    karte.Abrufen("Hauptstr. 1");
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(Server.Anfragen().size(), 2u);
+    EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+TEST_F(KarteTest, BildDasKeinGifIstWirftEBildKorrupt)
+{
+    const std::pair<std::string, std::string> faelle[] = {
+        {"Das ist kein Bild.", "Das Kartenbild ist kein lesbares GIF-Bild (18 Bytes)."},
+        {PngBytes(), "Das Kartenbild ist kein lesbares GIF-Bild (" +
+                         std::to_string(PngBytes().size()) + " Bytes)."},
+        {KleinesGif.substr(0, 13), "Das Kartenbild ist kein lesbares GIF-Bild (13 Bytes)."},
+        {RiesenGif(), "Das Kartenbild ist zu gro\xDF (60000 x 60000 Pixel)."},
+    };
+    for (const auto& [bytes, meldung] : faelle) {
+        SCOPED_TRACE(meldung);
+        Bild.Koerper = bytes;
+        TGoogleMap karte(Dienst(), Melder);
+        try {
+            karte.Abrufen("Hauptstr. 1");
+            ADD_FAILURE() << "no exception";
+        } catch (const EBildKorrupt& E) {
+            EXPECT_EQ(E.Message(), meldung);
+        }
+        EXPECT_EQ(karte.Bitmap, nullptr);
+    }
+    EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+TEST_F(KarteTest, ZweiterAbrufGibtDieAlteKarteFrei)
+{
+    TGoogleMap karte(Dienst(), Melder);
+    karte.Abrufen("Hauptstr. 1");
+    ASSERT_NE(karte.Bitmap, nullptr);
+    Suche = Status(404, "Not Found");
+    karte.Abrufen("Hauptstr. 1");
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(Melder.Meldungen.size(), 1u);
+}
+
+TEST_F(KarteTest, SchweigenderServerEndetNachDerZeitgrenze)
+{
+    for (const bool beiDerSuche : {true, false}) {
+        SCOPED_TRACE(beiDerSuche ? "Suche" : "Bild");
+        (beiDerSuche ? Suche : Bild).Schweigen = true;
+        Melder.Meldungen.clear();
+        TGoogleMap karte(Dienst(300), Melder);
+        const auto start = TUhr::now();
+        karte.Abrufen("Hauptstr. 1");
+        EXPECT_GE(Sekunden(start), 0.3);
+        EXPECT_LT(Sekunden(start), 5.0);
+        EXPECT_EQ(karte.Bitmap, nullptr);
+        const std::string wozu = beiDerSuche ? "Kartensuche bei " : "Kartenbild von ";
+        EXPECT_EQ(Melder.Meldungen,
+                  std::vector<std::string>{"EHttpFehler: \"" + wozu + Server.Host() +
+                                           ": keine Antwort innerhalb von 300 ms\""});
+        Suche.Schweigen = Bild.Schweigen = false;
+    }
+}
+
+// ConnectTimeout 0 must not mean "wait for ever": it is bounded at 10 seconds.
+TEST_F(KarteTest, ZeitgrenzeNullIstBegrenzt)
+{
+    TTestVerzeichnis verzeichnis;
+    TEinstellungen einstellungen(verzeichnis.Pfad());
+    einstellungen.KarteSuchHost = einstellungen.KarteBildHost = Server.Host();
+    einstellungen.ConnectTimeout = 0;
+    Suche.Schweigen = true;
+    TGoogleMap karte(einstellungen, Melder);
+    const auto start = TUhr::now();
+    karte.Abrufen("Hauptstr. 1");
+    EXPECT_GE(Sekunden(start), 10.0);
+    EXPECT_LT(Sekunden(start), 20.0);
+    ASSERT_EQ(Melder.Meldungen.size(), 1u);
+    EXPECT_NE(Melder.Meldungen[0].find("keine Antwort innerhalb von 10000 ms"), std::string::npos);
+}
+
+TEST_F(KarteTest, GeschlossenerPortWirdGemeldet)
+{
+    std::string host;
+    {
+        TKartenServer weg([](const std::string&) { return TServerAntwort{}; });
+        host = weg.Host();
+    }
+    TKartenDienst dienst;
+    dienst.SuchHost = dienst.BildHost = host;
+    TGoogleMap karte(dienst, Melder);
+    karte.Abrufen("Hauptstr. 1");
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(Melder.Meldungen, std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + host +
+                                                         ": Verbindung nicht m\xF6glich\""});
+}
+
+// The network half runs on a worker thread while the caller's thread stays free, and a
+// flag ends a transfer that would otherwise wait out its time-out.
+TEST_F(KarteTest, AbrufAufEinemArbeitsfadenMitAbbruch)
+{
+    TGoogleMap karte(Dienst(), Melder);
+    auto fertig = std::async(std::launch::async, KarteHolen, karte.Dienst(), "Hauptstr. 1", 1);
+    karte.Uebernehmen(fertig.get());
+    ASSERT_NE(karte.Bitmap, nullptr);
+
+    std::atomic<bool> abbruch = false;
+    TKartenDienst dienst = Dienst(60000);
+    dienst.Grenzen.Abbruch = &abbruch;
+    Suche.Schweigen = true;
+    const auto start = TUhr::now();
+    auto haengt = std::async(std::launch::async, KarteHolen, dienst, "Hauptstr. 1", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    abbruch = true;
+    karte.Uebernehmen(haengt.get());
+    EXPECT_LT(Sekunden(start), 5.0);
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(Melder.Meldungen, std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " +
+                                                         Server.Host() + ": abgebrochen\""});
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 that stands in for the map service in tests: it answers
+// each request by its target through a function, on a thread of its own, and keeps the
+// request lines it saw (and appends them to a log file when one is named).
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct TServerAntwort {
+    int Status = 200;
+    std::string Grund = "OK";
+    std::string Typ = "text/html";
+    std::string Koerper;
+    // Read the request, then send nothing until the client gives up.
+    bool Schweigen = false;
+    // Send no Content-Length; the end of the body is the end of the connection.
+    bool OhneLaenge = false;
+};
+
+TServerAntwort Inhalt(std::string Koerper, std::string Typ = "text/html");
+TServerAntwort Status(int Status, std::string Grund, std::string Koerper = {});
+TServerAntwort Schweigend();
+
+class TKartenServer {
+public:
+    // Target of the request ("/maps?q=...") to the answer.
+    using TBeantworter = std::function<TServerAntwort(const std::string& Ziel)>;
+
+    // Port 0 takes any free port.
+    explicit TKartenServer(TBeantworter Beantworter, std::uint16_t Port = 0,
+                           std::string LogDatei = {});
+    ~TKartenServer();
+    TKartenServer(const TKartenServer&) = delete;
+    TKartenServer& operator=(const TKartenServer&) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    // "127.0.0.1:port", as the settings name a host.
+    std::string Host() const;
+    std::vector<std::string> Anfragen() const;
+
+private:
+    void Laufen();
+    void Bedienen(int Verbindung);
+    bool AufDaten(int Verbindung, int ZeitMs) const;
+    void Aufzeichnen(const std::string& Zeile);
+
+    TBeantworter m_beantworter;
+    std::string m_logDatei;
+    int m_lauscher = -1;
+    int m_wecker[2] = {-1, -1};
+    std::uint16_t m_port = 0;
+    mutable std::mutex m_sperre;
+    std::vector<std::string> m_anfragen;
+    std::thread m_faden;
+};
+
+// A GIF of 4 x 2 pixels: red, blue, green, white, then white, green, blue, red.
+extern const std::string KleinesGif;
+
+// A search answer page that holds Url once, in an img tag.
+std::string SuchSeite(const std::string& Url);
+
+// The answers of a map service that works: a search page pointing at BildHost, the GIF
+// for "/mapdata?" targets, 404 for everything else.
+TServerAntwort DienstAntwort(const std::string& Ziel, const std::string& BildHost);

@@ -1,0 +1,270 @@
+#include "common/fehler.h"
+#include "settings/teinstellungen.h"
+#include "testhilfe.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The store read from a program directory holding Inhalt as its settings file.
+struct Geladen {
+    TTestVerzeichnis dir;
+    std::unique_ptr<TEinstellungen> e;
+    explicit Geladen(const std::string& Inhalt)
+    {
+        dir.Schreiben("Einstellungen.ini", Inhalt);
+        e = std::make_unique<TEinstellungen>();
+    }
+};
+
+} // namespace
+
+TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
+{
+    TTestVerzeichnis dir;
+    const TEinstellungen e;
+    EXPECT_TRUE(e.Gesperrt);
+    EXPECT_EQ(e.Trenner, ";");
+    EXPECT_EQ(e.IniDatei, dir.Datei("Einstellungen.ini"));
+    EXPECT_EQ(e.FehlerLogDatei, dir.Datei("FehlerLog.txt"));
+    EXPECT_EQ(e.DebugLogTmpDatei, dir.Datei("DebugLog.tmp"));
+    EXPECT_EQ(e.Feuerwehr, "");
+    EXPECT_TRUE(e.Drucker.empty());
+    EXPECT_EQ(e.BildDPI, 92);
+    EXPECT_EQ(e.ReadTimeout, -1);
+    EXPECT_EQ(e.ConnectTimeout, 0);
+    EXPECT_TRUE(e.GoogleMap);
+    EXPECT_EQ(e.NichtWendborgZoom, 3);
+    EXPECT_EQ(e.KarteSuchHost, "maps.google.com");
+    EXPECT_EQ(e.KarteBildHost, "mt.google.com");
+    EXPECT_EQ(e.Eingang, (TComEinstellung{9600, 38400, 8, pNone, 1, {}, swfNone, 1, ""}));
+    EXPECT_EQ(e.Ausgang, (TComEinstellung{9600, 0, 8, pNone, 1, {}, swfNone, 2, ""}));
+    EXPECT_FALSE(std::filesystem::exists(e.IniDatei));
+}
+
+TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
+{
+    struct Fall {
+        const char* Inhalt;
+        std::function<void(const TEinstellungen&)> Pruefen;
+    };
+    const Fall faelle[] = {
+        {"[QMX]\nGoogleMap=0\n", [](auto& e) { EXPECT_FALSE(e.GoogleMap); }},
+        {"[QMX]\nGoogleMap=2\n", [](auto& e) { EXPECT_TRUE(e.GoogleMap); }},
+        {"[QMX]\nGoogleMap=ja\n", [](auto& e) { EXPECT_TRUE(e.GoogleMap); }},
+        {"[QMX]\nBildDPI=0x60\n", [](auto& e) { EXPECT_EQ(e.BildDPI, 96); }},
+        {"[QMX]\nBildDPI=abc\n", [](auto& e) { EXPECT_EQ(e.BildDPI, 92); }},
+        {"[QMX]\nReadTimeout=$10\nConnectTimeout=5000\n",
+         [](auto& e) {
+             EXPECT_EQ(e.ReadTimeout, 16);
+             EXPECT_EQ(e.ConnectTimeout, 5000);
+         }},
+        {"[Eingang]\nHWFlowOptions=10\n",
+         [](auto& e) {
+             EXPECT_EQ(e.Eingang.HWFlowOptions.Maske, hwfUseRTS | hwfRequireCTS);
+             EXPECT_TRUE(e.Eingang.HWFlowOptions.Hat(hwfRequireCTS));
+             EXPECT_FALSE(e.Eingang.HWFlowOptions.Hat(hwfUseDTR));
+         }},
+        {"[Eingang]\nHWFlowOptions=16\n",
+         [](auto& e) { EXPECT_EQ(e.Eingang.HWFlowOptions, THWFlowOptions{}); }},
+        {"[Ausgang]\nBaud=19200\n[Eingang]\nBaud=4800\n",
+         [](auto& e) {
+             EXPECT_EQ(e.Ausgang.AbfrageBaud, 0);
+             EXPECT_EQ(e.Eingang.AbfrageBaud, 38400);
+             EXPECT_EQ(e.Ausgang.Baud, 19200);
+             EXPECT_EQ(e.Eingang.Baud, 4800);
+         }},
+        // Only the low 8 bits, without a check.
+        {"[Ausgang]\nParity=258\nSWFlowOptions=7\n",
+         [](auto& e) {
+             EXPECT_EQ(e.Ausgang.Parity, TParity(2));
+             EXPECT_EQ(e.Ausgang.SWFlowOptions, TSWFlowOptions(7));
+         }},
+        {"[Drucker]\n0=0=1\n1=2=1\n3=1=1\n",
+         [](auto& e) {
+             EXPECT_EQ(e.Drucker, (std::vector<std::string>{"0=1", "2=1"}));
+         }},
+        {"[Drucker]\n0=\n1=2=1\n", [](auto& e) { EXPECT_TRUE(e.Drucker.empty()); }},
+        {"[Drucker]\n00=1=1\n", [](auto& e) { EXPECT_TRUE(e.Drucker.empty()); }},
+        {"[Eingang]\nGeraet = /tmp/pty 1 \n[Ausgang]\nComNumber=0\n",
+         [](auto& e) {
+             EXPECT_EQ(e.Eingang.Geraet, "/tmp/pty 1");
+             EXPECT_EQ(e.Ausgang.Geraet, "");
+             EXPECT_EQ(e.Ausgang.ComNumber, 0);
+         }},
+        {"[QMX]\nKarteSuchHost=127.0.0.1:8080\nKarteBildHost=\n",
+         [](auto& e) {
+             EXPECT_EQ(e.KarteSuchHost, "127.0.0.1:8080");
+             EXPECT_EQ(e.KarteBildHost, "mt.google.com");
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Inhalt);
+        Geladen g(f.Inhalt);
+        f.Pruefen(*g.e);
+    }
+}
+
+TEST(TEinstellungen, AValueOutOfRangeStopsLoadingAtItsKey)
+{
+    struct Fall {
+        const char* Abschnitt;
+        const char* Schluessel;
+        const char* Wert;
+    };
+    const Fall faelle[] = {
+        {"Eingang", "DataBits", "70000"},      {"Eingang", "StopBits", "-1"},
+        {"Eingang", "HWFlowOptions", "70000"}, {"Eingang", "ComNumber", "65536"},
+        {"Ausgang", "DataBits", "0x10000"},    {"Ausgang", "ComNumber", "-2"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.Abschnitt) + "/" + f.Schluessel);
+        TTestVerzeichnis dir;
+        // Keys before the bad one are taken, keys after it and the printers are not.
+        const std::string schlecht = std::string(f.Schluessel) + "=" + f.Wert + "\n";
+        const bool eingang = std::string(f.Abschnitt) == "Eingang";
+        dir.Schreiben("Einstellungen.ini",
+                      "[QMX]\nBildDPI=96\n[Eingang]\nBaud=1200\n" + (eingang ? schlecht : "") +
+                          "Geraet=/dev/a\n[Ausgang]\n" + (eingang ? "" : schlecht) +
+                          "Geraet=/dev/b\n[Drucker]\n0=0=1\n");
+        try {
+            TEinstellungen e;
+            ADD_FAILURE() << "no range error";
+        } catch (const ERangeError& fehler) {
+            EXPECT_EQ(FehlerText(fehler), "ERangeError: \"Fehler bei Bereichspr\xFC"
+                                          "fung\"");
+        }
+        TEinstellungen e("/nirgends/");
+        e.IniDatei = dir.Datei("Einstellungen.ini");
+        EXPECT_THROW(e.Laden(), ERangeError);
+        EXPECT_EQ(e.BildDPI, 96);
+        EXPECT_EQ(e.Eingang.Baud, 1200);
+        EXPECT_EQ(e.Eingang.Geraet, eingang ? "" : "/dev/a");
+        EXPECT_EQ(e.Ausgang.Geraet, "");
+        EXPECT_TRUE(e.Drucker.empty());
+    }
+    Geladen grenzen("[Eingang]\nDataBits=65535\nStopBits=0\nHWFlowOptions=65535\n");
+    EXPECT_EQ(grenzen.e->Eingang.DataBits, 65535);
+    EXPECT_EQ(grenzen.e->Eingang.StopBits, 0);
+    EXPECT_EQ(grenzen.e->Eingang.HWFlowOptions.Maske, 15);
+}
+
+TEST(TEinstellungen, SavingTheDefaultsWritesTheExampleFile)
+{
+    TTestVerzeichnis dir;
+    TEinstellungen e;
+    e.Drucker.push_back("0=1");
+    e.Eingang.Geraet = "/dev/ttyUSB0";
+    e.KarteSuchHost = "127.0.0.1:8080";
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini"), Fixture("einstellungen_beispiel.ini"));
+    // Read back unchanged.
+    const TEinstellungen wieder;
+    EXPECT_EQ(wieder.Drucker, e.Drucker);
+    EXPECT_EQ(wieder.Eingang.Baud, 9600);
+    EXPECT_EQ(wieder.Ausgang.ComNumber, 2);
+}
+
+TEST(TEinstellungen, SavingKeepsWhatTheAdministratorWroteAndRewritesThePrinters)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("Einstellungen.ini", Fixture("einstellungen_handbearbeitet.ini"));
+    TEinstellungen e;
+    EXPECT_EQ(e.Feuerwehr, "FF Nordstadt-M\xFChle");
+    EXPECT_EQ(e.Drucker, (std::vector<std::string>{"2=1", "0=3"}));
+    EXPECT_EQ(e.Eingang.Geraet, "/dev/ttyUSB0");
+    EXPECT_EQ(e.Eingang.ComNumber, 3);
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini"), "; Einstellungen der Wache Nordstadt\n"
+                                              "[qmx]\n"
+                                              "Feuerwehr=FF Nordstadt-M\xFChle\n"
+                                              "GoogleMap=1\n"
+                                              "BildDPI=96\n"
+                                              "KarteSuchHost=127.0.0.1:8080\n"
+                                              "Wartung=Meier\n"
+                                              "ReadTimeout=-1\r\n"
+                                              "ConnectTimeout=0\r\n"
+                                              "NichtWendborgZoom=3\r\n"
+                                              "\n"
+                                              "[Eingang]\n"
+                                              "Geraet=/dev/ttyUSB0\n"
+                                              "HWFlowOptions=10\n"
+                                              "ComNumber=3\n"
+                                              "Baud=9600\r\n"
+                                              "AbfrageBaud=38400\r\n"
+                                              "DataBits=8\r\n"
+                                              "Parity=0\r\n"
+                                              "StopBits=1\r\n"
+                                              "SWFlowOptions=0\r\n"
+                                              "[Ausgang]\n"
+                                              "Baud=19200\n"
+                                              "AbfrageBaud=0\r\n"
+                                              "DataBits=8\r\n"
+                                              "Parity=0\r\n"
+                                              "StopBits=1\r\n"
+                                              "HWFlowOptions=0\r\n"
+                                              "SWFlowOptions=0\r\n"
+                                              "ComNumber=2\r\n"
+                                              "[Drucker]\r\n"
+                                              "0=2=1\r\n"
+                                              "1=0=3\r\n");
+    // An emptied list leaves no section behind.
+    e.Drucker.clear();
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini").find("[Drucker]"), std::string::npos);
+}
+
+TEST(TEinstellungen, SavingWhereNothingCanBeWrittenRaisesTheWriteError)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("datei", "");
+    // Its parent is a regular file, which no user, root included, can write into.
+    TEinstellungen e(dir.Datei("datei/"));
+    try {
+        e.Speichern();
+        ADD_FAILURE() << "no write error";
+    } catch (const EIniFileException& fehler) {
+        EXPECT_EQ(FehlerText(fehler), "EIniFileException: \"In " + dir.Datei("datei/") +
+                                          "Einstellungen.ini kann nicht geschrieben werden\"");
+    }
+}
+
+TEST(TEinstellungen, OnlyTheFirstArgumentUnlocksTheSettings)
+{
+    struct Fall {
+        std::vector<const char*> Argumente;
+        bool Setup;
+    };
+    const Fall faelle[] = {
+        {{"melvorad"}, false},
+        {{"melvorad", "/setup"}, true},
+        {{"melvorad", "/SETUP"}, true},
+        {{"melvorad", "/Setup", "x"}, true},
+        {{"melvorad", "x", "/setup"}, false},
+        {{"melvorad", "/setupx"}, false},
+        {{"melvorad", "setup"}, false},
+        {{"melvorad", ""}, false},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(SetupSchalter(int(f.Argumente.size()), f.Argumente.data()), f.Setup)
+            << (f.Argumente.size() > 1 ? f.Argumente[1] : "-");
+}
+
+TEST(TEinstellungen, LoadingErrorCanBeHandedBackWithWhatWasRead)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt\r\n[Eingang]\r\nBaud=19200\r\n"
+                                       "DataBits=70000\r\nComNumber=5\r\n[Drucker]\r\n0=0=1\r\n");
+    EXPECT_THROW(TEinstellungen{dir.Pfad()}, ERangeError);
+    std::exception_ptr fehler;
+    const TEinstellungen e(dir.Pfad(), fehler);
+    ASSERT_TRUE(fehler);
+    EXPECT_THROW(std::rethrow_exception(fehler), ERangeError);
+    EXPECT_EQ(e.Feuerwehr, "Nordstadt");
+    EXPECT_EQ(e.Eingang.Baud, 19200);
+    EXPECT_EQ(e.Eingang.ComNumber, 1); // after the error: default
+    EXPECT_TRUE(e.Drucker.empty());
+    EXPECT_EQ(e.FehlerLogDatei, dir.Datei("FehlerLog.txt"));
+}

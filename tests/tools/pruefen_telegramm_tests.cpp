@@ -1,0 +1,42 @@
+#include "common/text.h"
+#include "werkzeug.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const std::string Beispiel = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                                        "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+}
+
+TEST(PruefenTelegramm, JsonHoldsEveryFieldInUtf8)
+{
+    const TLauf lauf = Pruefen({"telegramm", "--json"}, Beispiel + '\0' + "danach");
+    ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+    for (const char* teil :
+         {"\"Einheit\": \"Wache / Toralarm\"", "\"Nummer\": 4711", "\"Stichwort\": \"B 2\"",
+          "\"Hilfesuchender\": \"Meier\"", "\"Segment\": \"1-19\"", "\"Gebaeudeart\": \"Schule\"",
+          "\"ZoObjekt\": \"ZO 7\"", "\"Strasse\": \"Hauptstraße 5\"", "\"Alarmzeit\": \"12:34\"",
+          "\"Einsatzobjekt\": \"Schule\"", "\"Sachverhalt\": \"Brand\"", "\"Ort\": \"Nordstadt\"",
+          "\"Sonderrechte\": true", "\"Zeitpunkt\": \"20"})
+        EXPECT_NE(lauf.Ausgabe.find(teil), std::string::npos) << teil << "\n" << lauf.Ausgabe;
+    const std::string utf8 = AnsiZuUtf8(Beispiel);
+    EXPECT_NE(lauf.Ausgabe.find("\"Telegramm\": \"" + utf8 + "\""), std::string::npos);
+    EXPECT_NE(lauf.Ausgabe.find("\"AlsText\": \"" + utf8 + "\""), std::string::npos);
+}
+
+TEST(PruefenTelegramm, WithoutNulTheWholeInputIsOneTelegram)
+{
+    const TLauf lauf = Pruefen({"telegramm"}, "X:08:00*F1");
+    ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+    EXPECT_NE(lauf.Ausgabe.find("Einheit: X\n"), std::string::npos) << lauf.Ausgabe;
+    EXPECT_NE(lauf.Ausgabe.find("Sonderrechte: nein\n"), std::string::npos);
+}
+
+TEST(PruefenTelegramm, ParseErrorIsReportedWithExitTwo)
+{
+    const TLauf lauf = Pruefen({"telegramm"}, "X:08:00*F1*a*b*c*d*e*f*g*h*-5*SR");
+    EXPECT_EQ(lauf.Status, 2);
+    EXPECT_EQ(lauf.Fehler, "ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm "
+                           "\"X:08:00*F1*a*b*c*d*e*f*g*h*-5*SR\"\n");
+    EXPECT_EQ(Pruefen({"telegramm"}, "").Status, 2);
+}

@@ -1,0 +1,96 @@
+// pruefen karte: fetches the map of an address from the configured map service, as an
+// evaluation would, and saves it as a PNG file.
+
+#include "ausgabe.h"
+#include "common/melder.h"
+#include "common/text.h"
+#include "common/zahl.h"
+#include "map/tgooglemap.h"
+#include "pruefen.h"
+#include "settings/teinstellungen.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const char* KarteAufruf =
+    "Aufruf: melvorad-pruefen karte ADRESSE AUSGABE.png [--zoom N]\n";
+
+// Reports go to the terminal as the program would show them.
+class TTerminalMelder : public TMelder {
+public:
+    int Anzahl = 0;
+    void Melden(const std::string& Text) override
+    {
+        ++Anzahl;
+        FehlerAusgeben(Text + "\n");
+    }
+};
+
+struct TKartenAufruf {
+    std::string Adresse;
+    std::string Ausgabe;
+    std::optional<int> Zoom;
+};
+
+std::optional<TKartenAufruf> AufrufLesen(const std::vector<std::string>& Argumente)
+{
+    TKartenAufruf aufruf;
+    std::vector<std::string> frei;
+    for (std::size_t i = 0; i < Argumente.size(); ++i) {
+        if (Argumente[i] != "--zoom") {
+            frei.push_back(Argumente[i]);
+            continue;
+        }
+        if (i + 1 == Argumente.size() || !(aufruf.Zoom = TextZuInt32(Argumente[++i])))
+            return std::nullopt;
+    }
+    if (frei.size() != 2)
+        return std::nullopt;
+    aufruf.Adresse = frei[0];
+    aufruf.Ausgabe = frei[1];
+    return aufruf;
+}
+
+int Speichern(const QImage& Bild, const std::string& Ausgabe)
+{
+    if (!Bild.save(AnsiZuQString(Ausgabe), "PNG")) {
+        FehlerAusgeben("Die Datei " + Ausgabe + " kann nicht geschrieben werden.\n");
+        return 2;
+    }
+    Ausgeben("Karte gespeichert: " + Ausgabe + " (" + std::to_string(Bild.width()) + " x " +
+             std::to_string(Bild.height()) + " Pixel)\n");
+    return 0;
+}
+
+} // namespace
+
+int VerbKarte(const TAufruf& Aufruf)
+{
+    const auto aufruf = AufrufLesen(Aufruf.Argumente);
+    if (!aufruf) {
+        FehlerAusgeben(KarteAufruf);
+        return 2;
+    }
+    try {
+        const TEinstellungen einstellungen;
+        TTerminalMelder melder;
+        TGoogleMap karte(einstellungen, melder);
+        if (aufruf->Zoom)
+            karte.SetZoomstufe(*aufruf->Zoom);
+        Ausgeben("Suche: " + SuchUrl(karte.Dienst(), aufruf->Adresse, karte.Zoomstufe()) + "\n");
+        karte.Abrufen(aufruf->Adresse);
+        if (karte.Bitmap)
+            return Speichern(*karte.Bitmap, aufruf->Ausgabe);
+        if (melder.Anzahl == 0)
+            FehlerAusgeben("Keine Karte: die Antwort des Kartendienstes nennt kein Bild, oder "
+                           "das Bild ist leer.\n");
+        return 1;
+    } catch (const EBildKorrupt& E) {
+        FehlerAusgeben(FehlerText(E) + "\n");
+        return 1;
+    } catch (const std::exception& E) {
+        FehlerAusgeben(FehlerText(E) + "\n");
+        return 2;
+    }
+}
