@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QUrl>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -134,7 +135,7 @@ void TAboutForm::MemoFuellen(const QString& InfoText)
     // Wrapped at the memo's full width, as the decision about the scroll bar needs.
     Memo->setLineWrapMode(QTextEdit::FixedPixelWidth);
     Memo->setLineWrapColumnOrWidth(Memo->width() - 2 * MemoRand);
-    const int sichtbar = Memo->height() / QFontMetrics(Memo->font()).height();
+    const int sichtbar = MemoSichtbareZeilen();
 
     QStringList zeilen = QString(InfoText).replace("\r\n", "\n").split('\n');
     zeilen.append(QString());
@@ -149,6 +150,18 @@ void TAboutForm::MemoFuellen(const QString& InfoText)
                                                              : Qt::ScrollBarAlwaysOff);
     // From now on the text wraps at the width that is left beside the scroll bar.
     Memo->setLineWrapMode(QTextEdit::WidgetWidth);
+}
+
+int TAboutForm::MemoSichtbareZeilen() const
+{
+    // The height of a line of "A" as the memo lays it out, which may exceed the font's
+    // ascent and descent by its leading.
+    QTextDocument probe;
+    probe.setDefaultFont(Memo->document()->defaultFont());
+    probe.setDocumentMargin(0);
+    probe.setPlainText("A");
+    const int zeile = std::max(1, int(std::ceil(probe.size().height())));
+    return (Memo->height() - 2 * MemoRand) / zeile;
 }
 
 int TAboutForm::MemoZeilen() const

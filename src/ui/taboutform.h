@@ -31,6 +31,8 @@ public:
     void Vorbereiten(const std::string& InfoText, const QPixmap& Background);
     // The lines the memo shows, wrapped lines counted one by one.
     int MemoZeilen() const;
+    // How many lines the memo shows without scrolling.
+    int MemoSichtbareZeilen() const;
     // What a click on the mail link opens.
     std::string MailZiel() const;
 

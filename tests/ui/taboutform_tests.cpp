@@ -22,7 +22,7 @@ const std::string MenueText = "Melvorad\r\n\r\nSoftware zum automatischen Auswer
 
 int SichtbareZeilen(const TAboutForm& Form)
 {
-    return Form.Memo->height() / QFontMetrics(Form.Memo->font()).height();
+    return Form.MemoSichtbareZeilen();
 }
 
 } // namespace
