@@ -204,11 +204,12 @@ bool TDepescheDialog::Ausfuehren()
 void TDepescheDialog::Vorbereiten()
 {
     ControlsFuellen();
-    const TZeitTeile jetzt = DekodiereZeit(Jetzt());
+    const TDateTime zeitpunkt = Jetzt();
+    const TZeitTeile jetzt = DekodiereZeit(zeitpunkt);
     char alarmzeit[8];
     std::snprintf(alarmzeit, sizeof alarmzeit, "%02d:%02d", jetzt.Stunde, jetzt.Minute);
     Depesche->Alarmzeit = alarmzeit;
-    Depesche->Zeitpunkt = Jetzt();
+    Depesche->Zeitpunkt = zeitpunkt;
     TelegrammZeigen();
     if (StichwortInfo)
         StichwoerterFuellen();
