@@ -23,6 +23,11 @@ constexpr TVerb Verben[] = {
     {"karte", VerbKarte,
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
+    {"empfangen", VerbEmpfangen,
+     "empfangen [--json]         zeigt jedes Telegramm, das auf der Eingangsleitung ankommt "
+     "(Ende mit Strg-C)"},
+    {"senden", VerbSenden,
+     "senden CODE                sendet @0100, CODE und CR auf der Ausgangsleitung"},
 };
 
 void Hilfe()

@@ -1,0 +1,371 @@
+#include "tcomport.h"
+
+#include "common/text.h"
+#include "common/version.h"
+
+#include <QSysInfo>
+#include <cerrno>
+#include <cstdio>
+#include <termios.h>
+
+namespace {
+
+constexpr std::uint16_t GroessteZahl = 0xFFFF;
+
+std::string Zahl(long long Wert)
+{
+    return std::to_string(Wert);
+}
+
+std::string Compiler()
+{
+#if defined(__clang__)
+    return "Clang " __clang_version__;
+#elif defined(__GNUC__)
+    return "GCC " __VERSION__;
+#else
+    return "unbekannt";
+#endif
+}
+
+// Why opening failed, as the operator reads it.
+std::string OeffnenGrund(QSerialPort::SerialPortError Fehler, const QString& QtText)
+{
+    switch (Fehler) {
+    case QSerialPort::DeviceNotFoundError:
+        return "Ger\xE4t nicht vorhanden";
+    case QSerialPort::PermissionError:
+        return "belegt oder kein Zugriff";
+    case QSerialPort::OpenError:
+        return "bereits ge\xF6"
+               "ffnet";
+    default:
+        return QStringZuAnsi(QtText);
+    }
+}
+
+QSerialPort::Parity QtParitaet(TParity Parity)
+{
+    switch (Parity) {
+    case pOdd:
+        return QSerialPort::OddParity;
+    case pEven:
+        return QSerialPort::EvenParity;
+    case pMark:
+        return QSerialPort::MarkParity;
+    case pSpace:
+        return QSerialPort::SpaceParity;
+    case pNone:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+} // namespace
+
+TComPort::TComPort()
+{
+    m_protokoll.SetzeGrenze(GroessteLogSize);
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] { Einlesen(); });
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError F) { Fehler(F); });
+}
+
+TComPort::~TComPort()
+{
+    QObject::disconnect(&m_port, nullptr, nullptr, nullptr);
+    m_port.close();
+}
+
+std::string TComPort::Geraetepfad() const
+{
+    if (!Geraet.empty())
+        return Geraet;
+    return ComNumber == 0 ? std::string() : "/dev/ttyS" + Zahl(ComNumber - 1);
+}
+
+void TComPort::SetOpen(bool Wert)
+{
+    if (Wert == Open())
+        return;
+    if (Wert)
+        Oeffnen();
+    else
+        Schliessen();
+}
+
+void TComPort::SetLogSize(std::size_t Bytes)
+{
+    if (Bytes > GroessteLogSize)
+        throw ERangeError();
+    m_protokoll.SetzeGrenze(Bytes);
+}
+
+void TComPort::SetLogging(TTraceLogState Wert)
+{
+    switch (Wert) {
+    case tlOff:
+        m_verfolgen = false;
+        break;
+    case tlOn:
+        if (!m_verfolgen)
+            m_protokoll.Leeren();
+        m_verfolgen = true;
+        break;
+    case tlDump:
+        Dumpen();
+        break;
+    }
+}
+
+char TComPort::GetChar()
+{
+    if (m_eingang.empty())
+        throw EComPortFehler("Kein empfangenes Zeichen mehr auf " + Geraetepfad());
+    const char zeichen = m_eingang.front();
+    m_eingang.pop_front();
+    return zeichen;
+}
+
+void TComPort::PutString(const std::string& Text)
+{
+    if (!Open())
+        throw ECommNotOpen("Schnittstelle " + Geraetepfad() +
+                           " ist nicht ge\xF6"
+                           "ffnet");
+    if (m_port.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
+        throw EComPortFehler("Senden auf " + Geraetepfad() +
+                             " fehlgeschlagen: " + QStringZuAnsi(m_port.errorString()));
+    Verfolgen(TComProtokoll::TArt::Gesendet, Text);
+    // Out now rather than at the next turn of the event loop: an evaluation blocks the
+    // loop for seconds, and the output device must not wait for the map or the printer.
+    m_port.flush();
+}
+
+bool TComPort::Ausgesendet(int Millisekunden)
+{
+    while (Open() && m_port.bytesToWrite() > 0)
+        if (!m_port.waitForBytesWritten(Millisekunden))
+            return false;
+    return !Open() || ::tcdrain(int(m_port.handle())) == 0;
+}
+
+void TComPort::Oeffnen()
+{
+    const std::string pfad = Geraetepfad();
+    if (pfad.empty())
+        throw EComPortFehler("Keine Schnittstelle eingestellt (COM0)");
+    if (DataBits < 5 || DataBits > 8)
+        throw EComPortFehler("Datenbits " + Zahl(DataBits) +
+                             " f\xFC"
+                             "r " +
+                             pfad +
+                             " ung\xFC"
+                             "ltig (5 bis 8)");
+    if (Parity > pSpace)
+        throw EComPortFehler("Parit\xE4t " + Zahl(Parity) +
+                             " f\xFC"
+                             "r " +
+                             pfad +
+                             " ung\xFC"
+                             "ltig (0 bis 4)");
+    if (StopBits != 1 && StopBits != 2)
+        throw EComPortFehler("Stoppbits " + Zahl(StopBits) +
+                             " f\xFC"
+                             "r " +
+                             pfad +
+                             " ung\xFC"
+                             "ltig (1 oder 2)");
+    m_port.setPortName(QString::fromLocal8Bit(pfad.data(), qsizetype(pfad.size())));
+    m_ausfallOffen = false;
+    if (!m_port.open(QIODevice::ReadWrite))
+        throw EComPortFehler("Schnittstelle " + pfad +
+                             " kann nicht ge\xF6"
+                             "ffnet werden: " +
+                             OeffnenGrund(m_port.error(), m_port.errorString()));
+    try {
+        Anwenden();
+    } catch (...) {
+        m_port.close();
+        throw;
+    }
+    Ereignis("Ge\xF6"
+             "ffnet: " +
+             pfad + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) + " Datenbits, Parit\xE4t " +
+             Zahl(Parity) + ", " + Zahl(StopBits) + " Stoppbits");
+}
+
+void TComPort::Anwenden()
+{
+    const std::string pfad = Geraetepfad();
+    const auto nimmtNicht = [&](const std::string& Einstellung) {
+        return EComPortFehler(Einstellung + " wird von " + pfad +
+                              " nicht angenommen: " + QStringZuAnsi(m_port.errorString()));
+    };
+    if (Baud <= 0 || !m_port.setBaudRate(Baud))
+        throw nimmtNicht("Baudrate " + Zahl(Baud));
+    if (!m_port.setDataBits(QSerialPort::DataBits(DataBits)))
+        throw nimmtNicht("Datenbits " + Zahl(DataBits));
+    if (!m_port.setParity(QtParitaet(Parity)))
+        throw nimmtNicht("Parit\xE4t " + Zahl(Parity));
+    if (!m_port.setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
+        throw nimmtNicht("Stoppbits " + Zahl(StopBits));
+    const bool rtsCts = HWFlowOptions.Hat(hwfUseRTS) || HWFlowOptions.Hat(hwfRequireCTS);
+    const auto fluss = rtsCts                     ? QSerialPort::HardwareControl
+                       : SWFlowOptions != swfNone ? QSerialPort::SoftwareControl
+                                                  : QSerialPort::NoFlowControl;
+    if (!m_port.setFlowControl(fluss))
+        throw nimmtNicht("Flusssteuerung");
+    // DTR and RTS raised as a modem line expects; a pty or an adapter without these lines
+    // refuses them, which does not hinder the data.
+    m_port.setDataTerminalReady(true);
+    if (!rtsCts)
+        m_port.setRequestToSend(true);
+    m_port.clearError();
+}
+
+void TComPort::Schliessen()
+{
+    Ereignis("Geschlossen: " + Geraetepfad());
+    m_port.close();
+    m_eingang.clear();
+    m_ausfallOffen = false;
+}
+
+void TComPort::Einlesen()
+{
+    const QByteArray daten = m_port.readAll();
+    if (daten.isEmpty())
+        return;
+    const std::string bytes(daten.constData(), std::size_t(daten.size()));
+    Verfolgen(TComProtokoll::TArt::Empfangen, bytes);
+    if (!OnTriggerAvail)
+        return;
+    m_eingang.insert(m_eingang.end(), bytes.begin(), bytes.end());
+    Ausloesen();
+}
+
+// One event at a time: bytes that arrive while the handler runs (it may let messages be
+// handled) wait and come with the next event, so a handler never finds fewer bytes than
+// it was told.
+void TComPort::Ausloesen()
+{
+    if (m_imHandler)
+        return;
+    m_imHandler = true;
+    while (!m_eingang.empty() && OnTriggerAvail) {
+        const std::size_t vorher = m_eingang.size();
+        const auto anzahl = std::uint16_t(std::min<std::size_t>(vorher, GroessteZahl));
+        try {
+            const TTriggerAvail handler = OnTriggerAvail;
+            handler(*this, anzahl);
+        } catch (const std::exception& E) {
+            Melden(E);
+        } catch (...) {
+            Melden(Exception("Unbekannter Fehler beim Empfang auf " + Geraetepfad()));
+        }
+        if (m_eingang.size() >= vorher)
+            break;
+    }
+    m_imHandler = false;
+    if (m_ausfallOffen)
+        Ausfall();
+}
+
+void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
+{
+    if (!Open() || (Fehler != QSerialPort::ResourceError && Fehler != QSerialPort::ReadError))
+        return;
+    m_ausfallGrund =
+        std::string(Fehler == QSerialPort::ResourceError ? "Ger\xE4t nicht mehr verf\xFCgbar"
+                                                         : "Lesefehler") +
+        " (" + QStringZuAnsi(m_port.errorString()) + ")";
+    Ereignis("Fehler: " + m_ausfallGrund);
+    // What the port still holds belongs to the line's last telegram.
+    const QByteArray rest = m_port.readAll();
+    if (!rest.isEmpty()) {
+        const std::string bytes(rest.constData(), std::size_t(rest.size()));
+        Verfolgen(TComProtokoll::TArt::Empfangen, bytes);
+        if (OnTriggerAvail)
+            m_eingang.insert(m_eingang.end(), bytes.begin(), bytes.end());
+    }
+    // Closed at once, or the dead line keeps waking the event loop.
+    Ereignis("Geschlossen: " + Geraetepfad());
+    m_port.close();
+    m_ausfallOffen = true;
+    if (!m_imHandler)
+        Ausfall();
+}
+
+// The bytes received before the failure go out first, then the owner hears of it.
+void TComPort::Ausfall()
+{
+    m_ausfallOffen = false;
+    Ausloesen();
+    if (!OnLeitungsFehler)
+        return;
+    try {
+        const TLeitungsFehler handler = OnLeitungsFehler;
+        handler(*this, m_ausfallGrund);
+    } catch (const std::exception& E) {
+        Melden(E);
+    } catch (...) {
+        Melden(Exception("Unbekannter Fehler nach dem Ausfall von " + Geraetepfad()));
+    }
+}
+
+void TComPort::Verfolgen(TComProtokoll::TArt Art, const std::string& Daten)
+{
+    if (m_verfolgen && Open())
+        m_protokoll.Bytes(Art, Daten, Jetzt());
+}
+
+void TComPort::Ereignis(const std::string& Text)
+{
+    if (m_verfolgen && Open())
+        m_protokoll.Ereignis(Text, Jetzt());
+}
+
+// Nothing may leave a Qt event handler; a report that fails itself goes to the console.
+void TComPort::Melden(const std::exception& E)
+{
+    try {
+        if (OnAusnahme) {
+            OnAusnahme(E);
+            return;
+        }
+    } catch (const std::exception& Weitere) {
+        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(Weitere)).c_str());
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+}
+
+void TComPort::Dumpen()
+{
+    if (!Open())
+        return;
+    if (!m_protokoll.Leer()) {
+        const std::string text = m_protokoll.Text(Kopf());
+        std::FILE* datei = std::fopen(LogName.c_str(), "wb");
+        if (!datei)
+            throw EFCreateError("Datei \"" + LogName +
+                                "\" kann nicht erstellt werden: " + SystemGrund(errno));
+        const bool geschrieben = std::fwrite(text.data(), 1, text.size(), datei) == text.size();
+        const int fehler = errno;
+        if (std::fclose(datei) != 0 || !geschrieben)
+            throw EInOutError("Schreibfehler in Datei \"" + LogName +
+                              "\": " + SystemGrund(geschrieben ? errno : fehler));
+        m_protokoll.Leeren();
+    }
+    m_verfolgen = false;
+}
+
+std::string TComPort::Kopf() const
+{
+    return std::string("Melvorad ") + VersionText + " - Protokoll der seriellen Leitung\r\n" +
+           "Compiler: " + Compiler() + "\r\n" +
+           "Betriebssystem: " + QStringZuAnsi(QSysInfo::prettyProductName()) + ", Kernel " +
+           QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" + "Ger\xE4t: " + Geraetepfad() +
+           "\r\n" + "Datum: " + ProtokollZeit(Jetzt()) + "\r\n\r\n";
+}

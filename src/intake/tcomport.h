@@ -1,0 +1,102 @@
+#pragma once
+// One serial line on Qt SerialPort, with what the program relies on from a serial port
+// component: line settings taken at opening, a data-available event on the user-interface
+// thread, reading one byte, writing a string, and a trace of the line that can be dumped
+// to a file. A line that fails while open (a USB adapter pulled) is closed and handed to
+// the owner, after the bytes received before the failure were delivered.
+
+#include "common/fehler.h"
+#include "settings/teinstellungen.h"
+#include "tcomprotokoll.h"
+
+#include <QSerialPort>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+// Opening, setting or reading a port failed; the message names the device.
+MELVORAD_EXCEPTION(EComPortFehler, Exception);
+
+enum TTraceLogState : std::uint8_t { tlOff, tlOn, tlDump };
+
+class TComPort {
+public:
+    using TTriggerAvail = std::function<void(TComPort& Sender, std::uint16_t Count)>;
+    using TLeitungsFehler = std::function<void(TComPort& Sender, const std::string& Grund)>;
+    using TAusnahme = std::function<void(const std::exception& E)>;
+
+    static constexpr std::size_t GroessteLogSize = 16000000;
+
+    TComPort();
+    ~TComPort();
+    TComPort(const TComPort&) = delete;
+    TComPort& operator=(const TComPort&) = delete;
+
+    // Line settings; they take effect when the port opens.
+    std::int32_t Baud = 9600;
+    std::uint16_t DataBits = 8;
+    TParity Parity = pNone;
+    std::uint16_t StopBits = 1;
+    THWFlowOptions HWFlowOptions;
+    TSWFlowOptions SWFlowOptions = swfNone;
+    std::uint16_t ComNumber = 1;
+    // A device path in place of the COM number.
+    std::string Geraet;
+    // The file a dump of the trace replaces.
+    std::string LogName;
+
+    // Called with the number of received bytes not yet read; the handler reads exactly that
+    // many. Without a handler received bytes are dropped. Never called again while running.
+    TTriggerAvail OnTriggerAvail;
+    // The line failed while open; the port is closed by then.
+    TLeitungsFehler OnLeitungsFehler;
+    // Where an exception that left one of the handlers is reported.
+    TAusnahme OnAusnahme;
+
+    // Geraet, or "/dev/ttyS" and ComNumber - 1; empty for COM0.
+    std::string Geraetepfad() const;
+
+    bool Open() const { return m_port.isOpen(); }
+    // Opening raises EComPortFehler when the device is missing, in use or refuses a setting.
+    void SetOpen(bool Wert);
+
+    std::size_t LogSize() const { return m_protokoll.Grenze(); }
+    void SetLogSize(std::size_t Bytes);
+    TTraceLogState Logging() const { return m_verfolgen ? tlOn : tlOff; }
+    // tlOn starts tracing into an empty trace (before opening it waits for the port);
+    // tlDump writes the trace to LogName, replacing the file, and stops tracing. Nothing
+    // traced: no file. Port closed: nothing happens, the trace stays.
+    void SetLogging(TTraceLogState Wert);
+
+    std::size_t InBuffUsed() const { return m_eingang.size(); }
+    // The next received byte; raises when none is waiting.
+    char GetChar();
+    // Hands the bytes to the line without waiting for them to go out; ECommNotOpen when the
+    // port is closed.
+    void PutString(const std::string& Text);
+    // Waits up to the given time until every byte handed over has left the port.
+    bool Ausgesendet(int Millisekunden);
+
+private:
+    void Oeffnen();
+    void Schliessen();
+    void Anwenden();
+    void Einlesen();
+    void Ausloesen();
+    void Fehler(QSerialPort::SerialPortError Fehler);
+    void Ausfall();
+    void Verfolgen(TComProtokoll::TArt Art, const std::string& Daten);
+    void Ereignis(const std::string& Text);
+    void Melden(const std::exception& E);
+    void Dumpen();
+    std::string Kopf() const;
+
+    QSerialPort m_port;
+    std::deque<char> m_eingang;
+    TComProtokoll m_protokoll;
+    bool m_verfolgen = false;
+    bool m_imHandler = false;
+    bool m_ausfallOffen = false;
+    std::string m_ausfallGrund;
+};

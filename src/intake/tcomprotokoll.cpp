@@ -1,0 +1,95 @@
+#include "tcomprotokoll.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* ArtText(TComProtokoll::TArt Art)
+{
+    switch (Art) {
+    case TComProtokoll::TArt::Empfangen:
+        return "Empfangen";
+    case TComProtokoll::TArt::Gesendet:
+        return "Gesendet ";
+    case TComProtokoll::TArt::Ereignis:
+        break;
+    }
+    return "Ereignis ";
+}
+
+// The bytes in hexadecimal, padded to a full line, then as characters; control characters
+// show as ".".
+std::string BytesText(const std::string& Daten)
+{
+    std::string hex;
+    std::string zeichen;
+    for (const char c : Daten) {
+        char puffer[4];
+        std::snprintf(puffer, sizeof puffer, "%02X ", unsigned(static_cast<unsigned char>(c)));
+        hex += puffer;
+        const auto u = static_cast<unsigned char>(c);
+        zeichen += (u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0)) ? c : '.';
+    }
+    hex.resize(TComProtokoll::ZeilenBytes * 3, ' ');
+    return hex + " " + zeichen;
+}
+
+} // namespace
+
+std::string ProtokollZeit(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char puffer[32];
+    std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.Tag, t.Monat,
+                  t.Jahr, t.Stunde, t.Minute, t.Sekunde, t.Millisekunde);
+    return puffer;
+}
+
+void TComProtokoll::SetzeGrenze(std::size_t Bytes)
+{
+    m_grenze = Bytes;
+    Kuerzen();
+}
+
+void TComProtokoll::Bytes(TArt Art, const std::string& Daten, TDateTime Zeit)
+{
+    for (std::size_t i = 0; i < Daten.size(); i += ZeilenBytes)
+        Anfuegen({Zeit, Art, Daten.substr(i, ZeilenBytes)});
+}
+
+void TComProtokoll::Ereignis(const std::string& Text, TDateTime Zeit)
+{
+    Anfuegen({Zeit, TArt::Ereignis, Text});
+}
+
+void TComProtokoll::Leeren()
+{
+    m_eintraege.clear();
+    m_groesse = 0;
+}
+
+std::string TComProtokoll::Text(const std::string& Kopf) const
+{
+    std::string text = Kopf;
+    for (const TEintrag& e : m_eintraege) {
+        text += ProtokollZeit(e.Zeit) + "  " + ArtText(e.Art) + "  ";
+        text += e.Art == TArt::Ereignis ? e.Daten : BytesText(e.Daten);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TComProtokoll::Anfuegen(TEintrag Eintrag)
+{
+    m_groesse += Eintrag.Daten.size() + EintragKosten;
+    m_eintraege.push_back(std::move(Eintrag));
+    Kuerzen();
+}
+
+void TComProtokoll::Kuerzen()
+{
+    while (!m_eintraege.empty() && m_groesse > m_grenze) {
+        m_groesse -= m_eintraege.front().Daten.size() + EintragKosten;
+        m_eintraege.pop_front();
+    }
+}

@@ -1,0 +1,254 @@
+#include "tleitungen.h"
+
+#include "common/fehler.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file descriptor that is closed also when an exception passes.
+class TDatei {
+public:
+    explicit TDatei(int Fd) : m_fd(Fd) {}
+    ~TDatei()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TDatei(const TDatei&) = delete;
+    TDatei& operator=(const TDatei&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+bool Vorhanden(const std::string& Pfad)
+{
+    struct stat info {};
+    return ::stat(Pfad.c_str(), &info) == 0;
+}
+
+// Opened for this process alone (among those that ask), as a second writer would
+// interleave its dumps with ours.
+template <typename TFehler> int Oeffnen(const std::string& Pfad, int Modus, const char* Was)
+{
+    const int fd = ::open(Pfad.c_str(), Modus | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int fehler = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw TFehler("Datei \"" + Pfad + "\" kann nicht " + Was +
+                      " werden: " + SystemGrund(fehler));
+    }
+    return fd;
+}
+
+void Schreiben(int Fd, const char* Daten, std::size_t Anzahl, const std::string& Pfad)
+{
+    while (Anzahl > 0) {
+        const ssize_t n = ::write(Fd, Daten, Anzahl);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EInOutError("Schreibfehler in Datei \"" + Pfad + "\": " + SystemGrund(errno));
+        Daten += n;
+        Anzahl -= std::size_t(n);
+    }
+}
+
+} // namespace
+
+std::string AusgangBefehl(const std::string& Code)
+{
+    return "@0100" + Code + "\r";
+}
+
+void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung)
+{
+    if (!Vorhanden(DumpDatei))
+        return;
+    const bool vorhanden = Vorhanden(Sammlung);
+    const TDatei ziel(
+        vorhanden ? Oeffnen<EFOpenError>(Sammlung, O_WRONLY | O_APPEND,
+                                         "ge\xF6"
+                                         "ffnet")
+                  : Oeffnen<EFCreateError>(Sammlung, O_WRONLY | O_APPEND | O_CREAT, "erstellt"));
+    const TDatei quelle(Oeffnen<EFOpenError>(DumpDatei, O_RDONLY,
+                                             "ge\xF6"
+                                             "ffnet"));
+    if (vorhanden)
+        Schreiben(ziel.Fd(), "\r\n", 2, Sammlung);
+    char puffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(quelle.Fd(), puffer, sizeof puffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError("Lesefehler in Datei \"" + DumpDatei + "\": " + SystemGrund(errno));
+        if (n == 0)
+            break;
+        Schreiben(ziel.Fd(), puffer, std::size_t(n), Sammlung);
+    }
+    if (::unlink(DumpDatei.c_str()) != 0)
+        throw EInOutError("Datei \"" + DumpDatei +
+                          "\" kann nicht gel\xF6"
+                          "scht werden: " +
+                          SystemGrund(errno));
+}
+
+TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
+                       TAktDepesche AktDepesche)
+    : m_einstellungen(Einstellungen), m_melder(Melder), m_aktDepesche(std::move(AktDepesche))
+{
+}
+
+TLeitungen::~TLeitungen()
+{
+    m_eingangWieder.Anhalten();
+    m_ausgangWieder.Anhalten();
+    EingangPort.reset();
+    AusgangPort.reset();
+}
+
+void TLeitungen::PortEinstellen(TComPort& Port, const TComEinstellung& Einstellung)
+{
+    Port.Baud = Einstellung.Baud;
+    Port.DataBits = Einstellung.DataBits;
+    Port.Parity = Einstellung.Parity;
+    Port.StopBits = Einstellung.StopBits;
+    Port.HWFlowOptions = Einstellung.HWFlowOptions;
+    Port.SWFlowOptions = Einstellung.SWFlowOptions;
+    Port.ComNumber = Einstellung.ComNumber;
+    Port.Geraet = Einstellung.Geraet;
+}
+
+void TLeitungen::EingangStarten()
+{
+    try {
+        EingangPort = std::make_unique<TComPort>();
+        EingangPort->OnTriggerAvail = [this](TComPort& Sender, std::uint16_t Count) {
+            ComPortTriggerAvail(Sender, Count);
+        };
+        EingangPort->OnLeitungsFehler = [this](TComPort& Port, const std::string& Grund) {
+            Ausgefallen(Port, Grund, m_eingangWieder, "Eingang");
+            UnfertigesAbschliessen();
+        };
+        EingangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
+        EingangPort->SetLogSize(EingangLogSize);
+        EingangPort->SetLogging(tlOn);
+        EingangPort->LogName = m_einstellungen.DebugLogTmpDatei;
+        PortEinstellen(*EingangPort, m_einstellungen.Eingang);
+        EingangPort->SetOpen(true);
+    } catch (const std::exception& E) {
+        if (EingangPort)
+            m_eingangWieder.Planen(*EingangPort, Wiederverbinden);
+        m_melder.FehlerMelden(E);
+    }
+}
+
+void TLeitungen::AusgangStarten()
+{
+    AusgangPort = std::make_unique<TComPort>();
+    AusgangPort->OnLeitungsFehler = [this](TComPort& Port, const std::string& Grund) {
+        Ausgefallen(Port, Grund, m_ausgangWieder, "Ausgang");
+    };
+    AusgangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
+    PortEinstellen(*AusgangPort, m_einstellungen.Ausgang);
+    AusgangPort->SetOpen(true);
+}
+
+void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
+{
+    DebugLogGemeldet();
+    for (std::uint16_t i = 0; i < Count; ++i) {
+        const char zeichen = Sender.GetChar();
+        // A telegram that fails to parse (or whose evaluation fails) is reported like any
+        // error; the bytes after it in this burst are the next telegram and still count.
+        try {
+            ComRein(zeichen);
+        } catch (const std::exception& E) {
+            m_melder.FehlerMelden(E);
+        }
+    }
+}
+
+void TLeitungen::ComRein(char Zeichen)
+{
+    if (TDepesche* depesche = m_aktDepesche())
+        depesche->ZeichenRein(Zeichen);
+}
+
+void TLeitungen::ComRaus(const std::string& Text)
+{
+    if (!AusgangPort)
+        throw ECommNotOpen("Ausgang ist nicht ge\xF6"
+                           "ffnet");
+    AusgangPort->PutString(Text);
+}
+
+void TLeitungen::DebugLog()
+{
+    const std::string& dump = m_einstellungen.DebugLogTmpDatei;
+    const std::string& sammlung = m_einstellungen.DebugLogDatei;
+    // A dump that could not be appended before goes first; the next dump would replace it.
+    DumpAnhaengen(dump, sammlung);
+    if (EingangPort) {
+        EingangPort->SetLogging(tlDump);
+        EingangPort->SetLogging(tlOn);
+    }
+    DumpAnhaengen(dump, sammlung);
+}
+
+bool TLeitungen::DebugLogGemeldet()
+{
+    try {
+        DebugLog();
+        m_debugLogGestoert = false;
+        return true;
+    } catch (const std::exception& E) {
+        if (!m_debugLogGestoert) {
+            m_debugLogGestoert = true;
+            m_melder.FehlerMelden(E);
+        }
+        return false;
+    }
+}
+
+void TLeitungen::Schliessen()
+{
+    m_eingangWieder.Anhalten();
+    m_ausgangWieder.Anhalten();
+    DebugLogGemeldet();
+    if (EingangPort)
+        EingangPort->SetOpen(false);
+    if (AusgangPort)
+        AusgangPort->SetOpen(false);
+}
+
+void TLeitungen::Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
+                             const std::string& Name)
+{
+    Verbinder.Planen(Port, Wiederverbinden);
+    m_melder.FehlerMelden(EComPortFehler(Name + " " + Port.Geraetepfad() +
+                                         " ausgefallen: " + Grund + "; neuer Versuch alle " +
+                                         AbstandText(Wiederverbinden)));
+}
+
+// A telegram cut off by the failure is evaluated as far as it came: its rest is lost with
+// the line, and kept in the buffer it would spoil the next telegram after reconnection.
+void TLeitungen::UnfertigesAbschliessen()
+{
+    TDepesche* depesche = m_aktDepesche();
+    if (!depesche || depesche->Puffer.empty())
+        return;
+    try {
+        depesche->ZeichenRein('\0');
+    } catch (const std::exception& E) {
+        m_melder.FehlerMelden(E);
+    }
+}

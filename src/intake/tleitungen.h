@@ -1,0 +1,81 @@
+#pragma once
+// The program's two serial links, owned by the main window: the input link, whose every
+// byte goes to the current receiving record and whose trace is collected in
+// "DebugLog.txt", and the output link, which carries the command to the output device.
+// An input link that fails, at start-up or later, and an output link that fails while
+// running are reopened every few seconds.
+
+#include "common/melder.h"
+#include "intake/tdepesche.h"
+#include "settings/teinstellungen.h"
+#include "tcomport.h"
+#include "twiederverbinder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TLeitungen {
+public:
+    // The receiving record at this moment; asked anew for every byte, because the
+    // completion handler replaces the record in the middle of a burst.
+    using TAktDepesche = std::function<TDepesche*()>;
+
+    static constexpr std::size_t EingangLogSize = 16000000;
+    static constexpr std::chrono::milliseconds StandardWiederverbinden{5000};
+
+    // Settings and report are not owned and must outlive the links.
+    TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder, TAktDepesche AktDepesche);
+    ~TLeitungen();
+    TLeitungen(const TLeitungen&) = delete;
+    TLeitungen& operator=(const TLeitungen&) = delete;
+
+    std::unique_ptr<TComPort> EingangPort;
+    std::unique_ptr<TComPort> AusgangPort;
+    // How long a failed link waits before the next attempt to open it.
+    std::chrono::milliseconds Wiederverbinden = StandardWiederverbinden;
+
+    static void PortEinstellen(TComPort& Port, const TComEinstellung& Einstellung);
+
+    // Creates and opens the input link; a failure is reported, and the link is retried.
+    void EingangStarten();
+    // Creates and opens the output link; a failure leaves as an exception (and is not
+    // retried: every evaluation then reports ECommNotOpen).
+    void AusgangStarten();
+
+    void ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count);
+    void ComRein(char Zeichen);
+    // ECommNotOpen when the output link is not open.
+    void ComRaus(const std::string& Text);
+
+    // Dumps the input trace and appends it to "DebugLog.txt"; raises on file errors.
+    void DebugLog();
+    // DebugLog whose failure is reported instead of raised, once until it works again,
+    // so that a held "DebugLog.txt" never keeps telegrams from being read or evaluated.
+    bool DebugLogGemeldet();
+
+    // The close handler's part: trace dump, input port closed, output port closed.
+    void Schliessen();
+
+private:
+    void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
+                     const std::string& Name);
+    void UnfertigesAbschliessen();
+
+    const TEinstellungen& m_einstellungen;
+    TMelder& m_melder;
+    TAktDepesche m_aktDepesche;
+    TWiederverbinder m_eingangWieder{"Eingang", m_melder};
+    TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
+    bool m_debugLogGestoert = false;
+};
+
+// The command an evaluation sends to the output device for a keyword's output code:
+// "@0100", the code and a carriage return.
+std::string AusgangBefehl(const std::string& Code);
+
+// Appends the dump file to the collection (after CR LF when the collection existed) and
+// deletes it; nothing happens when there is no dump file.
+void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung);

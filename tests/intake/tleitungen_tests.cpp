@@ -1,0 +1,272 @@
+#include "common/text.h"
+#include "intake/tleitungen.h"
+#include "ptygeraet.h"
+#include "testhilfe.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string Telegramm1 = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                                          "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+const std::string Telegramm2 =
+    "Wache / Toralarm:13:00*H 1*Hilfe*Haus*Weg 2*Haus*1*Neuhof*Kurz*-*12*--";
+const std::string NUL(1, '\0');
+
+// The main window's side of the links as it will be: the receiving record with a completion
+// handler that dumps the trace, evaluates the record and puts a fresh one in place.
+struct Empfangsstelle : testing::Test {
+    TTestVerzeichnis verzeichnis;
+    TPtyGeraet eingang{verzeichnis.Datei("ttyEingang")};
+    TPtyGeraet ausgang{verzeichnis.Datei("ttyAusgang")};
+    TEinstellungen einstellungen{verzeichnis.Pfad()};
+    TMelderAufzeichnung melder;
+    std::unique_ptr<TDepesche> aktDepesche;
+    std::vector<std::string> ausgewertet;
+    // Bytes still unread in the port when each telegram was evaluated.
+    std::vector<std::size_t> nochUngelesen;
+    std::unique_ptr<TLeitungen> leitungen;
+
+    Empfangsstelle()
+    {
+        einstellungen.Eingang.Geraet = eingang.Pfad();
+        einstellungen.Ausgang.Geraet = ausgang.Pfad();
+        Erneuern();
+        leitungen = std::make_unique<TLeitungen>(einstellungen, melder,
+                                                 [this] { return aktDepesche.get(); });
+    }
+    void Erneuern()
+    {
+        aktDepesche = std::make_unique<TDepesche>();
+        aktDepesche->OnDepescheKomplett = [this](TDepesche& Sender) { Komplett(Sender); };
+    }
+    void Komplett(TDepesche& Sender)
+    {
+        leitungen->DebugLogGemeldet();
+        Sender.OnDepescheKomplett = nullptr;
+        ausgewertet.push_back(Sender.Telegramm);
+        nochUngelesen.push_back(leitungen->EingangPort->InBuffUsed());
+        Erneuern();
+    }
+    bool Ausgewertet(std::size_t Anzahl)
+    {
+        return WarteBis([&] { return ausgewertet.size() >= Anzahl; });
+    }
+    std::string Datei(const std::string& Name) const
+    {
+        return std::filesystem::exists(verzeichnis.Datei(Name)) ? verzeichnis.Lesen(Name)
+                                                                : "<fehlt>";
+    }
+};
+
+} // namespace
+
+TEST_F(Empfangsstelle, BurstWithTheEndOfOneTelegramAndTheStartOfTheNext)
+{
+    leitungen->EingangStarten();
+    ASSERT_TRUE(leitungen->EingangPort->Open());
+    eingang.Schreiben(Telegramm1.substr(0, 20));
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer.size() == 20; }));
+    eingang.Schreiben(Telegramm1.substr(20) + NUL + Telegramm2.substr(0, 10));
+    ASSERT_TRUE(Ausgewertet(1));
+    // Evaluated before the byte after the NUL was read, which then went to the new record.
+    EXPECT_EQ(nochUngelesen[0], 10u);
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == Telegramm2.substr(0, 10); }));
+    eingang.Schreiben(Telegramm2.substr(10) + NUL);
+    ASSERT_TRUE(Ausgewertet(2));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+TEST_F(Empfangsstelle, FailingTelegramIsReportedAndTheNextInTheBurstStillCounts)
+{
+    leitungen->EingangStarten();
+    eingang.Schreiben("Wache / Toralarm:12:00*B 1*x*x*x*x*x*x*x*x*-5*SR" + NUL + Telegramm2 + NUL);
+    ASSERT_TRUE(Ausgewertet(1));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm2));
+    ASSERT_EQ(melder.Meldungen.size(), 1u);
+    EXPECT_THAT(melder.Meldungen[0],
+                HasSubstr(Utf8ZuAnsi("ERangeError: \"Fehler bei Bereichsprüfung\"")));
+}
+
+TEST_F(Empfangsstelle, FirstDumpStandsAloneLaterOnesFollowAfterCrLf)
+{
+    leitungen->EingangStarten();
+    eingang.Schreiben("A");
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == "A"; }));
+    // The event's own dump ran before its byte was read and holds the byte already.
+    const std::string erste = Datei("DebugLog.txt");
+    EXPECT_THAT(erste, testing::StartsWith("Melvorad "));
+    EXPECT_THAT(erste, HasSubstr("Empfangen  41"));
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+
+    eingang.Schreiben("B");
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == "AB"; }));
+    const std::string beide = Datei("DebugLog.txt");
+    ASSERT_THAT(beide, testing::StartsWith(erste + "\r\nMelvorad "));
+    EXPECT_THAT(beide.substr(erste.size()), HasSubstr("Empfangen  42"));
+    EXPECT_THAT(beide.substr(erste.size()), testing::Not(HasSubstr("Empfangen  41")));
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+}
+
+TEST_F(Empfangsstelle, DumpWithNothingTracedAppendsNothing)
+{
+    leitungen->EingangStarten();
+    leitungen->DebugLog(); // the opening of the port
+    const std::string vorher = Datei("DebugLog.txt");
+    leitungen->DebugLog();
+    EXPECT_EQ(Datei("DebugLog.txt"), vorher);
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+}
+
+TEST_F(Empfangsstelle, LeftOverDumpIsAppendedAndDeleted)
+{
+    verzeichnis.Schreiben("DebugLog.txt", "alt");
+    verzeichnis.Schreiben("DebugLog.tmp", "liegen geblieben");
+    leitungen->DebugLog(); // no input port: nothing new
+    EXPECT_EQ(Datei("DebugLog.txt"), "alt\r\nliegen geblieben");
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+
+    // With a new trace as well, the left-over goes first and is not replaced by the new one.
+    verzeichnis.Schreiben("DebugLog.tmp", "noch einer");
+    leitungen->EingangStarten();
+    leitungen->DebugLog();
+    EXPECT_THAT(Datei("DebugLog.txt"),
+                testing::StartsWith("alt\r\nliegen geblieben\r\nnoch einer\r\nMelvorad "));
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+}
+
+TEST_F(Empfangsstelle, HeldDebugLogIsReportedOnceAndTelegramsStillComeThrough)
+{
+    verzeichnis.Schreiben("DebugLog.txt", "");
+    const int gehalten = ::open(verzeichnis.Datei("DebugLog.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(gehalten, LOCK_EX), 0);
+    leitungen->EingangStarten();
+    eingang.Schreiben(Telegramm1 + NUL);
+    ASSERT_TRUE(Ausgewertet(1));
+    eingang.Schreiben(Telegramm2.substr(0, 5));
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer.size() == 5; }));
+    eingang.Schreiben(Telegramm2.substr(5) + NUL);
+    ASSERT_TRUE(Ausgewertet(2));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
+    ASSERT_EQ(melder.Meldungen.size(), 1u);
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("EFOpenError"));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("DebugLog.txt"));
+
+    // Released again: the trace of the whole time comes out with the next dump.
+    ::close(gehalten);
+    EXPECT_TRUE(leitungen->DebugLogGemeldet());
+    const std::string sammlung = Datei("DebugLog.txt");
+    EXPECT_THAT(sammlung, HasSubstr("r*ZO 7*4711*SR.\r\n"));
+    EXPECT_THAT(sammlung, HasSubstr("uhof*Kurz*-*12*-\r\n"));
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+}
+
+TEST_F(Empfangsstelle, MissingInputDeviceIsReportedAndRetriedUntilItComes)
+{
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    eingang.Trennen();
+    leitungen->EingangStarten();
+    ASSERT_EQ(melder.Meldungen.size(), 1u);
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("EComPortFehler"));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr(eingang.Pfad()));
+    EXPECT_FALSE(leitungen->EingangPort->Open());
+    EreignisseAbarbeiten(200);
+    EXPECT_EQ(melder.Meldungen.size(), 1u); // failed retries are not reported again
+
+    eingang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return leitungen->EingangPort->Open(); }));
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[1], "Eingang wieder verbunden: " + eingang.Pfad());
+    eingang.Schreiben(Telegramm1 + NUL);
+    ASSERT_TRUE(Ausgewertet(1));
+}
+
+TEST_F(Empfangsstelle, InputThatFailsWhileRunningIsReopenedAndNothingIsLost)
+{
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    leitungen->EingangStarten();
+    eingang.Schreiben(Telegramm1 + NUL + Telegramm2.substr(0, 26));
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer.size() == 26; }));
+
+    eingang.Trennen();
+    ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("EComPortFehler"));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("Eingang " + eingang.Pfad() + " ausgefallen"));
+    // The telegram cut off by the failure is evaluated as far as it came.
+    ASSERT_EQ(ausgewertet.size(), 2u);
+    EXPECT_EQ(ausgewertet[1], Telegramm2.substr(0, 26));
+
+    eingang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
+    EXPECT_EQ(melder.Meldungen[1], "Eingang wieder verbunden: " + eingang.Pfad());
+    eingang.Schreiben(Telegramm2 + NUL);
+    ASSERT_TRUE(Ausgewertet(3));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2.substr(0, 26), Telegramm2));
+
+    leitungen->DebugLog();
+    const std::string sammlung = Datei("DebugLog.txt");
+    EXPECT_THAT(sammlung, HasSubstr("Fehler: "));
+    EXPECT_THAT(sammlung, HasSubstr("Geschlossen: " + eingang.Pfad()));
+}
+
+TEST_F(Empfangsstelle, OutputCarriesTheCommandExactly)
+{
+    leitungen->EingangStarten();
+    leitungen->AusgangStarten();
+    leitungen->ComRaus("@0100F1\r");
+    EXPECT_EQ(ausgang.Lesen(9, 300), "@0100F1\r");
+}
+
+TEST_F(Empfangsstelle, OutputThatFailsWhileRunningIsReportedAndReopened)
+{
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    leitungen->AusgangStarten();
+    ausgang.Trennen();
+    ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("Ausgang " + ausgang.Pfad() + " ausgefallen"));
+    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+
+    ausgang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
+    EXPECT_EQ(melder.Meldungen[1], "Ausgang wieder verbunden: " + ausgang.Pfad());
+    leitungen->ComRaus("@0100F1\r");
+    EXPECT_EQ(ausgang.Lesen(8), "@0100F1\r");
+}
+
+TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndSendingGivesCommNotOpen)
+{
+    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+    ausgang.Trennen();
+    try {
+        leitungen->AusgangStarten();
+        FAIL() << "no exception";
+    } catch (const EComPortFehler& E) {
+        EXPECT_THAT(E.Message(), HasSubstr(ausgang.Pfad()));
+    }
+    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+TEST_F(Empfangsstelle, ClosingDumpsTheTraceThenClosesBothPorts)
+{
+    leitungen->EingangStarten();
+    leitungen->AusgangStarten();
+    eingang.Schreiben("xyz");
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == "xyz"; }));
+    eingang.Schreiben("Q");
+    ASSERT_TRUE(WarteBis([&] {
+        return leitungen->EingangPort->InBuffUsed() == 0 && aktDepesche->Puffer == "xyzQ";
+    }));
+    leitungen->Schliessen();
+    EXPECT_FALSE(leitungen->EingangPort->Open());
+    EXPECT_FALSE(leitungen->AusgangPort->Open());
+    EXPECT_THAT(Datei("DebugLog.txt"), HasSubstr("Empfangen  51"));
+}
