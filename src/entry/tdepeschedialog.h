@@ -1,0 +1,89 @@
+#pragma once
+// The dialog in which the crew types a dispatch by hand (a call by telephone, a test run).
+// It edits one dispatch record field by field, shows the telegram those fields make as the
+// operator types, and offers the keywords of the keyword table with the keyword's message.
+
+#include "intake/tdepesche.h"
+#include "reference/tstichwortinfo.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TMelder;
+
+// What the dialog uses of the keyword table: the list of all keywords (each followed by
+// CR LF) and the exact lookup.
+struct TStichwortZugriff {
+    std::function<std::string()> StichwortListe;
+    std::function<const TStichwortElement*(const std::string&)> Finde;
+};
+
+class TDepescheDialog : public QDialog {
+public:
+    // Melder: where a number that cannot be read is reported; the dialog goes on after it.
+    TDepescheDialog(TMelder& Melder, QWidget* Owner);
+    ~TDepescheDialog() override;
+
+    // The record being edited, owned by the dialog until the caller takes it after OK.
+    std::unique_ptr<TDepesche> Depesche;
+    // The keyword table, set by the caller before Ausfuehren; may be absent.
+    std::optional<TStichwortZugriff> StichwortInfo;
+
+    // Fills the controls from the record, stamps the alarm time, shows the dialog modally and
+    // says whether the operator confirmed.
+    bool Ausfuehren();
+    // Everything Ausfuehren does before showing the dialog.
+    void Vorbereiten();
+
+    QRadioButton* SrRadioBtn = nullptr;
+    QRadioButton* SrNoRadioBtn = nullptr;
+    QComboBox* EinheitComboBox = nullptr;
+    QLineEdit* NummerEdit = nullptr;
+    QComboBox* StichwortComboBox = nullptr;
+    QLineEdit* EinsatzobjektEdit = nullptr;
+    QLineEdit* HilfesuchenderEdit = nullptr;
+    QLineEdit* GebaeudeartEdit = nullptr;
+    QLineEdit* StrasseEdit = nullptr;
+    QLineEdit* SegmentEdit = nullptr;
+    QLineEdit* OrtEdit = nullptr;
+    QLineEdit* SachverhaltEdit = nullptr;
+    QLineEdit* ZoObjektEdit = nullptr;
+    QLineEdit* DepescheEdit = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* AbbrBtn = nullptr;
+    QLabel* StichwortInfoLabel = nullptr;
+    QFrame* LineBevel = nullptr;
+
+private:
+    void FormCreate();
+    void Bauen();
+    void LabelsBauen();
+    void FelderBauen();
+    void ReihenfolgeSetzen();
+    void Verbinden();
+    void FeldVerbinden(QLineEdit* Edit, std::string TDepesche::*Feld);
+    void ControlsFuellen();
+    void StichwoerterFuellen();
+    void TelegrammZeigen();
+
+    void SrRadioBtnClick();
+    void EinheitComboBoxChange();
+    void NummerEditChange();
+    bool NummerEditKeyPress(const QKeyEvent& Taste);
+    void StichwortComboBoxChange();
+
+    TMelder& m_melder;
+};
+
+// The message cut to a width in pixels with "..." at its end, one character per pass.
+QString Gekuerzt(const QString& Text, const QFontMetrics& Schrift, int Breite);

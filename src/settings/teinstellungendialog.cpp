@@ -1,0 +1,297 @@
+#include "teinstellungendialog.h"
+
+#include "common/text.h"
+#include "common/zahl.h"
+#include "tdruckerhinzufdialog.h"
+#include "ui/formular.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+constexpr const char* HinweisText =
+    "* Zeit in Millisekunden, die f\xFCr eine Internet Verbindung maximal verwendet wird. Eine "
+    "GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
+    "verwenden";
+
+// An edit with its label above it, as the design places them.
+QLineEdit* BeschriftetesEdit(QWidget* Eltern, const char* Text, const QRect& Platz)
+{
+    NeuesLabel(Eltern, AnsiZuQString(Text), Platz.left(), Platz.top() - 16);
+    return NeuesEdit(Eltern, Platz);
+}
+
+QLabel* UmbrechendesLabel(QWidget* Eltern, const char* Text, const QRect& Platz)
+{
+    auto* label = new QLabel(AnsiZuQString(Text), Eltern);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(Platz);
+    return label;
+}
+
+std::int32_t ZahlOder(const QLineEdit& Edit, std::int32_t Ersatz)
+{
+    return TextZuInt32(QStringZuAnsi(Edit.text())).value_or(Ersatz);
+}
+
+} // namespace
+
+std::string DruckerIndexText(const std::string& Eintrag)
+{
+    return Eintrag.substr(0, Eintrag.find('='));
+}
+
+TEinstellungenDialog::TEinstellungenDialog(const QStringList& Installiert, QWidget* Owner)
+    : QDialog(Owner), m_installiert(Installiert)
+{
+    FesterDialog(*this, "Einstellungen...", 280, 375);
+    Bauen();
+    ReihenfolgeSetzen();
+    Verbinden();
+}
+
+void TEinstellungenDialog::Bauen()
+{
+    FeuerwehrEdit = BeschriftetesEdit(this, "Name der Feuerwehr:", {8, 24, 265, 21});
+    ComFelderBauen();
+    GoogleMapChkBox = new QCheckBox(this);
+    GoogleMapChkBox->setGeometry(8, 114, 18, 17);
+    GoogleMapLabel = UmbrechendesLabel(this, "GoogleMaps Anfrage", {32, 111, 97, 28});
+    DruckerBauen();
+    OkBtn = NeuerKnopf(this, "&OK", {120, 263, 75, 23});
+    OkBtn->setDefault(true);
+    AbbrBtn = NeuerKnopf(this, "&Abbrechen", {198, 263, 75, 23});
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1->setGeometry(8, 301, 264, 2);
+    Label1 = UmbrechendesLabel(this, HinweisText, {8, 312, 264, 55});
+}
+
+void TEinstellungenDialog::ComFelderBauen()
+{
+    EingangEdit = BeschriftetesEdit(this, "Eingang COM-Nummer:", {8, 72, 121, 21});
+    EingangPlusBtn = NeuerStufenKnopf(EingangEdit, "+", {94, 74, 17, 17});
+    EingangMinusBtn = NeuerStufenKnopf(EingangEdit, "-", {111, 74, 16, 17});
+    AusgangEdit = BeschriftetesEdit(this, "Ausgang COM-Nummer:", {152, 72, 121, 21});
+    AusgangPlusBtn = NeuerStufenKnopf(AusgangEdit, "+", {238, 74, 17, 17});
+    AusgangMinusBtn = NeuerStufenKnopf(AusgangEdit, "-", {255, 74, 16, 17});
+    ConnectTimeoutEdit = BeschriftetesEdit(this, "Connect Timeout *", {151, 120, 121, 21});
+    ConnectTimeoutPlusBtn = NeuerStufenKnopf(ConnectTimeoutEdit, "+", {237, 122, 17, 17});
+    ConnectTimeoutMinusBtn = NeuerStufenKnopf(ConnectTimeoutEdit, "-", {254, 122, 16, 17});
+}
+
+void TEinstellungenDialog::DruckerBauen()
+{
+    DruckerLabel = NeuesLabel(this, "Drucker", 8, 152);
+    DruckerListBox = new QListWidget(this);
+    DruckerListBox->setGeometry(8, 171, 231, 78);
+    DruckerListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    HinzufBtn = NeuerKnopf(this, "+", {245, 171, 27, 25});
+    LoeschBtn = NeuerKnopf(this, "-", {245, 202, 27, 25});
+}
+
+void TEinstellungenDialog::ReihenfolgeSetzen()
+{
+    const QWidget* reihe[] = {FeuerwehrEdit,
+                              EingangEdit,
+                              AusgangEdit,
+                              DruckerListBox,
+                              HinzufBtn,
+                              LoeschBtn,
+                              OkBtn,
+                              AbbrBtn,
+                              EingangPlusBtn,
+                              EingangMinusBtn,
+                              AusgangPlusBtn,
+                              AusgangMinusBtn,
+                              ConnectTimeoutEdit,
+                              ConnectTimeoutPlusBtn,
+                              ConnectTimeoutMinusBtn,
+                              GoogleMapChkBox};
+    for (std::size_t i = 1; i < std::size(reihe); ++i)
+        setTabOrder(const_cast<QWidget*>(reihe[i - 1]), const_cast<QWidget*>(reihe[i]));
+}
+
+void TEinstellungenDialog::Verbinden()
+{
+    for (QLineEdit* edit : {EingangEdit, AusgangEdit, ConnectTimeoutEdit})
+        new TTastenFilter(edit, [this](const QKeyEvent& T) { return EingangEditKeyPress(T); });
+    for (QPushButton* knopf : {EingangPlusBtn, AusgangPlusBtn})
+        connect(knopf, &QPushButton::clicked, this, [this, knopf] { EingangPlusBtnClick(knopf); });
+    for (QPushButton* knopf : {EingangMinusBtn, AusgangMinusBtn})
+        connect(knopf, &QPushButton::clicked, this, [this, knopf] { EingangMinusBtnClick(knopf); });
+    connect(ConnectTimeoutPlusBtn, &QPushButton::clicked, this,
+            [this] { ConnectTimeoutPlusBtnClick(); });
+    connect(ConnectTimeoutMinusBtn, &QPushButton::clicked, this,
+            [this] { ConnectTimeoutMinusBtnClick(); });
+    connect(HinzufBtn, &QPushButton::clicked, this, [this] { HinzufBtnClick(); });
+    connect(LoeschBtn, &QPushButton::clicked, this, [this] { LoeschBtnClick(); });
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(AbbrBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::string TEinstellungenDialog::Feuerwehr() const
+{
+    return QStringZuAnsi(FeuerwehrEdit->text());
+}
+
+void TEinstellungenDialog::SetzeFeuerwehr(const std::string& Wert)
+{
+    FeuerwehrEdit->setText(AnsiZuQString(Wert));
+}
+
+std::int32_t TEinstellungenDialog::Eingang() const
+{
+    return ZahlOder(*EingangEdit, 1);
+}
+
+void TEinstellungenDialog::SetzeEingang(std::int32_t Wert)
+{
+    EingangEdit->setText(QString::number(Wert));
+}
+
+std::int32_t TEinstellungenDialog::Ausgang() const
+{
+    return ZahlOder(*AusgangEdit, 1);
+}
+
+void TEinstellungenDialog::SetzeAusgang(std::int32_t Wert)
+{
+    AusgangEdit->setText(QString::number(Wert));
+}
+
+std::int32_t TEinstellungenDialog::ConnectTimeout() const
+{
+    return ZahlOder(*ConnectTimeoutEdit, 0);
+}
+
+void TEinstellungenDialog::SetzeConnectTimeout(std::int32_t Wert)
+{
+    ConnectTimeoutEdit->setText(QString::number(Wert));
+}
+
+bool TEinstellungenDialog::GoogleMap() const
+{
+    return GoogleMapChkBox->isChecked();
+}
+
+void TEinstellungenDialog::SetzeGoogleMap(bool Wert)
+{
+    GoogleMapChkBox->setChecked(Wert);
+}
+
+void TEinstellungenDialog::SetzeDrucker(const std::vector<std::string>& Liste)
+{
+    for (std::size_t i = 0; i < Liste.size(); ++i) {
+        const std::string indexText = DruckerIndexText(Liste[i]);
+        const auto index = TextZuInt32(indexText);
+        if (!index)
+            throw EConvertError("'" + indexText + "' ist kein g\xFCltiger Integerwert");
+        if (*index >= m_installiert.size())
+            throw EDruckerKorrupt("Drucker Nr. " + std::to_string(i + 1) + " (Druckerindex " +
+                                  std::to_string(*index) + ") existiert nicht im System.");
+    }
+    m_drucker = Liste;
+}
+
+std::vector<QWidget*> TEinstellungenDialog::Bearbeitbare() const
+{
+    return {OkBtn,
+            FeuerwehrEdit,
+            HinzufBtn,
+            LoeschBtn,
+            DruckerLabel,
+            DruckerListBox,
+            EingangEdit,
+            EingangPlusBtn,
+            EingangMinusBtn,
+            AusgangEdit,
+            AusgangPlusBtn,
+            AusgangMinusBtn,
+            ConnectTimeoutEdit,
+            ConnectTimeoutPlusBtn,
+            ConnectTimeoutMinusBtn,
+            GoogleMapChkBox,
+            GoogleMapLabel};
+}
+
+void TEinstellungenDialog::showEvent(QShowEvent* Ereignis)
+{
+    DruckerAnzeigen();
+    QDialog::showEvent(Ereignis);
+}
+
+std::string TEinstellungenDialog::DruckerZeile(const std::string& Eintrag) const
+{
+    const std::size_t gleich = Eintrag.find('=');
+    const std::string kopien = gleich == std::string::npos ? "" : Eintrag.substr(gleich + 1);
+    const std::int32_t index = TextZuInt32(DruckerIndexText(Eintrag)).value_or(0);
+    // A negative index passes the check but names no printer; it is shown, so that the
+    // operator can delete it.
+    const std::string name = index < 0
+                                 ? "Druckerindex " + std::to_string(index) + " existiert nicht"
+                                 : QStringZuAnsi(m_installiert[index]);
+    const bool einer = TextZuInt32(kopien).value_or(0) == 1;
+    return name + " (" + kopien + " Ausdruck" + (einer ? "" : "e") + ")";
+}
+
+void TEinstellungenDialog::DruckerAnzeigen()
+{
+    DruckerListBox->clear();
+    m_zeilenEintrag.clear();
+    for (std::size_t i = 0; i < m_drucker.size(); ++i) {
+        if (TextZuInt32(DruckerIndexText(m_drucker[i])).value_or(0) >= m_installiert.size())
+            continue;
+        DruckerListBox->addItem(AnsiZuQString(DruckerZeile(m_drucker[i])));
+        m_zeilenEintrag.push_back(i);
+    }
+}
+
+bool TEinstellungenDialog::EingangEditKeyPress(const QKeyEvent& Taste)
+{
+    return ZiffernFilter(Taste);
+}
+
+void TEinstellungenDialog::EingangPlusBtnClick(QPushButton* Sender)
+{
+    FeldSchritt(Sender == EingangPlusBtn ? *EingangEdit : *AusgangEdit, 1, {});
+}
+
+void TEinstellungenDialog::EingangMinusBtnClick(QPushButton* Sender)
+{
+    FeldSchritt(Sender == EingangMinusBtn ? *EingangEdit : *AusgangEdit, -1, 1);
+}
+
+void TEinstellungenDialog::ConnectTimeoutPlusBtnClick()
+{
+    FeldSchritt(*ConnectTimeoutEdit, 500, {});
+}
+
+void TEinstellungenDialog::ConnectTimeoutMinusBtnClick()
+{
+    FeldSchritt(*ConnectTimeoutEdit, -500, 0);
+}
+
+void TEinstellungenDialog::HinzufBtnClick()
+{
+    const auto dialog = std::make_unique<TDruckerHinzufDialog>(m_installiert, this);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    m_drucker.push_back(dialog->Eintrag());
+    DruckerAnzeigen();
+}
+
+void TEinstellungenDialog::LoeschBtnClick()
+{
+    const int zeile = DruckerListBox->currentRow();
+    if (zeile < 0 || !DruckerListBox->currentItem()->isSelected())
+        return;
+    m_drucker.erase(m_drucker.begin() + std::ptrdiff_t(m_zeilenEintrag[std::size_t(zeile)]));
+    DruckerAnzeigen();
+}

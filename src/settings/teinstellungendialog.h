@@ -1,0 +1,97 @@
+#pragma once
+// The settings dialog: the brigade's name, the COM numbers of both links, the map switch and
+// its time-out, and the printer list with copy counts. It edits values handed in and handed
+// back by Bearbeiten; it knows neither the store's file nor the main window.
+
+#include "common/fehler.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TEinstellungenDialog : public QDialog {
+public:
+    // Installiert: the installed printers in the printing system's order.
+    TEinstellungenDialog(const QStringList& Installiert, QWidget* Owner);
+
+    std::string Feuerwehr() const;
+    void SetzeFeuerwehr(const std::string& Wert);
+    // A COM field's text as an integer, 1 when it is none.
+    std::int32_t Eingang() const;
+    void SetzeEingang(std::int32_t Wert);
+    std::int32_t Ausgang() const;
+    void SetzeAusgang(std::int32_t Wert);
+    // The time-out field's text as an integer, 0 when it is none.
+    std::int32_t ConnectTimeout() const;
+    void SetzeConnectTimeout(std::int32_t Wert);
+    bool GoogleMap() const;
+    void SetzeGoogleMap(bool Wert);
+    // The working copy of the printer list.
+    const std::vector<std::string>& Drucker() const { return m_drucker; }
+    // Takes a copy of the list once every entry names an installed printer; otherwise
+    // EDruckerKorrupt (EConvertError for an index that is no number) and the working copy
+    // stays as it was.
+    void SetzeDrucker(const std::vector<std::string>& Liste);
+
+    void DruckerAnzeigen();
+    // The 17 controls that edit something, disabled while the settings are locked.
+    std::vector<QWidget*> Bearbeitbare() const;
+
+    QLineEdit* FeuerwehrEdit = nullptr;
+    QLineEdit* EingangEdit = nullptr;
+    QLineEdit* AusgangEdit = nullptr;
+    QListWidget* DruckerListBox = nullptr;
+    QPushButton* HinzufBtn = nullptr;
+    QPushButton* LoeschBtn = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* AbbrBtn = nullptr;
+    QPushButton* EingangPlusBtn = nullptr;
+    QPushButton* EingangMinusBtn = nullptr;
+    QPushButton* AusgangPlusBtn = nullptr;
+    QPushButton* AusgangMinusBtn = nullptr;
+    QLineEdit* ConnectTimeoutEdit = nullptr;
+    QPushButton* ConnectTimeoutPlusBtn = nullptr;
+    QPushButton* ConnectTimeoutMinusBtn = nullptr;
+    QCheckBox* GoogleMapChkBox = nullptr;
+    QLabel* GoogleMapLabel = nullptr;
+    QLabel* DruckerLabel = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Ereignis) override;
+
+private:
+    void Bauen();
+    void ComFelderBauen();
+    void DruckerBauen();
+    void ReihenfolgeSetzen();
+    void Verbinden();
+    std::string DruckerZeile(const std::string& Eintrag) const;
+
+    bool EingangEditKeyPress(const QKeyEvent& Taste);
+    void EingangPlusBtnClick(QPushButton* Sender);
+    void EingangMinusBtnClick(QPushButton* Sender);
+    void ConnectTimeoutPlusBtnClick();
+    void ConnectTimeoutMinusBtnClick();
+    void HinzufBtnClick();
+    void LoeschBtnClick();
+
+    QStringList m_installiert;
+    std::vector<std::string> m_drucker;
+    // For each row of the list box the working copy's entry it shows.
+    std::vector<std::size_t> m_zeilenEintrag;
+};
+
+// The printer index of an entry: the part before its first "=".
+std::string DruckerIndexText(const std::string& Eintrag);

@@ -1,0 +1,59 @@
+#include "twartenform.h"
+
+#include "common/text.h"
+#include "formular.h"
+#include "programmbild.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int Breite = 619;
+constexpr int Hoehe = 101;
+constexpr const char* Titel = "Auswertung l\xE4uft...";
+constexpr const char* Muster = "Depesche %d wird ausgewertet...";
+} // namespace
+
+TWartenForm::TWartenForm(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_owner(Owner)
+{
+    // Stays above modal dialogs too, and leaves the keyboard with the one that has it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(AnsiZuQString(Titel));
+    setFixedSize(Breite, Hoehe);
+    setFont(FormSchrift(TSchrift::Tahoma, 11));
+    KnopfFarbe(*this);
+
+    Panel = new QLabel(AnsiZuQString(Muster), this);
+    Panel->setGeometry(0, 0, Breite, Hoehe);
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel->setLineWidth(2);
+    Panel->setAlignment(Qt::AlignCenter);
+    Panel->setTextFormat(Qt::PlainText);
+    Panel->setFont(FormSchrift(TSchrift::Arial, 16, true));
+
+    Image = new QLabel(Panel);
+    Image->setGeometry(32, 24, 48, 48);
+    FormCreate();
+}
+
+void TWartenForm::FormCreate()
+{
+    Image->setPixmap(ProgrammIcon().pixmap(48, 48));
+}
+
+void TWartenForm::NummerSetzen(std::uint32_t Nummer)
+{
+    QString text = Panel->text();
+    const qsizetype stelle = text.indexOf(u"%d");
+    if (stelle >= 0)
+        text.replace(stelle, 2, QString::number(Nummer));
+    Panel->setText(text);
+}
+
+void TWartenForm::Zeigen()
+{
+    Zentrieren(*this, m_owner);
+    show();
+    raise();
+    repaint();
+}

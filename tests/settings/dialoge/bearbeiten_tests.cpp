@@ -1,0 +1,198 @@
+#include "modal.h"
+#include "settings/bearbeiten.h"
+#include "settings/teinstellungen.h"
+#include "settings/teinstellungendialog.h"
+#include "testhilfe.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+namespace {
+
+const QStringList ZweiDrucker = {"Buero", "Halle"};
+const std::string Praefix = "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
+
+// A store in its own program directory, and the report Bearbeiten gives to.
+struct TFlow : ::testing::Test {
+    TTestVerzeichnis Dir;
+    TEinstellungen Einstellungen{Dir.Pfad()};
+    TMelderAufzeichnung Melder;
+
+    // Runs Bearbeiten and lets Schritt act in the open dialog; says whether it opened.
+    bool Bearbeite(std::function<void(TEinstellungenDialog&)> Schritt)
+    {
+        TWennOffen<TEinstellungenDialog> wenn(std::move(Schritt));
+        Bearbeiten(Einstellungen, Melder, ZweiDrucker, nullptr);
+        return wenn.Gelaufen;
+    }
+    bool DateiDa() const { return std::filesystem::exists(Einstellungen.IniDatei); }
+    std::string Datei() const
+    {
+        std::string text = Dir.Lesen("Einstellungen.ini");
+        std::erase(text, '\r');
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(TFlow, LockedShowsTheValuesAndOnlyCloses)
+{
+    Einstellungen.Feuerwehr = "Wendborg";
+    Einstellungen.Drucker = {"1=2"};
+    Einstellungen.Eingang.ComNumber = 3;
+    Einstellungen.ConnectTimeout = 1500;
+    Einstellungen.GoogleMap = false;
+    const TEinstellungen vorher = Einstellungen;
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        EXPECT_EQ(D.FeuerwehrEdit->text(), "Wendborg");
+        EXPECT_EQ(D.EingangEdit->text(), "3");
+        EXPECT_EQ(D.AusgangEdit->text(), "2");
+        EXPECT_EQ(D.ConnectTimeoutEdit->text(), "1500");
+        EXPECT_FALSE(D.GoogleMapChkBox->isChecked());
+        EXPECT_EQ(D.DruckerListBox->item(0)->text(), "Halle (2 Ausdrucke)");
+        ASSERT_EQ(D.Bearbeitbare().size(), 17u);
+        for (QWidget* control : D.Bearbeitbare())
+            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+        EXPECT_TRUE(D.AbbrBtn->isEnabled());
+        EXPECT_TRUE(D.Label1->isEnabled());
+        EXPECT_TRUE(D.Bevel1->isEnabled());
+        QTest::keyClick(&D, Qt::Key_Return);
+        EXPECT_TRUE(D.isVisible());
+        QTest::keyClick(&D, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(Einstellungen.Feuerwehr, vorher.Feuerwehr);
+    EXPECT_EQ(Einstellungen.Drucker, vorher.Drucker);
+    EXPECT_FALSE(DateiDa());
+    EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=1"};
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        D.FeuerwehrEdit->setText("Wendborg");
+        D.EingangEdit->clear();
+        QTest::mouseClick(D.AusgangPlusBtn, Qt::LeftButton);
+        QTest::mouseClick(D.ConnectTimeoutPlusBtn, Qt::LeftButton);
+        QTest::mouseClick(D.GoogleMapChkBox, Qt::LeftButton);
+        D.DruckerListBox->setCurrentRow(0);
+        QTest::mouseClick(D.LoeschBtn, Qt::LeftButton);
+        TWennOffen<QDialog> hinzu([](QDialog& H) { QTest::keyClick(&H, Qt::Key_Return); });
+        QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+        D.DruckerListBox->clearSelection();
+        QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Einstellungen.Feuerwehr, "Wendborg");
+    EXPECT_EQ(Einstellungen.Eingang.ComNumber, 1);
+    EXPECT_EQ(Einstellungen.Ausgang.ComNumber, 3);
+    EXPECT_EQ(Einstellungen.ConnectTimeout, 500);
+    EXPECT_FALSE(Einstellungen.GoogleMap);
+    EXPECT_EQ(Einstellungen.Drucker, std::vector<std::string>{"0=1"});
+    EXPECT_EQ(Datei(), "[QMX]\nFeuerwehr=Wendborg\nBildDPI=92\nReadTimeout=-1\n"
+                       "ConnectTimeout=500\nGoogleMap=0\nNichtWendborgZoom=3\n"
+                       "[Eingang]\nBaud=9600\nAbfrageBaud=38400\nDataBits=8\nParity=0\n"
+                       "StopBits=1\nHWFlowOptions=0\nSWFlowOptions=0\nComNumber=1\n"
+                       "[Ausgang]\nBaud=9600\nAbfrageBaud=0\nDataBits=8\nParity=0\n"
+                       "StopBits=1\nHWFlowOptions=0\nSWFlowOptions=0\nComNumber=3\n"
+                       "[Drucker]\n0=0=1\n");
+    EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+TEST_F(TFlow, CancelAfterAddingAndDeletingLeavesTheStoreUnchanged)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=1", "1=1"};
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        D.DruckerListBox->setCurrentRow(1);
+        QTest::mouseClick(D.LoeschBtn, Qt::LeftButton);
+        TWennOffen<QDialog> hinzu([](QDialog& H) { QTest::keyClick(&H, Qt::Key_Return); });
+        QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+        EXPECT_EQ(D.Drucker(), (std::vector<std::string>{"0=1", "0=1"}));
+        D.FeuerwehrEdit->setText("anders");
+        QTest::mouseClick(D.AbbrBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"0=1", "1=1"}));
+    EXPECT_EQ(Einstellungen.Feuerwehr, "");
+    EXPECT_FALSE(DateiDa());
+}
+
+TEST_F(TFlow, CorruptListWhileLockedIsReportedAndKept)
+{
+    Einstellungen.Drucker = {"0=1", "5=1", "1=1"};
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        EXPECT_EQ(D.DruckerListBox->count(), 0);
+        EXPECT_TRUE(D.Drucker().empty());
+        D.reject();
+    }));
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{
+                  Praefix + "Drucker Nr. 2 (Druckerindex 5) existiert nicht im System."});
+    EXPECT_EQ(Einstellungen.Drucker.size(), 3u);
+    EXPECT_FALSE(DateiDa());
+}
+
+TEST_F(TFlow, CorruptListWhileUnlockedIsClearedAndSavedBeforeTheDialog)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Feuerwehr = "Wendborg";
+    Einstellungen.Drucker = {"2=1"};
+    ASSERT_TRUE(Bearbeite([this](TEinstellungenDialog& D) {
+        EXPECT_TRUE(DateiDa());
+        EXPECT_EQ(D.DruckerListBox->count(), 0);
+        EXPECT_TRUE(D.OkBtn->isEnabled());
+        D.reject();
+    }));
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{
+                  Praefix + "Drucker Nr. 1 (Druckerindex 2) existiert nicht im System.\r\n"
+                            "Drucker-Einstellungen wurden gel\xF6scht!"});
+    EXPECT_TRUE(Einstellungen.Drucker.empty());
+    EXPECT_NE(Datei().find("Feuerwehr=Wendborg\n"), std::string::npos);
+    EXPECT_TRUE(Datei().ends_with("[Drucker]\n") || Datei().find("[Drucker]") == std::string::npos);
+}
+
+TEST_F(TFlow, IndexThatIsNoNumberLeavesBeforeTheDialog)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=1", "x=1"};
+    EXPECT_THROW(Bearbeite([](TEinstellungenDialog& D) { D.reject(); }), EConvertError);
+    EXPECT_EQ(Einstellungen.Drucker.size(), 2u);
+    EXPECT_FALSE(DateiDa());
+    EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+// A COM number out of range fails before anything is taken over: the store keeps every
+// value and the file is not written.
+TEST_F(TFlow, ComNumberOutOfRangeChangesNothing)
+{
+    for (QLineEdit* TEinstellungenDialog::*feld :
+         {&TEinstellungenDialog::EingangEdit, &TEinstellungenDialog::AusgangEdit}) {
+        Einstellungen.Gesperrt = false;
+        Einstellungen.Drucker = {"0=1"};
+        EXPECT_THROW(Bearbeite([feld](TEinstellungenDialog& D) {
+                         D.FeuerwehrEdit->setText("neu");
+                         D.ConnectTimeoutEdit->setText("800");
+                         (D.*feld)->setText("65536");
+                         QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+                     }),
+                     ERangeError);
+        EXPECT_EQ(Einstellungen.Feuerwehr, "");
+        EXPECT_EQ(Einstellungen.ConnectTimeout, 0);
+        EXPECT_EQ(Einstellungen.Eingang.ComNumber, 1);
+        EXPECT_EQ(Einstellungen.Ausgang.ComNumber, 2);
+        EXPECT_FALSE(DateiDa());
+    }
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        D.EingangEdit->setText("65535");
+        QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+    }));
+    EXPECT_EQ(Einstellungen.Eingang.ComNumber, 65535);
+}

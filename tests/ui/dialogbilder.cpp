@@ -1,0 +1,87 @@
+// Renders every dialog of the program into PNG files of a directory, to look at them
+// beside their design: melvorad-dialogbilder DIRECTORY.
+
+#include "common/melder.h"
+#include "common/text.h"
+#include "entry/tdepeschedialog.h"
+#include "settings/tdruckerhinzufdialog.h"
+#include "settings/teinstellungendialog.h"
+#include "ui/taboutform.h"
+#include "ui/twartenform.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class TStumm : public TMelder {
+public:
+    void Melden(const std::string&) override {}
+};
+
+bool Speichern(QWidget& Fenster, const QString& Verzeichnis, const char* Name)
+{
+    Fenster.show();
+    QApplication::processEvents();
+    const bool gut = Fenster.grab().save(Verzeichnis + "/" + Name + ".png");
+    Fenster.hide();
+    return gut;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("QMX2");
+    if (argc < 2) {
+        std::fprintf(stderr, "Aufruf: melvorad-dialogbilder VERZEICHNIS\n");
+        return 2;
+    }
+    const QString ziel = QString::fromLocal8Bit(argv[1]);
+    const QStringList drucker = {"Buero", "Halle_Laser", "Wache"};
+    bool gut = true;
+
+    TStumm melder;
+    const TStichwortElement zeile{"B 3", "03", "LF DLK",
+                                  "Brand in Gewerbebetrieb, Atemschutz und Drehleiter mitnehmen"};
+    TDepescheDialog depesche(melder, nullptr);
+    depesche.StichwortInfo =
+        TStichwortZugriff{[] { return std::string("B 1\r\nB 3\r\n"); },
+                          [&zeile](const std::string& T) { return T == "B 3" ? &zeile : nullptr; }};
+    depesche.Vorbereiten();
+    depesche.StichwortComboBox->setEditText("B 3");
+    depesche.StrasseEdit->setText(AnsiZuQString("Hauptstra\xDF"
+                                                "e 5"));
+    gut &= Speichern(depesche, ziel, "depesche");
+
+    TEinstellungenDialog einstellungen(drucker, nullptr);
+    einstellungen.SetzeFeuerwehr("Wendborg");
+    einstellungen.SetzeDrucker({"0=1", "2=2"});
+    einstellungen.SetzeEingang(1);
+    einstellungen.SetzeAusgang(2);
+    einstellungen.SetzeConnectTimeout(0);
+    einstellungen.SetzeGoogleMap(true);
+    gut &= Speichern(einstellungen, ziel, "einstellungen");
+    for (QWidget* control : einstellungen.Bearbeitbare())
+        control->setEnabled(false);
+    gut &= Speichern(einstellungen, ziel, "einstellungen_gesperrt");
+
+    TDruckerHinzufDialog hinzu(drucker, nullptr);
+    gut &= Speichern(hinzu, ziel, "drucker_hinzufuegen");
+
+    TAboutForm info(nullptr);
+    info.Vorbereiten("Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+                     "Einsatzdepeschen\r\n\r\nEntwickelt f\xFCr die freiwillige Feuerwehr "
+                     "Wendborg",
+                     QPixmap());
+    gut &= Speichern(info, ziel, "info");
+
+    TWartenForm warten(nullptr);
+    warten.NummerSetzen(4711);
+    gut &= Speichern(warten, ziel, "warten");
+    return gut ? 0 : 1;
+}

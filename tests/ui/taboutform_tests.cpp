@@ -1,0 +1,143 @@
+#include "common/text.h"
+#include "ui/autor.h"
+#include "ui/taboutform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Kurz = "Melvorad\r\n\r\nKurz.";
+const std::string MenueText = "Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+                              "Einsatzdepeschen\r\n\r\nEntwickelt f\xFCr die freiwillige "
+                              "Feuerwehr Wendborg";
+
+int SichtbareZeilen(const TAboutForm& Form)
+{
+    return Form.MemoSichtbareZeilen();
+}
+
+} // namespace
+
+// Records what the desktop is asked to open.
+class TUrlEmpfaenger : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public Q_SLOTS:
+    void Oeffnen(const QUrl& Url) { Urls.append(Url); }
+};
+
+TEST(TAboutForm, ShortTextPutsTheFreewareLineOnTheLastVisibleLine)
+{
+    TAboutForm form(nullptr);
+    form.Vorbereiten(Kurz, QPixmap());
+    const int n = SichtbareZeilen(form);
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(form.MemoZeilen(), n);
+    const QStringList zeilen = form.Memo->toPlainText().split('\n');
+    EXPECT_EQ(zeilen.first(), "Melvorad");
+    EXPECT_EQ(zeilen.last(), "Melvorad ist Freeware.");
+    EXPECT_TRUE(zeilen[3].isEmpty());
+    EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(TAboutForm, LongTextGetsAScrollBar)
+{
+    std::string lang;
+    for (int i = 0; i < 12; ++i)
+        lang += "Zeile " + std::to_string(i) + "\r\n";
+    TAboutForm form(nullptr);
+    form.Vorbereiten(lang, QPixmap());
+    EXPECT_GT(form.MemoZeilen(), SichtbareZeilen(form));
+    EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith("Melvorad ist Freeware."));
+}
+
+TEST(TAboutForm, WrappedLinesCountAsTheMemoShowsThem)
+{
+    // One logical line that wraps: fewer padding lines are added.
+    TAboutForm kurz(nullptr);
+    kurz.Vorbereiten("x", QPixmap());
+    TAboutForm lang(nullptr);
+    lang.Vorbereiten(std::string(30, 'w') + " " + std::string(30, 'w') + " " + std::string(30, 'w'),
+                     QPixmap());
+    const int logischKurz = int(kurz.Memo->toPlainText().split('\n').size());
+    const int logischLang = int(lang.Memo->toPlainText().split('\n').size());
+    EXPECT_EQ(lang.MemoZeilen(), SichtbareZeilen(lang));
+    EXPECT_LT(logischLang, logischKurz);
+}
+
+TEST(TAboutForm, CaptionNameVersionAndMailSubject)
+{
+    TAboutForm form(nullptr);
+    form.Vorbereiten(MenueText, QPixmap());
+    EXPECT_EQ(form.windowTitle(), "Info: QMX2...");
+    EXPECT_EQ(form.NameLabel->text(), "QMX2");
+    const std::string version = QStringZuAnsi(form.VersionLabel->text());
+    ASSERT_EQ(version.rfind("Version ", 0), 0u);
+    EXPECT_NE(version.find("    built "), std::string::npos);
+    EXPECT_EQ(form.MailZiel(),
+              std::string("mailto:") + AutorMailAdresse + "?subject=QMX2" + version.substr(7));
+    EXPECT_EQ(form.size(), QSize(377, 240));
+    EXPECT_EQ(form.Memo->geometry(), QRect(72, 64, 297, 97));
+}
+
+TEST(TAboutForm, LinksUnderlineOnHoverAndOpenTheirTargets)
+{
+    TUrlEmpfaenger empfaenger;
+    for (const char* schema : {"https", "mailto"})
+        QDesktopServices::setUrlHandler(schema, &empfaenger, "Oeffnen");
+    TAboutForm form(nullptr);
+    form.Vorbereiten(Kurz, QPixmap());
+    form.show();
+    for (QLabel* link : {form.Label6, form.Label7}) {
+        QEnterEvent hinein(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(link, &hinein);
+        EXPECT_TRUE(link->font().underline());
+        QEvent hinaus(QEvent::Leave);
+        QApplication::sendEvent(link, &hinaus);
+        EXPECT_FALSE(link->font().underline());
+        EXPECT_FALSE(link->font().bold());
+        QTest::mouseClick(link, Qt::LeftButton);
+    }
+    QTest::mouseClick(form.ToolLogoImage, Qt::LeftButton);
+    for (const char* schema : {"https", "mailto"})
+        QDesktopServices::unsetUrlHandler(schema);
+    ASSERT_EQ(empfaenger.Urls.size(), 3);
+    EXPECT_EQ(empfaenger.Urls[0], QUrl(AutorWebAdresse));
+    EXPECT_EQ(empfaenger.Urls[1].scheme(), "mailto");
+    EXPECT_EQ(empfaenger.Urls[1].path(), AutorMailAdresse);
+    EXPECT_EQ(empfaenger.Urls[1].query(QUrl::FullyDecoded).toStdString(),
+              "subject=" +
+                  QStringZuAnsi(form.NameLabel->text() + form.VersionLabel->text().mid(7)));
+    EXPECT_EQ(empfaenger.Urls[2], QUrl(WerkzeugWebAdresse));
+}
+
+// The offscreen platform has no desktop services: every open fails as on a desktop
+// without a handler for the address.
+TEST(ShellOpen, FailureShowsAGermanErrorBox)
+{
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        EXPECT_EQ(box->buttons().size(), 1);
+        box->accept();
+    });
+    ShellOpen("mailto:niemand@example.org");
+    EXPECT_EQ(text,
+              QString::fromUtf8("Mit der Erweiterung der Datei \"mailto:niemand@example.org\" "
+                                "ist keine g\u00fcltige Anwendung verkn\u00fcpft."));
+}
+
+#include "taboutform_tests.moc"
