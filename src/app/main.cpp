@@ -1,15 +1,16 @@
 // melvorad: the alarm receiver of the station.
 
-#include <QApplication>
-#include <QMainWindow>
+#include "print/tqtdrucksystem.h"
+#include "tapplication.h"
+#include "tmainform.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("QMX2");
-    QMainWindow fenster;
-    fenster.setWindowTitle("QMX2");
-    fenster.resize(800, 600);
+    TApplication app(argc, argv);
+    SignaleAbfangen();
+    TQtDrucksystem drucksystem;
+    TMainForm fenster(drucksystem);
     fenster.show();
+    fenster.FormCreate(argc, argv);
     return app.exec();
 }

@@ -5,7 +5,6 @@
 #include "tmainform.h"
 
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>

@@ -3,7 +3,6 @@
 // handler; each one is reported to the operator and the program goes on.
 
 #include <QApplication>
-
 #include <exception>
 #include <utility>
 

@@ -7,9 +7,7 @@
 #include "reference/tstichwortinfo.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 class QComboBox;
@@ -21,13 +19,6 @@ class QPushButton;
 class QRadioButton;
 class TMelder;
 
-// What the dialog uses of the keyword table: the list of all keywords (each followed by
-// CR LF) and the exact lookup.
-struct TStichwortZugriff {
-    std::function<std::string()> StichwortListe;
-    std::function<const TStichwortElement*(const std::string&)> Finde;
-};
-
 class TDepescheDialog : public QDialog {
 public:
     // Melder: where a number that cannot be read is reported; the dialog goes on after it.
@@ -37,7 +28,7 @@ public:
     // The record being edited, owned by the dialog until the caller takes it after OK.
     std::unique_ptr<TDepesche> Depesche;
     // The keyword table, set by the caller before Ausfuehren; may be absent.
-    std::optional<TStichwortZugriff> StichwortInfo;
+    const TStichwortInfo* StichwortInfo = nullptr; // not owned; none when the table is missing
 
     // Fills the controls from the record, stamps the alarm time, shows the dialog modally and
     // says whether the operator confirmed.

@@ -3,7 +3,8 @@
 #include "autor.h"
 #include "common/text.h"
 #include "formular.h"
-#include "programmbild.h"
+#include "print/programmicon.h"
+#include "print/tdruck.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -126,7 +127,7 @@ void TAboutForm::Vorbereiten(const std::string& InfoText, const QPixmap& Backgro
     IconImage->setPixmap(ProgrammIcon().pixmap(32, 32));
     BgImage->setPixmap(Background);
     MemoFuellen(AnsiZuQString(InfoText));
-    VersionLabel->setText(AnsiZuQString(ProgrammVersion()));
+    VersionLabel->setText(AnsiZuQString(TDruck::GetVersion()));
     VersionLabel->adjustSize();
 }
 

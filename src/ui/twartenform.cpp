@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "formular.h"
-#include "programmbild.h"
+#include "print/programmicon.h"
 
 #include <QLabel>
 

@@ -1,5 +1,6 @@
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "settings/teinstellungen.h"
 #include "testhilfe.h"
 #include "ui/formular.h"
 
@@ -17,29 +18,15 @@ namespace {
 const std::string LangeMeldung =
     "Brand in Gewerbebetrieb, Atemschutz und Drehleiter mitnehmen, Zufahrt von Norden";
 
-// A keyword table of three rows with the lookup of the real one: ASCII letters without
-// regard to case.
+// A keyword table of three rows, read from its file as the program reads it.
 struct TTabelle {
-    std::vector<TStichwortElement> Zeilen = {
-        {"B 1", "01", "LF", "Kleinbrand"},
-        {"B 3", "03", "LF DLK", LangeMeldung},
-        {"TH 1", "11", "RW", "Hilfe klein"},
-    };
-    TStichwortZugriff Zugriff()
+    TTestVerzeichnis Verzeichnis;
+    std::unique_ptr<TStichwortInfo> Info;
+    TTabelle()
     {
-        return {[this] {
-                    std::string liste;
-                    for (const auto& z : Zeilen)
-                        liste += z.Stichwort + "\r\n";
-                    return liste;
-                },
-                [this](const std::string& Text) -> const TStichwortElement* {
-                    for (const auto& z : Zeilen)
-                        if (QString::fromLatin1(z.Stichwort)
-                                .compare(QString::fromLatin1(Text), Qt::CaseInsensitive) == 0)
-                            return &z;
-                    return nullptr;
-                }};
+        Verzeichnis.Schreiben("StichwortInfo.txt", "B 1;Kleinbrand;LF;01\r\nB 3;" + LangeMeldung +
+                                                       ";LF DLK;03\r\nTH 1;Hilfe klein;RW;11\r\n");
+        Info = std::make_unique<TStichwortInfo>(TEinstellungen(Verzeichnis.Pfad()));
     }
 };
 
@@ -56,7 +43,7 @@ struct TDialogTest : ::testing::Test {
     TDialogTest()
     {
         SetzeUhr([] { return Um(9, 7); });
-        Dialog.StichwortInfo = Tabelle.Zugriff();
+        Dialog.StichwortInfo = Tabelle.Info.get();
     }
     ~TDialogTest() override { SetzeUhr({}); }
 

@@ -5,13 +5,16 @@
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
 #include "settings/tdruckerhinzufdialog.h"
+#include "settings/teinstellungen.h"
 #include "settings/teinstellungendialog.h"
 #include "ui/taboutform.h"
 #include "ui/twartenform.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 
@@ -46,12 +49,15 @@ int main(int argc, char** argv)
     bool gut = true;
 
     TStumm melder;
-    const TStichwortElement zeile{"B 3", "03", "LF DLK",
-                                  "Brand in Gewerbebetrieb, Atemschutz und Drehleiter mitnehmen"};
+    QTemporaryDir tabelle;
+    QFile datei(tabelle.filePath("StichwortInfo.txt"));
+    datei.open(QIODevice::WriteOnly);
+    datei.write("B 1;Kleinbrand;LF;01\r\n"
+                "B 3;Brand in Gewerbebetrieb, Atemschutz und Drehleiter mitnehmen;LF DLK;03\r\n");
+    datei.close();
+    const TStichwortInfo stichworte(TEinstellungen(tabelle.path().toStdString() + "/"));
     TDepescheDialog depesche(melder, nullptr);
-    depesche.StichwortInfo =
-        TStichwortZugriff{[] { return std::string("B 1\r\nB 3\r\n"); },
-                          [&zeile](const std::string& T) { return T == "B 3" ? &zeile : nullptr; }};
+    depesche.StichwortInfo = &stichworte;
     depesche.Vorbereiten();
     depesche.StichwortComboBox->setEditText("B 3");
     depesche.StrasseEdit->setText(AnsiZuQString("Hauptstra\xDF"

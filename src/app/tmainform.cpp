@@ -1,0 +1,305 @@
+#include "tmainform.h"
+
+#include "common/text.h"
+#include "print/tdrucksimpel.h"
+#include "tapplication.h"
+#include "tauswertung.h"
+#include "tseitenansicht.h"
+#include "ui/autor.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <cstdio>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int ClientBreite = 871;
+constexpr int ClientHoehe = 674;
+constexpr int StatusHoehe = 19;
+
+const char* const SchliessenFrage =
+    "Willst du das Programm wirklich beenden und keine Einsatzdepechen mehr automatisch "
+    "erstellen?";
+
+const std::vector<std::string>& WillkommenZeilen()
+{
+    static const std::vector<std::string> zeilen = {
+        " ",
+        " ",
+        "Willkommen im Melvorad!",
+        " ",
+        " ",
+        Utf8ZuAnsi("Entwickelt für die Freiwillige Feuerwehr Wendborg"),
+        " ",
+        AutorWebAdresse,
+        Utf8ZuAnsi("Für weitere Informationen drücke F11."),
+        " ",
+        " ",
+        " ",
+        " ",
+        Utf8ZuAnsi("Um eine Depesche manuell einzugeben drücke F2."),
+        Utf8ZuAnsi("Für Hilfe drücke F1."),
+    };
+    return zeilen;
+}
+
+} // namespace
+
+TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
+{
+    MainForm = this;
+    setWindowTitle("QMX2 Melvorad");
+    QFont schrift("Tahoma");
+    schrift.setPixelSize(11);
+    setFont(schrift);
+    ScrollBox = new TSeitenAnsicht(this);
+    setCentralWidget(ScrollBox);
+    StatusText = new QLabel;
+    statusBar()->addWidget(StatusText, 1);
+    statusBar()->setFixedHeight(StatusHoehe);
+    statusBar()->setSizeGripEnabled(false);
+    MenueAnlegen();
+    resize(ClientBreite, ClientHoehe + menuBar()->sizeHint().height());
+    Auswertung = std::make_unique<TAuswertung>(
+        *this, *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); },
+        this);
+    Auswertung->Fertig = [this] {
+        if (m_schliessenAngefragt)
+            QTimer::singleShot(0, this, [this] { close(); });
+    };
+}
+
+TMainForm::~TMainForm()
+{
+    Auswertung.reset();
+    FehlerLog.reset();
+    Leitungen.reset();
+    StichwortInfo.reset();
+    OrtInfo.reset();
+    Historie.reset();
+    aktDepesche.reset();
+    Einstellungen.reset();
+    MainForm = nullptr;
+}
+
+void TMainForm::MenueAnlegen()
+{
+    QMenu* qmx = menuBar()->addMenu("QMX");
+    EinstellungenMenu =
+        Eintrag(qmx, "Einstellungen...", Qt::Key_F4, &TMainForm::EinstellungenMenuClick);
+    BeendenMenu = Eintrag(qmx, "Beenden", Qt::Key_F10, &TMainForm::BeendenMenuClick);
+    QMenu* depesche = menuBar()->addMenu("Depschen");
+    DepescheDialogMenu =
+        Eintrag(depesche, "Depesche erstellen...", Qt::Key_F2, &TMainForm::DepescheDialogMenuClick);
+    NochmalMenu =
+        Eintrag(depesche, "Depesche erneut auslösen", Qt::Key_F3, &TMainForm::NochmalMenuClick);
+    QMenu* ansicht = menuBar()->addMenu("Ansicht");
+    AnsichtFensterMenu = ansicht->addAction("An Fenster anpassen");
+    AnsichtKleinerMenu = ansicht->addAction("Verkleinern");
+    AnsichtOriginalMenu = ansicht->addAction("100%");
+    AnsichtGroesserMenu = ansicht->addAction(QString::fromUtf8("Vergrößern"));
+    const std::pair<QAction*, std::pair<Qt::Key, void (TSeitenAnsicht::*)()>> ansichten[] = {
+        {AnsichtFensterMenu, {Qt::Key_F5, &TSeitenAnsicht::AnsichtFensterMenuClick}},
+        {AnsichtKleinerMenu, {Qt::Key_F6, &TSeitenAnsicht::AnsichtKleinerMenuClick}},
+        {AnsichtOriginalMenu, {Qt::Key_F7, &TSeitenAnsicht::AnsichtOriginalMenuClick}},
+        {AnsichtGroesserMenu, {Qt::Key_F8, &TSeitenAnsicht::AnsichtGroesserMenuClick}},
+    };
+    for (const auto& [aktion, belegung] : ansichten) {
+        aktion->setShortcut(belegung.first);
+        const auto befehl = belegung.second;
+        connect(aktion, &QAction::triggered, this,
+                [this, befehl] { Geschuetzt([&] { (ScrollBox->*befehl)(); }); });
+    }
+    QMenu* hilfe = menuBar()->addMenu("?");
+    InfoMenu = Eintrag(hilfe, "Info...", Qt::Key_F11, &TMainForm::InfoMenuClick);
+    AnleitungMenu = Eintrag(hilfe, "Anleitung...", Qt::Key_F1, &TMainForm::AnleitungMenuClick);
+    AnleitungMenu->setEnabled(false);
+}
+
+QAction* TMainForm::Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste,
+                            void (TMainForm::*Aktion)())
+{
+    QAction* aktion = Menue->addAction(QString::fromUtf8(Text));
+    aktion->setShortcut(Taste);
+    connect(aktion, &QAction::triggered, this,
+            [this, Aktion] { Geschuetzt([&] { (this->*Aktion)(); }); });
+    return aktion;
+}
+
+void TMainForm::FormCreate(int Argc, const char* const* Argv)
+{
+    Einstellungen = std::make_unique<TEinstellungen>(ProgrammVerzeichnis(), m_ladefehler);
+    Einstellungen->Gesperrt = !SetupSchalter(Argc, Argv);
+    // The exception hook is TApplication::notify, in place since the program began.
+    FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
+    if (m_ladefehler)
+        Geschuetzt([this] { std::rethrow_exception(m_ladefehler); });
+    // The hint hook is event(), below.
+    Schritt(&TMainForm::TabellenLaden);
+    Historie = std::make_unique<THistorie>();
+    NeueEmpfangsDepesche();
+    Schritt(&TMainForm::Willkommen);
+    Schritt(&TMainForm::EingangStarten);
+    Schritt(&TMainForm::AusgangStarten);
+}
+
+// A failed step is reported; the steps after it still run.
+void TMainForm::Schritt(void (TMainForm::*Schritt)())
+{
+    Geschuetzt([&] { (this->*Schritt)(); });
+}
+
+void TMainForm::TabellenLaden()
+{
+    Geschuetzt([this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen); });
+    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
+}
+
+void TMainForm::Willkommen()
+{
+    TDruckSimpel seite(Einstellungen->BildDPI);
+    seite.SetTitel("Willkommen - FW " + Einstellungen->Feuerwehr);
+    seite.Zeilen = WillkommenZeilen();
+    seite.Drucken();
+    ScrollBox->SeiteZeigen(seite.Bild);
+}
+
+void TMainForm::EingangStarten()
+{
+    Leitungen =
+        std::make_unique<TLeitungen>(*Einstellungen, *this, [this] { return aktDepesche.get(); });
+    Leitungen->EingangStarten();
+}
+
+void TMainForm::AusgangStarten()
+{
+    Leitungen->AusgangStarten();
+}
+
+void TMainForm::NeueEmpfangsDepesche()
+{
+    aktDepesche = std::make_unique<TDepesche>();
+    aktDepesche->OnDepescheKomplett = [this](TDepesche& Sender) {
+        aktDepescheDepescheKomplett(Sender);
+    };
+}
+
+// The receiving record is renewed before the evaluation, so the bytes after the NUL go to
+// a fresh one; the completed record waits in the evaluation's queue.
+void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
+{
+    if (Leitungen)
+        Leitungen->DebugLogGemeldet();
+    Sender.OnDepescheKomplett = nullptr;
+    if (&Sender != aktDepesche.get())
+        return;
+    std::unique_ptr<TDepesche> fertig = std::move(aktDepesche);
+    NeueEmpfangsDepesche();
+    Auswertung->Einreihen(std::move(fertig));
+}
+
+void TMainForm::Melden(const std::string& Text)
+{
+    std::string anzeige;
+    try {
+        if (!FehlerLog)
+            throw ETeilFehlt("Das Ereignisprotokoll fehlt");
+        FehlerLog->Eintragen(Text);
+        anzeige = FehlerLog->LetzteMeldung;
+    } catch (const std::exception& E) {
+        anzeige = Text + LogSuffix(Jetzt());
+        std::fprintf(stderr, "%s\n(nicht protokolliert: %s)\n", AnsiZuUtf8(anzeige).c_str(),
+                     AnsiZuUtf8(FehlerText(E)).c_str());
+    }
+    QApplication::beep();
+    StatusZeigen(AnsiZuQString(anzeige), true);
+}
+
+void TMainForm::StatusZeigen(const QString& Text, bool Fett)
+{
+    StatusText->setText(Text);
+    QFont schrift = StatusText->font();
+    schrift.setBold(Fett);
+    StatusText->setFont(schrift);
+}
+
+// Hints: a control's hint covers the last report in regular style; when it goes away the
+// last report comes back in the style the line has.
+bool TMainForm::event(QEvent* Ereignis)
+{
+    if (Ereignis->type() != QEvent::StatusTip)
+        return QMainWindow::event(Ereignis);
+    const QString tipp = static_cast<QStatusTipEvent*>(Ereignis)->tip();
+    if (!tipp.isEmpty())
+        StatusZeigen(tipp, false);
+    else if (FehlerLog)
+        StatusText->setText(AnsiZuQString(FehlerLog->LetzteMeldung));
+    return true;
+}
+
+void TMainForm::OhneFrageSchliessen()
+{
+    m_ohneFrage = true;
+    Auswertung->Abbruch = true;
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Ereignis)
+{
+    if (m_geschlossen) {
+        Ereignis->accept();
+        return;
+    }
+    Ereignis->ignore();
+    // An evaluation in progress finishes first; then the window closes (or asks).
+    if (Auswertung->Laeuft() || Auswertung->Wartet()) {
+        m_schliessenAngefragt = true;
+        return;
+    }
+    m_schliessenAngefragt = false;
+    if (!m_ohneFrage && QMessageBox::question(this, "QMX2", QString::fromUtf8(SchliessenFrage),
+                                              QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    Geschuetzt([this] { FormClose(); });
+    m_geschlossen = true;
+    Ereignis->accept();
+    QApplication::quit();
+}
+
+void TMainForm::FormClose()
+{
+    if (Leitungen)
+        Leitungen->Schliessen();
+}
+
+void TMainForm::EinstellungenMenuClick()
+{
+    Melden("Der Einstellungsdialog ist noch nicht eingebaut.");
+}
+
+void TMainForm::DepescheDialogMenuClick()
+{
+    Melden("Die manuelle Depesche ist noch nicht eingebaut.");
+}
+
+void TMainForm::NochmalMenuClick()
+{
+    if (!Historie || !Historie->Letzte) {
+        Melden(Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden."));
+        return;
+    }
+    Auswertung->ErneutEinreihen();
+}
+
+void TMainForm::InfoMenuClick()
+{
+    Melden("Die Info ist noch nicht eingebaut.");
+}

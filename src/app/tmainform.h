@@ -1,0 +1,86 @@
+#pragma once
+// The program's one window: it makes and owns every part at start-up, wires the input line
+// to the receiving dispatch record, hands each completed dispatch to the evaluation, shows
+// the last page, reports to the operator in the status line and takes everything down at
+// the end.
+
+#include "common/melder.h"
+#include "tprogrammteile.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TAuswertung;
+class TDrucksystem;
+class TSeitenAnsicht;
+
+class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
+public:
+    // Drucksystem is not owned; the program passes the station's CUPS printers.
+    explicit TMainForm(TDrucksystem& Drucksystem);
+    ~TMainForm() override;
+
+    // The start-up steps, in their order. A step that fails is reported and the later ones
+    // still run, so the program receives and evaluates with whatever could be made.
+    void FormCreate(int Argc, const char* const* Argv);
+
+    // Event log, beep, the logged text in bold in the status line. A report that cannot be
+    // logged still reaches the status line and standard error.
+    void Melden(const std::string& Text) override;
+
+    // Closes without the close question (a service stop, a logout); the close handler runs.
+    void OhneFrageSchliessen();
+
+    void aktDepescheDepescheKomplett(TDepesche& Sender);
+
+    TSeitenAnsicht* ScrollBox = nullptr;
+    QLabel* StatusText = nullptr;
+    std::unique_ptr<TAuswertung> Auswertung;
+
+    QAction* EinstellungenMenu = nullptr;
+    QAction* BeendenMenu = nullptr;
+    QAction* DepescheDialogMenu = nullptr;
+    QAction* NochmalMenu = nullptr;
+    QAction* AnsichtFensterMenu = nullptr;
+    QAction* AnsichtKleinerMenu = nullptr;
+    QAction* AnsichtOriginalMenu = nullptr;
+    QAction* AnsichtGroesserMenu = nullptr;
+    QAction* InfoMenu = nullptr;
+    QAction* AnleitungMenu = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* Ereignis) override;
+    bool event(QEvent* Ereignis) override;
+
+private:
+    void MenueAnlegen();
+    QAction* Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste, void (TMainForm::*Aktion)());
+    void StatusZeigen(const QString& Text, bool Fett);
+    void Schritt(void (TMainForm::*Schritt)());
+    void EinstellungenLaden();
+    void TabellenLaden();
+    void Willkommen();
+    void EingangStarten();
+    void AusgangStarten();
+    void NeueEmpfangsDepesche();
+    void FormClose();
+
+    void EinstellungenMenuClick();
+    void BeendenMenuClick() { close(); }
+    void DepescheDialogMenuClick();
+    void NochmalMenuClick();
+    void InfoMenuClick();
+    void AnleitungMenuClick() {}
+
+    TDrucksystem& m_drucksystem;
+    bool m_ohneFrage = false;
+    bool m_schliessenAngefragt = false;
+    bool m_geschlossen = false;
+    std::exception_ptr m_ladefehler; // of the settings, reported once the log exists
+};
+
+// The one main window, set while it exists.
+extern TMainForm* MainForm;

@@ -1,0 +1,22 @@
+#pragma once
+// The parts the main window makes at start-up and owns until it is destroyed. Any of them
+// may be missing when its start-up step failed; whoever uses one checks for it.
+
+#include "intake/tdepesche.h"
+#include "intake/tleitungen.h"
+#include "log/tfehlerlog.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
+
+#include <memory>
+
+struct TProgrammTeile {
+    std::unique_ptr<TEinstellungen> Einstellungen;
+    std::unique_ptr<TFehlerLog> FehlerLog;
+    std::unique_ptr<TLeitungen> Leitungen; // EingangPort and AusgangPort
+    std::unique_ptr<TStichwortInfo> StichwortInfo;
+    std::unique_ptr<TOrtInfo> OrtInfo;
+    std::unique_ptr<TDepesche> aktDepesche;
+    std::unique_ptr<THistorie> Historie;
+};

@@ -1,0 +1,79 @@
+#include "tseitenbau.h"
+
+#include "map/tgooglemap.h"
+#include "print/seitefuellen.h"
+
+namespace {
+
+constexpr const char* HeimatOrt = "Wendborg";
+
+TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder)
+{
+    try {
+        if (!Quellen.OrtInfo)
+            throw ETeilFehlt("Die Ortstabelle fehlt: keine Hinweise, Anfahrt und Hydranten");
+        return Quellen.OrtInfo->Finde(D.Ort, D.Strasse);
+    } catch (const std::exception& E) {
+        Melder.FehlerMelden(E);
+        return {};
+    }
+}
+
+QImage KarteSuchen(const std::string& Adresse, const std::string& Ort,
+                   const TSeitenQuellen& Quellen, TMelder& Melder, const TKartenAbruf& Abruf)
+{
+    TGoogleMap karte(Quellen.Einstellungen, Melder);
+    try {
+        if (Ort != HeimatOrt)
+            karte.SetZoomstufe(Quellen.Einstellungen.NichtWendborgZoom);
+        karte.Uebernehmen(Abruf(karte.Dienst(), Adresse, karte.Zoomstufe()));
+    } catch (const std::exception& E) {
+        Melder.FehlerMelden(E);
+    }
+    return karte.Bitmap ? *karte.Bitmap : QImage();
+}
+
+} // namespace
+
+bool IstWache(const TDepesche& D)
+{
+    return D.Einheit == WacheEinheit;
+}
+
+const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,
+                                         TMelder& Melder)
+{
+    try {
+        if (!Quellen.StichwortInfo)
+            throw ETeilFehlt("Die Stichworttabelle fehlt: kein Stichwort nachgeschlagen, kein "
+                             "Ausgangsbefehl gesendet");
+        return Quellen.StichwortInfo->FindeErstes(D.Stichwort);
+    } catch (const std::exception& E) {
+        Melder.FehlerMelden(E);
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* Stichwort,
+                                   const TSeitenQuellen& Quellen, TMelder& Melder,
+                                   const TKartenAbruf& Abruf)
+{
+    const TEinstellungen& einstellungen = Quellen.Einstellungen;
+    if (!IstWache(D)) {
+        auto seite = std::make_unique<TDruckSimpel>(einstellungen.BildDPI);
+        SimpelFuellen(*seite, D, einstellungen);
+        return seite;
+    }
+    auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
+    SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
+    TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
+    if (einstellungen.GoogleMap)
+        auswertung.Karte =
+            KarteSuchen(auswertung.Adresse, seite->Daten->Fakten->Ort, Quellen, Melder, Abruf);
+    return seite;
+}
+
+std::vector<std::string> SeitenDrucker(const TDepesche& D, const TEinstellungen& Einstellungen)
+{
+    return IstWache(D) ? Einstellungen.Drucker : EineKopieJeDrucker(Einstellungen.Drucker);
+}
