@@ -1,16 +1,20 @@
 #include "tmainform.h"
 
 #include "common/text.h"
+#include "entry/tdepeschedialog.h"
 #include "print/tdrucksimpel.h"
+#include "settings/bearbeiten.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
 #include "ui/autor.h"
+#include "ui/taboutform.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -141,7 +145,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
     if (m_ladefehler)
         Geschuetzt([this] { std::rethrow_exception(m_ladefehler); });
-    // The hint hook is event(), below.
+    qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
@@ -230,12 +234,12 @@ void TMainForm::StatusZeigen(const QString& Text, bool Fett)
     StatusText->setFont(schrift);
 }
 
-// Hints: a control's hint covers the last report in regular style; when it goes away the
-// last report comes back in the style the line has.
-bool TMainForm::event(QEvent* Ereignis)
+// Hints of every window, dialogs included: a control's hint covers the last report in
+// regular style; when it goes away the last report comes back in the style the line has.
+bool TMainForm::eventFilter(QObject* Objekt, QEvent* Ereignis)
 {
     if (Ereignis->type() != QEvent::StatusTip)
-        return QMainWindow::event(Ereignis);
+        return QMainWindow::eventFilter(Objekt, Ereignis);
     const QString tipp = static_cast<QStatusTipEvent*>(Ereignis)->tip();
     if (!tipp.isEmpty())
         StatusZeigen(tipp, false);
@@ -282,12 +286,18 @@ void TMainForm::FormClose()
 
 void TMainForm::EinstellungenMenuClick()
 {
-    Melden("Der Einstellungsdialog ist noch nicht eingebaut.");
+    if (!Einstellungen)
+        throw ETeilFehlt("Die Einstellungen fehlen");
+    Bearbeiten(*Einstellungen, *this, QPrinterInfo::availablePrinterNames(), this);
 }
 
+// The dialog's record takes the same road as a received one: queued, evaluated, kept.
 void TMainForm::DepescheDialogMenuClick()
 {
-    Melden("Die manuelle Depesche ist noch nicht eingebaut.");
+    TDepescheDialog dialog(*this, this);
+    dialog.StichwortInfo = StichwortInfo.get();
+    if (dialog.Ausfuehren())
+        Auswertung->Einreihen(std::move(dialog.Depesche));
 }
 
 void TMainForm::NochmalMenuClick()
@@ -301,5 +311,8 @@ void TMainForm::NochmalMenuClick()
 
 void TMainForm::InfoMenuClick()
 {
-    Melden("Die Info ist noch nicht eingebaut.");
+    ShowAbout(Utf8ZuAnsi("Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+                         "Einsatzdepeschen\r\n\r\nEntwickelt für die freiwillige Feuerwehr "
+                         "Wendborg"),
+              QPixmap(), this);
 }

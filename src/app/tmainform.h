@@ -53,7 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Ereignis) override;
-    bool event(QEvent* Ereignis) override;
+    bool eventFilter(QObject* Objekt, QEvent* Ereignis) override;
 
 private:
     void MenueAnlegen();

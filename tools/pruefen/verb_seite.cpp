@@ -1,10 +1,11 @@
 // pruefen seite: the page an evaluation would print for a telegram, written to a file
 // instead of a printer: the alarm page for the station's own unit, the call-back page for
-// any other. Nothing is sent, no map is fetched.
+// any other, built by the evaluation's own code (keyword row, place notes, and the map when
+// the settings ask for one). Nothing is sent and nothing printed.
 
+#include "app/tseitenbau.h"
 #include "ausgabe.h"
 #include "common/text.h"
-#include "print/seitefuellen.h"
 #include "print/tqtdrucksystem.h"
 #include "pruefen.h"
 
@@ -54,17 +55,25 @@ bool DepescheLesen(const std::string& Datei, TDepesche& Depesche)
     return true;
 }
 
-std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E)
+// A table that cannot be read is reported; the page is made without it, as the program does.
+template <class T> std::unique_ptr<T> TabelleLesen(const TEinstellungen& E, TMelder& Melder)
 {
-    if (D.Einheit == WacheEinheit) {
-        auto seite = std::make_unique<TDruckDepesche>(E.BildDPI);
-        // The keyword and place tables are not read here: their rows stay empty.
-        SeiteFuellen(*seite, D, nullptr, TOrtErgebnis{}, E);
-        return seite;
+    try {
+        return std::make_unique<T>(E);
+    } catch (const std::exception& Fehler) {
+        Melder.FehlerMelden(Fehler);
+        return nullptr;
     }
-    auto seite = std::make_unique<TDruckSimpel>(E.BildDPI);
-    SimpelFuellen(*seite, D, E);
-    return seite;
+}
+
+std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E, TMelder& Melder)
+{
+    const auto stichworte = TabelleLesen<TStichwortInfo>(E, Melder);
+    const auto orte = TabelleLesen<TOrtInfo>(E, Melder);
+    const TSeitenQuellen quellen{E, stichworte.get(), orte.get()};
+    const TStichwortElement* stichwort =
+        IstWache(D) ? StichwortSuchen(D, quellen, Melder) : nullptr;
+    return SeiteBauen(D, stichwort, quellen, Melder);
 }
 
 int Schreiben(TDruck& Seite, const std::string& Ausgabe)
@@ -108,7 +117,8 @@ int VerbSeite(const TAufruf& Aufruf)
         TDepesche depesche;
         if (!DepescheLesen(a[0], depesche))
             return 2;
-        const auto seite = SeiteMachen(depesche, einstellungen);
+        TTerminalMelder melder;
+        const auto seite = SeiteMachen(depesche, einstellungen, melder);
         const int ergebnis = Schreiben(*seite, a[1]);
         if (ergebnis == 0)
             Ausgeben("Seite \"" + seite->Titel + "\" geschrieben: " + a[1] + "\n");
