@@ -1,6 +1,7 @@
 #pragma once
 // Output shared by the verbs: a dispatch record for a person or as JSON, terminal text.
 
+#include "common/melder.h"
 #include "intake/tdepesche.h"
 
 #include <string>
@@ -12,3 +13,14 @@ void FehlerAusgeben(const std::string& Ansi);
 std::string IsoZeit(TDateTime Zeit);
 // The record's fields, one German line each, or one JSON object. Calls AlsText.
 std::string DepescheText(TDepesche& Depesche, bool Json);
+
+// Reports go to the terminal as the program would show them; Anzahl counts them.
+class TTerminalMelder : public TMelder {
+public:
+    int Anzahl = 0;
+    void Melden(const std::string& Text) override
+    {
+        ++Anzahl;
+        FehlerAusgeben(Text + "\n");
+    }
+};

@@ -15,11 +15,6 @@
 
 namespace {
 
-class TEmpfangsMelder : public TMelder {
-public:
-    void Melden(const std::string& Text) override { FehlerAusgeben(Text + "\n"); }
-};
-
 // The receiving record and its completion handler, as the main window keeps them.
 class TEmpfang {
 public:
@@ -79,7 +74,7 @@ int VerbEmpfangen(const TAufruf& Aufruf)
         std::signal(signal, SignalEmpfangen);
     try {
         const TEinstellungen einstellungen;
-        TEmpfangsMelder melder;
+        TTerminalMelder melder;
         TEmpfang empfang(einstellungen, melder, Aufruf.Json);
         empfang.Leitungen.EingangStarten();
         FehlerAusgeben("Warte auf Telegramme auf " + empfang.Leitungen.EingangPort->Geraetepfad() +

@@ -16,17 +16,6 @@ namespace {
 constexpr const char* KarteAufruf =
     "Aufruf: melvorad-pruefen karte ADRESSE AUSGABE.png [--zoom N]\n";
 
-// Reports go to the terminal as the program would show them.
-class TTerminalMelder : public TMelder {
-public:
-    int Anzahl = 0;
-    void Melden(const std::string& Text) override
-    {
-        ++Anzahl;
-        FehlerAusgeben(Text + "\n");
-    }
-};
-
 struct TKartenAufruf {
     std::string Adresse;
     std::string Ausgabe;

@@ -20,16 +20,6 @@ namespace {
 constexpr const char* SeiteAufruf =
     "Aufruf: melvorad-pruefen seite DATEI AUSGABE.pdf|AUSGABE.png\n";
 
-class TTerminalMelder : public TMelder {
-public:
-    int Anzahl = 0;
-    void Melden(const std::string& Text) override
-    {
-        ++Anzahl;
-        FehlerAusgeben(Text + "\n");
-    }
-};
-
 bool EndetMit(const std::string& Text, const std::string& Ende)
 {
     return Text.size() >= Ende.size() &&

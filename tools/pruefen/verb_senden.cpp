@@ -13,11 +13,6 @@ namespace {
 
 constexpr int SendeFrist = 5000; // milliseconds until the bytes must have left the port
 
-class TSendeMelder : public TMelder {
-public:
-    void Melden(const std::string& Text) override { FehlerAusgeben(Text + "\n"); }
-};
-
 } // namespace
 
 int VerbSenden(const TAufruf& Aufruf)
@@ -32,7 +27,7 @@ int VerbSenden(const TAufruf& Aufruf)
     const QCoreApplication app(argc, argv);
     try {
         const TEinstellungen einstellungen;
-        TSendeMelder melder;
+        TTerminalMelder melder;
         TLeitungen leitungen(einstellungen, melder, [] { return nullptr; });
         leitungen.AusgangStarten();
         leitungen.ComRaus(AusgangBefehl(Aufruf.Argumente[0]));

@@ -15,16 +15,6 @@
 
 namespace {
 
-class TTerminalMelder : public TMelder {
-public:
-    int Anzahl = 0;
-    void Melden(const std::string& Text) override
-    {
-        ++Anzahl;
-        FehlerAusgeben(Text + "\n");
-    }
-};
-
 std::string ZeitText(TDateTime Zeit)
 {
     const TZeitTeile t = DekodiereZeit(Zeit);
