@@ -15,10 +15,15 @@
 
 namespace {
 
-// Serial events need a Qt event loop; one application object for the whole test program.
+// Serial events need a Qt event loop; one application object for the whole test program,
+// unless the program made its own (a widgets test makes a QApplication).
 class TQtUmgebung : public testing::Environment {
 public:
-    void SetUp() override { m_app = std::make_unique<QCoreApplication>(m_argc, m_argv); }
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+    }
     void TearDown() override { m_app.reset(); }
 
 private:

@@ -1,0 +1,191 @@
+#include "app/tauswertung.h"
+#include "common/text.h"
+#include "print/tdrucksystemaufzeichnung.h"
+#include "ptygeraet.h"
+#include "testhilfe.h"
+
+#include <QWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Voll = "Wache / Toralarm:12:34*F2*Brand*Schule*Lange Strasse 21b*Schule*1-19*"
+                         "Neuhof*Meier*ZO 7*4711*SR";
+const std::string Andere = "LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
+
+// The parts of a station in a temporary directory: the tables, an output line on a pty, a
+// recording printing system with three printers.
+struct TStation : ::testing::Test {
+    TTestVerzeichnis dir;
+    TPtyGeraet ausgang{dir.Datei("ausgang")};
+    TProgrammTeile teile;
+    TMelderAufzeichnung melder;
+    TDrucksystemAufzeichnung drucker;
+    std::vector<QImage> gezeigt;
+    std::unique_ptr<TAuswertung> auswertung;
+
+    TStation()
+    {
+        dir.Schreiben("StichwortInfo.txt",
+                      "F1;Feuer klein;TLF;11\r\nF2;Feuer mittel;LF 1, TLF 2;12\r\n");
+        dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\nLange Strasse;21b;;;H2 Ecke M\xFChlenweg\r\n");
+        teile.Einstellungen = std::make_unique<TEinstellungen>(dir.Pfad());
+        teile.Einstellungen->GoogleMap = false;
+        teile.Einstellungen->Feuerwehr = "Nordstadt";
+        teile.Einstellungen->Drucker = {"0=3", "2=1"};
+        teile.Einstellungen->Ausgang.Geraet = ausgang.Pfad();
+        teile.FehlerLog = std::make_unique<TFehlerLog>(teile.Einstellungen->FehlerLogDatei);
+        teile.StichwortInfo = std::make_unique<TStichwortInfo>(*teile.Einstellungen);
+        teile.OrtInfo = std::make_unique<TOrtInfo>(*teile.Einstellungen);
+        teile.Historie = std::make_unique<THistorie>();
+        teile.Leitungen =
+            std::make_unique<TLeitungen>(*teile.Einstellungen, melder, [] { return nullptr; });
+        teile.Leitungen->AusgangStarten();
+        auswertung = std::make_unique<TAuswertung>(
+            teile, melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
+            nullptr);
+    }
+
+    static std::unique_ptr<TDepesche> Depesche(const std::string& Text)
+    {
+        auto d = std::make_unique<TDepesche>();
+        d->Zerlegen(Text);
+        return d;
+    }
+    std::vector<std::string> LogZeilen() const
+    {
+        std::vector<std::string> zeilen;
+        if (!std::filesystem::is_regular_file(dir.Datei("FehlerLog.txt")))
+            return zeilen;
+        const std::string log = dir.Lesen("FehlerLog.txt");
+        for (std::size_t a = 0, e; (e = log.find("\r\n", a)) != std::string::npos; a = e + 2)
+            zeilen.push_back(log.substr(a + 20, e - a - 20)); // without the time stamp
+        return zeilen;
+    }
+};
+
+} // namespace
+
+TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
+{
+    auto d = Depesche(Voll);
+    TDepesche* roh = d.get();
+    auswertung->DepescheAusloesen(*roh, false, std::move(d));
+    EXPECT_EQ(ausgang.Lesen(8), "@010012\r");
+    ASSERT_EQ(drucker.Auftraege.size(), 2u);
+    EXPECT_EQ(drucker.Auftraege[0].Index, 0);
+    EXPECT_EQ(drucker.Auftraege[0].Kopien, 3);
+    EXPECT_EQ(drucker.Auftraege[1].Index, 2);
+    EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
+    EXPECT_EQ(drucker.Auftraege[0].Titel, "Einsatzdepesche 4711 - FW Nordstadt");
+    ASSERT_EQ(gezeigt.size(), 1u);
+    EXPECT_EQ(gezeigt[0].size(), QSize(761, 1076));
+    EXPECT_EQ(LogZeilen(), std::vector<std::string>{"Depesche ausgewertet: \"" + Voll + "\""});
+    EXPECT_EQ(teile.Historie->Letzte.get(), roh);
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+TEST_F(TStation, RepetitionSendsAndPrintsAgainAndLeavesTheHistory)
+{
+    auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return teile.Historie->Letzte != nullptr; }));
+    TDepesche* erste = teile.Historie->Letzte.get();
+    const TDateTime zeitpunkt = erste->Zeitpunkt;
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
+    EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
+    EXPECT_EQ(drucker.Auftraege.size(), 4u);
+    EXPECT_EQ(LogZeilen()[1],
+              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Voll + "\"");
+    EXPECT_EQ(teile.Historie->Letzte.get(), erste);
+    EXPECT_EQ(erste->Zeitpunkt, zeitpunkt);
+}
+
+TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
+{
+    for (const char* einheit : {"LF Nachbarort", "wache / toralarm", ""}) {
+        drucker.Auftraege.clear();
+        auto d = Depesche(std::string(einheit) + Andere.substr(Andere.find(':')));
+        TDepesche& roh = *d;
+        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        ASSERT_EQ(drucker.Auftraege.size(), 2u) << einheit;
+        EXPECT_EQ(drucker.Auftraege[0].Kopien, 1);
+        EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
+    }
+    EXPECT_EQ(ausgang.Lesen(1, 200), "");
+}
+
+TEST_F(TStation, UnknownKeywordSendsNothingButPrints)
+{
+    auto d = Depesche("Wache / Toralarm:12:34*XY*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*5*--");
+    TDepesche& roh = *d;
+    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    EXPECT_EQ(ausgang.Lesen(1, 200), "");
+    EXPECT_EQ(drucker.Auftraege.size(), 2u);
+}
+
+// A relay box unplugged or a printer out of order must not cost the page, the log or the
+// history.
+TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
+{
+    teile.Leitungen.reset();
+    drucker.Verweigert = {0};
+    auto d = Depesche(Voll);
+    TDepesche& roh = *d;
+    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
+    EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
+    EXPECT_EQ(drucker.Auftraege.size(), 1u);
+    EXPECT_EQ(gezeigt.size(), 1u);
+    EXPECT_EQ(LogZeilen().size(), 1u);
+    EXPECT_TRUE(teile.Historie->Letzte);
+}
+
+TEST_F(TStation, MissingTablesAreReportedAndThePageStillPrints)
+{
+    teile.StichwortInfo.reset();
+    teile.OrtInfo.reset();
+    auto d = Depesche(Voll);
+    TDepesche& roh = *d;
+    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[0].rfind("ETeilFehlt: \"Die Stichworttabelle fehlt", 0), 0u);
+    EXPECT_EQ(melder.Meldungen[1].rfind("ETeilFehlt: \"Die Ortstabelle fehlt", 0), 0u);
+    EXPECT_EQ(drucker.Auftraege.size(), 2u);
+    EXPECT_EQ(LogZeilen().size(), 1u);
+}
+
+TEST_F(TStation, QueuedRecordsRunInOrderOneAfterAnother)
+{
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->Einreihen(Depesche(Andere));
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
+    const auto zeilen = LogZeilen();
+    EXPECT_EQ(zeilen[0], "Depesche ausgewertet: \"" + Voll + "\"");
+    EXPECT_EQ(zeilen[1], "Depesche ausgewertet: \"" + Andere + "\"");
+    EXPECT_EQ(zeilen[2],
+              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Andere + "\"");
+}
+
+TEST_F(TStation, RepetitionWithoutRecordIsReported)
+{
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
+    EXPECT_EQ(melder.Meldungen[0],
+              Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden."));
+}
+
+TEST_F(TStation, AnEvaluationThatFailsIsReportedAndTheNextRuns)
+{
+    dir.Schreiben("FehlerLog.txt", "");
+    std::filesystem::remove(dir.Datei("FehlerLog.txt"));
+    std::filesystem::create_directory(dir.Datei("FehlerLog.txt")); // the log cannot be written
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->Einreihen(Depesche(Andere));
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
+    EXPECT_EQ(drucker.Auftraege.size(), 4u); // both were printed
+    EXPECT_FALSE(teile.Historie->Letzte);    // no log line, no history
+}

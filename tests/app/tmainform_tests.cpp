@@ -1,0 +1,147 @@
+#include "app/tmainform.h"
+#include "app/tseitenansicht.h"
+#include "common/text.h"
+#include "print/tdrucksystemaufzeichnung.h"
+#include "ptygeraet.h"
+#include "testhilfe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A station directory with both links on ptys; the tables are written by each test.
+struct TFenster : ::testing::Test {
+    TTestVerzeichnis dir;
+    TPtyGeraet eingang{dir.Datei("eingang")};
+    TPtyGeraet ausgang{dir.Datei("ausgang")};
+    TDrucksystemAufzeichnung drucker;
+    std::unique_ptr<TMainForm> fenster;
+
+    void Starten(std::vector<const char*> Argumente = {"melvorad"})
+    {
+        dir.Schreiben("Einstellungen.ini",
+                      "[QMX]\r\nFeuerwehr=Nordstadt\r\nGoogleMap=0\r\n[Eingang]\r\n"
+                      "Geraet=" +
+                          eingang.Pfad() + "\r\n[Ausgang]\r\nGeraet=" + ausgang.Pfad() +
+                          "\r\n[Drucker]\r\n0=1\r\n");
+        fenster = std::make_unique<TMainForm>(drucker);
+        fenster->show();
+        fenster->FormCreate(int(Argumente.size()), Argumente.data());
+    }
+    void Tabellen()
+    {
+        dir.Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\n");
+        dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\n");
+    }
+    std::string Log() const
+    {
+        return std::filesystem::exists(dir.Datei("FehlerLog.txt")) ? dir.Lesen("FehlerLog.txt")
+                                                                   : std::string();
+    }
+};
+
+} // namespace
+
+TEST_F(TFenster, StartShowsTheFittedWelcomePageAndPrintsNothing)
+{
+    Tabellen();
+    Starten();
+    EXPECT_EQ(fenster->windowTitle(), "QMX2 Melvorad");
+    EXPECT_EQ(fenster->ScrollBox->Bild().size(), QSize(761, 1076));
+    EXPECT_DOUBLE_EQ(fenster->ScrollBox->Zoom, 1.0);
+    EXPECT_TRUE(drucker.Auftraege.empty());
+    EXPECT_EQ(Log(), "");
+    EXPECT_TRUE(fenster->Einstellungen->Gesperrt);
+}
+
+TEST_F(TFenster, SetupSwitchOnlyAsFirstArgumentInAnyCase)
+{
+    Tabellen();
+    Starten({"melvorad", "/SETUP"});
+    EXPECT_FALSE(fenster->Einstellungen->Gesperrt);
+}
+
+TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
+{
+    Tabellen();
+    Starten();
+    fenster->Melden("abc");
+    const std::string log = Log();
+    EXPECT_EQ(log.substr(log.size() - 5), "abc\r\n");
+    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog->LetzteMeldung));
+    EXPECT_TRUE(fenster->StatusText->font().bold());
+
+    QStatusTipEvent tipp("Ein Hinweis");
+    QApplication::sendEvent(fenster->ScrollBox, &tipp);
+    EXPECT_EQ(fenster->StatusText->text(), "Ein Hinweis");
+    EXPECT_FALSE(fenster->StatusText->font().bold());
+    QStatusTipEvent weg("");
+    QApplication::sendEvent(fenster->ScrollBox, &weg);
+    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog->LetzteMeldung));
+    EXPECT_FALSE(fenster->StatusText->font().bold());
+}
+
+TEST_F(TFenster, ReportThatCannotBeLoggedStillReachesTheStatusLine)
+{
+    Tabellen();
+    Starten();
+    std::filesystem::create_directory(dir.Datei("FehlerLog.txt"));
+    fenster->Melden("nicht protokolliert");
+    EXPECT_TRUE(fenster->StatusText->text().startsWith("nicht protokolliert ["));
+    EXPECT_TRUE(fenster->StatusText->font().bold());
+}
+
+// Missing tables are reported; telegrams are still received and evaluated with what exists.
+TEST_F(TFenster, MissingTablesLeaveAProgramThatReceivesAndEvaluates)
+{
+    Starten();
+    EXPECT_NE(Log().find("StichwortInfo.txt"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("OrtInfo.txt"), std::string::npos) << Log();
+    EXPECT_FALSE(fenster->StichwortInfo);
+    eingang.Schreiben(std::string("Wache / Toralarm:12:34*F1*Brand*-*Weg 1*-*-*Neuhof*-*-*7*--") +
+                      '\0');
+    ASSERT_TRUE(WarteBis([&] { return Log().find("Depesche ausgewertet") != std::string::npos; }))
+        << Log();
+    EXPECT_EQ(drucker.Auftraege.size(), 1u);
+    EXPECT_NE(Log().find("Die Stichworttabelle fehlt"), std::string::npos);
+}
+
+TEST_F(TFenster, BurstWithTwoTelegramsAndABadOneBetweenIsEvaluatedInOrder)
+{
+    Tabellen();
+    Starten();
+    const std::string eins = "Wache / Toralarm:12:34*F1*Brand*-*Weg 1*-*-*Neuhof*-*-*1*--";
+    const std::string zwei = "Wache / Toralarm:12:35*F1*Brand*-*Weg 2*-*-*Neuhof*-*-*-2*--";
+    const std::string drei = "LF 2:12:36*F1*Brand*-*Weg 3*-*-*Neuhof*-*-*3*--";
+    eingang.Schreiben(eins + '\0' + zwei + '\0' + drei + '\0');
+    ASSERT_TRUE(WarteBis([&] { return Log().find("*3*--") != std::string::npos; })) << Log();
+    const std::string log = Log();
+    // The bad one is reported while the burst is read; the good ones follow in order.
+    const auto a = log.find("Depesche ausgewertet: \"" + eins + "\"");
+    const auto c = log.find("Depesche ausgewertet: \"" + drei + "\"");
+    EXPECT_NE(log.find("ERangeError: \"Fehler bei Bereichspr\xFC"
+                       "fung\" in Telegramm \"" +
+                       zwei),
+              std::string::npos);
+    EXPECT_TRUE(a < c && c != std::string::npos) << log;
+    EXPECT_EQ(ausgang.Lesen(8), "@010011\r");
+    EXPECT_TRUE(fenster->Historie->Letzte);
+    EXPECT_EQ(fenster->Historie->Letzte->Telegramm, drei);
+}
+
+// The trace of the line's opening has not been dumped by any data event yet: the close
+// handler dumps it before the ports close.
+TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)
+{
+    Tabellen();
+    Starten();
+    EXPECT_FALSE(std::filesystem::exists(dir.Datei("DebugLog.txt")));
+    fenster->OhneFrageSchliessen();
+    EXPECT_FALSE(fenster->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(dir.Datei("DebugLog.txt")));
+    EXPECT_FALSE(fenster->Leitungen->EingangPort->Open());
+}
