@@ -83,6 +83,8 @@ void TAuswertung::Ausfuehren(TAuftrag Auftrag)
 
 void TAuswertung::DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<TDepesche> Eigentum)
 {
+    if (Beginn)
+        Beginn();
     // Freed at the end, also when an exception leaves the evaluation.
     const auto warten = std::make_unique<TWartenForm>(m_fenster);
     warten->NummerSetzen(D.Nummer);

@@ -37,6 +37,8 @@ public:
 
     bool Laeuft() const { return m_laeuft; }
     bool Wartet() const { return !m_warteschlange.empty(); }
+    // Called at the start of every evaluation, before anything else (the screen is woken).
+    std::function<void()> Beginn;
     // Called when the queue has run empty (the window closes then if it was asked to).
     std::function<void()> Fertig;
     // Ends a running map fetch at once; set when the program is being stopped.

@@ -1,5 +1,6 @@
 #include "tmainform.h"
 
+#include "bildschirm.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
 #include "print/tdrucksimpel.h"
@@ -74,6 +75,10 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     Auswertung = std::make_unique<TAuswertung>(
         *this, *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); },
         this);
+    Auswertung->Beginn = [this] {
+        if (Einstellungen && Einstellungen->BildschirmWecken)
+            BildschirmWecken(*this);
+    };
     Auswertung->Fertig = [this] {
         if (m_schliessenAngefragt)
             QTimer::singleShot(0, this, [this] { close(); });

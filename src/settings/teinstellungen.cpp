@@ -98,6 +98,7 @@ void TEinstellungen::Laden()
     NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     KarteSuchHost = HostLaden(ini, "KarteSuchHost", KarteSuchHost);
     KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
+    BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     // The list ends at the first gap; entries behind it are not taken.

@@ -80,6 +80,9 @@ public:
     // Host names of the map service, each with an optional ":port"; read, never written.
     std::string KarteSuchHost = "maps.google.com";
     std::string KarteBildHost = "mt.google.com";
+    // Whether each alarm wakes the screen and brings the window to the front; key
+    // "BildschirmWecken" of section QMX, read, never written.
+    bool BildschirmWecken = true;
 
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();
