@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "print/tdrucksystem.h"
 #include "tapplication.h"
+#include "tarchiv.h"
 #include "ui/twartenform.h"
 
 #include <QEventLoop>
@@ -90,7 +91,7 @@ void TAuswertung::DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<T
     warten->NummerSetzen(D.Nummer);
     warten->Zeigen();
 
-    SeiteAusgeben(D);
+    SeiteAusgeben(D, Erneut);
 
     const std::string zeile = (Erneut ? LogErneut : LogAusgewertet) + "\"" + D.Telegramm + "\"";
     if (!m_teile.FehlerLog)
@@ -104,7 +105,7 @@ void TAuswertung::DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<T
 }
 
 // The output command goes out before anything is drawn or printed.
-void TAuswertung::SeiteAusgeben(TDepesche& D)
+void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
 {
     if (!m_teile.Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
@@ -123,6 +124,18 @@ void TAuswertung::SeiteAusgeben(TDepesche& D)
                    });
     seite->Drucken(SeitenDrucker(D, einstellungen), m_drucksystem, m_melder);
     m_seiteZeigen(seite->Bild);
+    if (einstellungen.Archiv)
+        ArchivSchreiben(*seite, D, Erneut);
+}
+
+// After the printers and the screen: the archive is the record when every printer failed.
+void TAuswertung::ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut)
+{
+    try {
+        Archivieren(Seite, D, Erneut, Jetzt(), m_teile.Einstellungen->ArchivVerzeichnis);
+    } catch (const std::exception& E) {
+        m_melder.FehlerMelden(E);
+    }
 }
 
 // A missing or failing output device must not cost the alarm page: reported, and on.

@@ -52,7 +52,8 @@ private:
     void Planen();
     void Abarbeiten();
     void Ausfuehren(TAuftrag Auftrag);
-    void SeiteAusgeben(TDepesche& D);
+    void SeiteAusgeben(TDepesche& D, bool Erneut);
+    void ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut);
     void AusgangSenden(const TStichwortElement& E);
     TKartenAntwort KarteNebenbei(const TKartenDienst& Dienst, const std::string& Adresse,
                                  int Zoomstufe);

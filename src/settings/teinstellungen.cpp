@@ -83,6 +83,7 @@ void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
     OrtInfoDatei = Verzeichnis + "OrtInfo.txt";
     FehlerLogDatei = Verzeichnis + "FehlerLog.txt";
     IniDatei = Verzeichnis + "Einstellungen.ini";
+    ArchivVerzeichnis = Verzeichnis + "Archiv/";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
 }
@@ -99,6 +100,7 @@ void TEinstellungen::Laden()
     KarteSuchHost = HostLaden(ini, "KarteSuchHost", KarteSuchHost);
     KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
+    Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     // The list ends at the first gap; entries behind it are not taken.

@@ -83,6 +83,10 @@ public:
     // Whether each alarm wakes the screen and brings the window to the front; key
     // "BildschirmWecken" of section QMX, read, never written.
     bool BildschirmWecken = true;
+    // Whether every evaluated page is kept in ArchivVerzeichnis; key "Archiv" of section
+    // QMX, read, never written.
+    bool Archiv = true;
+    std::string ArchivVerzeichnis; // program directory + "Archiv/"
 
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();

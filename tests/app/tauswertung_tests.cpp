@@ -1,3 +1,4 @@
+#include "app/tarchiv.h"
 #include "app/tauswertung.h"
 #include "common/text.h"
 #include "print/tdrucksystemaufzeichnung.h"
@@ -188,4 +189,38 @@ TEST_F(TStation, AnEvaluationThatFailsIsReportedAndTheNextRuns)
     ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
     EXPECT_EQ(drucker.Auftraege.size(), 4u); // both were printed
     EXPECT_FALSE(teile.Historie->Letzte);    // no log line, no history
+}
+
+TEST_F(TStation, EveryEvaluationIsArchivedAsPdfWithItsTelegram)
+{
+    SetzeUhr([] { return KodiereZeit({2026, 5, 17, 14, 32, 5, 0}); });
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
+    SetzeUhr({});
+    const auto eintraege = ArchivLesen(teile.Einstellungen->ArchivVerzeichnis);
+    ASSERT_EQ(eintraege.size(), 2u);
+    EXPECT_EQ(eintraege[0].Name, "2026-05-17_14-32-05_Nr4711");
+    EXPECT_EQ(eintraege[1].Name, "2026-05-17_14-32-05_Nr4711_erneut");
+    EXPECT_EQ(eintraege[0].Telegramm, Voll);
+    EXPECT_TRUE(eintraege[0].HatSeite);
+    EXPECT_EQ(DateiLesen(teile.Einstellungen->ArchivVerzeichnis + eintraege[0].Name + ".pdf")
+                  .substr(0, 5),
+              "%PDF-");
+}
+
+TEST_F(TStation, ArchiveOffOrUnwritableNeverStopsTheEvaluation)
+{
+    teile.Einstellungen->Archiv = false;
+    auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 1; }));
+    EXPECT_FALSE(std::filesystem::exists(teile.Einstellungen->ArchivVerzeichnis));
+
+    teile.Einstellungen->Archiv = true;
+    dir.Schreiben("Archiv", "eine Datei, kein Verzeichnis");
+    auswertung->Einreihen(Depesche(Andere));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
+    ASSERT_EQ(melder.Meldungen.size(), 1u);
+    EXPECT_EQ(melder.Meldungen[0].rfind("EFCreateError: ", 0), 0u) << melder.Meldungen[0];
+    EXPECT_EQ(teile.Historie->Letzte->Telegramm, Andere);
 }

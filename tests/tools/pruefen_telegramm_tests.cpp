@@ -1,6 +1,8 @@
 #include "common/text.h"
+#include "testhilfe.h"
 #include "werkzeug.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,4 +41,21 @@ TEST(PruefenTelegramm, ParseErrorIsReportedWithExitTwo)
     EXPECT_EQ(lauf.Fehler, "ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm "
                            "\"X:08:00*F1*a*b*c*d*e*f*g*h*-5*SR\"\n");
     EXPECT_EQ(Pruefen({"telegramm"}, "").Status, 2);
+}
+
+TEST(PruefenArchiv, ListsTheKeptAlarmsOldestFirst)
+{
+    TTestVerzeichnis dir;
+    std::filesystem::create_directory(dir.Datei("Archiv"));
+    dir.Schreiben("Archiv/2026-05-17_14-32-05_Nr12.txt", "W:1*B");
+    dir.Schreiben("Archiv/2026-05-17_14-32-05_Nr12.pdf", "%PDF-");
+    dir.Schreiben("Archiv/2026-01-02_03-04-05_Nr7.txt", Utf8ZuAnsi("X:2*Straße"));
+    const TLauf lauf = Pruefen({"archiv", "--verzeichnis", dir.Pfad()});
+    ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+    EXPECT_EQ(lauf.Ausgabe, "2026-01-02_03-04-05_Nr7  X:2*Straße  (ohne Seite)\n"
+                            "2026-05-17_14-32-05_Nr12  W:1*B\n");
+    EXPECT_EQ(Pruefen({"archiv", "--json", "--verzeichnis", dir.Pfad()}).Ausgabe,
+              "[{\"Name\": \"2026-01-02_03-04-05_Nr7\", \"Telegramm\": \"X:2*Straße\", \"Seite\": "
+              "false}, {\"Name\": \"2026-05-17_14-32-05_Nr12\", \"Telegramm\": \"W:1*B\", "
+              "\"Seite\": true}]\n");
 }

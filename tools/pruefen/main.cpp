@@ -39,6 +39,7 @@ constexpr TVerb Verben[] = {
      "ort ORT STRASSE [--json]   zeigt Hinweise, Anfahrt und Hydranten der Ortstabelle"},
     {"dateien", VerbDateien,
      "dateien [--json]           prueft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
+    {"archiv", VerbArchiv, "archiv [--json]            zeigt die archivierten Alarme"},
 };
 
 void Hilfe()

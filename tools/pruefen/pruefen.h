@@ -23,6 +23,7 @@ int VerbTestdruck(const TAufruf& Aufruf);
 int VerbStichwort(const TAufruf& Aufruf);
 int VerbOrt(const TAufruf& Aufruf);
 int VerbDateien(const TAufruf& Aufruf);
+int VerbArchiv(const TAufruf& Aufruf);
 
 // The Qt application the drawing verbs need (offscreen when there is no display).
 std::unique_ptr<QGuiApplication> GuiStarten();

@@ -1,0 +1,25 @@
+#pragma once
+// The alarm archive: every evaluated page is also kept as a PDF in "Archiv/" of the program
+// directory, beside the telegram's bytes, so an alarm is on record even when every printer
+// failed. A failing archive is reported and never stops an evaluation.
+
+#include "common/melder.h"
+#include "common/zeit.h"
+#include "intake/tdepesche.h"
+#include "print/tdruck.h"
+
+#include <string>
+#include <vector>
+
+// Writes "yyyy-mm-dd_hh-nn-ss_Nr<number>[_erneut].pdf" and ".txt" (the telegram, Windows-1252)
+// into Verzeichnis, made when missing. Raises EFCreateError when a file cannot be written.
+void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
+                 const std::string& Verzeichnis);
+
+// One archived alarm, as the check tool lists them: oldest first.
+struct TArchivEintrag {
+    std::string Name; // the file name without extension
+    std::string Telegramm;
+    bool HatSeite = false; // the PDF is there
+};
+std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis);

@@ -1,0 +1,34 @@
+// pruefen archiv: the alarms the program has kept in "Archiv/", oldest first.
+
+#include "app/tarchiv.h"
+#include "ausgabe.h"
+#include "json.h"
+#include "pruefen.h"
+#include "settings/teinstellungen.h"
+
+int VerbArchiv(const TAufruf& Aufruf)
+{
+    if (!Aufruf.Argumente.empty()) {
+        FehlerAusgeben("Aufruf: melvorad-pruefen archiv [--json]\n");
+        return 2;
+    }
+    std::exception_ptr ladefehler;
+    const TEinstellungen einstellungen(ProgrammVerzeichnis(), ladefehler);
+    const auto eintraege = ArchivLesen(einstellungen.ArchivVerzeichnis);
+    if (Aufruf.Json) {
+        std::string liste;
+        for (const auto& e : eintraege)
+            liste += (liste.empty() ? "" : ", ") + TJson()
+                                                       .Text("Name", e.Name)
+                                                       .Text("Telegramm", e.Telegramm)
+                                                       .Wahr("Seite", e.HatSeite)
+                                                       .Ergebnis();
+        Ausgeben("[" + liste + "]\n");
+        return 0;
+    }
+    if (eintraege.empty())
+        Ausgeben("Keine Alarme im Archiv " + einstellungen.ArchivVerzeichnis + "\n");
+    for (const auto& e : eintraege)
+        Ausgeben(e.Name + "  " + e.Telegramm + (e.HatSeite ? "" : "  (ohne Seite)") + "\n");
+    return 0;
+}
