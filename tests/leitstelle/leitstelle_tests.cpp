@@ -205,7 +205,8 @@ TEST(Leitstelle, ErrorsAreGermanAndSendNothing)
          "--nummer: eine ganze Zahl"},
         {"sample out of range", {pty, "--beispiel", "99"}, "--beispiel: es gibt"},
         {"alarm time too long", {pty, "--alarmzeit", "12:345"}, "fünf Zeichen"},
-        {"unknown option", {pty, "--farbe", "rot"}, "Unbekannte Option: --farbe"},
+        {"unknown option", {pty, "--stichwort", "F1", "--farbe"}, "Unbekannte Option: --farbe"},
+        {"value missing", {pty, "--stichwort"}, "--stichwort: der Wert fehlt"},
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);

@@ -100,18 +100,26 @@ void OptionLesen(TAuftrag& Auftrag, const std::string& Option, const std::string
         if (std::size_t(Auftrag.Beispiel) > BeispielAlarme().size())
             throw EAufrufFehler("--beispiel: es gibt " + std::to_string(BeispielAlarme().size()) +
                                 " Beispielalarme");
-    } else {
-        throw EAufrufFehler("Unbekannte Option: " + Utf8ZuAnsi(Option));
     }
+}
+
+bool BrauchtWert(const std::string& Option)
+{
+    constexpr const char* Andere[] = {"--nummer", "--baud", "--abstand", "--datei", "--beispiel"};
+    for (const TFeldOption& feld : FeldOptionen)
+        if (Option == feld.Name)
+            return true;
+    return std::find(std::begin(Andere), std::end(Andere), Option) != std::end(Andere);
 }
 
 bool Schalter(TAuftrag& Auftrag, const std::string& Arg)
 {
-    if (Arg == "--help" || Arg == "-h")
+    if (Arg == "--help" || Arg == "-h") {
         Auftrag.Hilfe = true;
-    else if (Arg == "--sr")
-        Auftrag.Felder.Sonderrechte = true, Auftrag.GegebeneFelder.push_back(Arg);
-    else if (Arg == "--anzeigen")
+    } else if (Arg == "--sr") {
+        Auftrag.Felder.Sonderrechte = true;
+        Auftrag.GegebeneFelder.push_back(Arg);
+    } else if (Arg == "--anzeigen")
         Auftrag.Anzeigen = true;
     else if (Arg == "--beispiele")
         Art(Auftrag, TAuftrag::artBeispiele);
@@ -156,6 +164,8 @@ TAuftrag AufrufLesen(int Anzahl, char** Argumente)
         if (Schalter(auftrag, arg))
             continue;
         if (arg.starts_with("--")) {
+            if (!BrauchtWert(arg))
+                throw EAufrufFehler("Unbekannte Option: " + Utf8ZuAnsi(arg));
             if (i + 1 >= Anzahl)
                 throw EAufrufFehler(Utf8ZuAnsi(arg) + ": der Wert fehlt");
             OptionLesen(auftrag, arg, Argumente[++i]);

@@ -80,9 +80,11 @@ void TTaktLeitung::Einstellen(int Baud)
     modus.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS | CSIZE);
     modus.c_cflag |= CS8 | CLOCAL | CREAD;
     modus.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-    const speed_t speed = Geschwindigkeit(Baud).value_or(B9600);
-    ::cfsetispeed(&modus, speed);
-    ::cfsetospeed(&modus, speed);
+    const auto speed = Geschwindigkeit(Baud);
+    if (!speed)
+        Fehler("Diese Geschwindigkeit kennt die Leitung nicht: " + std::to_string(Baud), EINVAL);
+    ::cfsetispeed(&modus, *speed);
+    ::cfsetospeed(&modus, *speed);
     if (::tcsetattr(m_fd, TCSANOW, &modus) != 0)
         Fehler("Die Leitung nimmt " + std::to_string(Baud) + " Baud, 8N1 nicht an", errno);
 }
