@@ -1,0 +1,139 @@
+#include "leitstellelauf.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Frist = 60000; // milliseconds a run may take at most
+
+void Nichtblockierend(int Fd)
+{
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Reads what is there; false at the end of the stream.
+bool Abholen(int Fd, std::string& Ziel)
+{
+    char puffer[4096];
+    const ssize_t n = ::read(Fd, puffer, sizeof puffer);
+    if (n > 0)
+        Ziel.append(puffer, std::size_t(n));
+    return n > 0 || (n < 0 && errno == EAGAIN);
+}
+
+// Everything left in a pipe whose writer has ended.
+void Leeren(int Fd, std::string& Ziel)
+{
+    char puffer[4096];
+    for (ssize_t n; (n = ::read(Fd, puffer, sizeof puffer)) > 0;)
+        Ziel.append(puffer, std::size_t(n));
+}
+
+struct TKind {
+    pid_t Pid = -1;
+    int Ausgabe = -1;
+    int Fehler = -1;
+};
+
+TKind Starten(const std::vector<std::string>& Argumente)
+{
+    int aus[2], fehl[2];
+    if (::pipe2(aus, O_CLOEXEC) != 0 || ::pipe2(fehl, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_adddup2(&aktionen, aus[1], 1);
+    posix_spawn_file_actions_adddup2(&aktionen, fehl[1], 2);
+    std::vector<std::string> argumente = {LEITSTELLE_PROGRAMM};
+    argumente.insert(argumente.end(), Argumente.begin(), Argumente.end());
+    std::vector<char*> argv;
+    for (std::string& a : argumente)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TKind kind;
+    const int fehler = posix_spawn(&kind.Pid, argv[0], &aktionen, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&aktionen);
+    ::close(aus[1]);
+    ::close(fehl[1]);
+    if (fehler != 0)
+        throw std::runtime_error("posix_spawn failed");
+    kind.Ausgabe = aus[0];
+    kind.Fehler = fehl[0];
+    Nichtblockierend(kind.Ausgabe);
+    Nichtblockierend(kind.Fehler);
+    return kind;
+}
+
+} // namespace
+
+TPtyLeitung::TPtyLeitung()
+{
+    char name[256] = {};
+    if (::openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    termios modus{};
+    ::tcgetattr(m_terminal, &modus);
+    ::cfmakeraw(&modus);
+    ::tcsetattr(m_terminal, TCSANOW, &modus);
+    Nichtblockierend(m_master);
+    m_pfad = name;
+}
+
+TPtyLeitung::~TPtyLeitung()
+{
+    ::close(m_terminal);
+    ::close(m_master);
+}
+
+TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPtyLeitung* Leitung)
+{
+    TLeitstellenLauf lauf;
+    lauf.Start = TLeitstellenLauf::TUhr::now();
+    const TKind kind = Starten(Argumente);
+    bool offen = true;
+    int status = 0;
+    while (offen && lauf.Start + std::chrono::milliseconds(Frist) > TLeitstellenLauf::TUhr::now()) {
+        pollfd warten[3] = {{kind.Ausgabe, POLLIN, 0},
+                            {kind.Fehler, POLLIN, 0},
+                            {Leitung ? Leitung->Master() : -1, POLLIN, 0}};
+        ::poll(warten, 3, 1);
+        if (Leitung) {
+            Abholen(Leitung->Master(), lauf.Bytes);
+            lauf.Ankunft.resize(lauf.Bytes.size(), TLeitstellenLauf::TUhr::now());
+        }
+        Abholen(kind.Ausgabe, lauf.Ausgabe);
+        Abholen(kind.Fehler, lauf.Fehler);
+        if (::waitpid(kind.Pid, &status, WNOHANG) == kind.Pid) {
+            lauf.Ende = TLeitstellenLauf::TUhr::now();
+            offen = false;
+        }
+    }
+    if (offen) {
+        ::kill(kind.Pid, SIGKILL);
+        ::waitpid(kind.Pid, &status, 0);
+        lauf.Ende = TLeitstellenLauf::TUhr::now();
+    }
+    Leeren(kind.Ausgabe, lauf.Ausgabe);
+    Leeren(kind.Fehler, lauf.Fehler);
+    // What was written just before the end may still be on its way through the pty.
+    if (Leitung) {
+        pollfd rest{Leitung->Master(), POLLIN, 0};
+        while (::poll(&rest, 1, 50) > 0 && Abholen(Leitung->Master(), lauf.Bytes))
+            lauf.Ankunft.resize(lauf.Bytes.size(), TLeitstellenLauf::TUhr::now());
+    }
+    ::close(kind.Ausgabe);
+    ::close(kind.Fehler);
+    lauf.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return lauf;
+}

@@ -1,0 +1,120 @@
+#include "telegramme.h"
+
+#include "common/fehler.h"
+#include "common/text.h"
+#include "common/zeit.h"
+
+#include <QStringDecoder>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string A(std::u8string_view Text)
+{
+    return Utf8ZuAnsi(std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
+}
+
+bool IstUtf8(const std::string& Inhalt)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(Inhalt.data(), qsizetype(Inhalt.size())));
+    return !decoder.hasError();
+}
+
+struct TBeispiel {
+    std::u8string_view Einheit, Stichwort, Sachverhalt, Objekt, Strasse, Gebaeude, Segment, Ort,
+        Hilfesuchender, Zo;
+    bool Sr;
+};
+
+constexpr TBeispiel Beispiele[] = {
+    {u8"Wache / Toralarm", u8"F BMA", u8"Brandmeldeanlage ausgelöst", u8"Grundschule Neuhof",
+     u8"Schulstraße 12", u8"Schule", u8"10-20", u8"Neuhof", u8"Hausmeister Brandt", u8"ZO 12",
+     true},
+    {u8"Wache / Toralarm", u8"TH VU Y", u8"Verkehrsunfall, Person eingeklemmt", u8"PKW gegen Baum",
+     u8"Lange Straße 21b", u8"", u8"21a-c", u8"Neuhof", u8"Polizei Neuhof", u8"", true},
+    {u8"Wache / Toralarm", u8"TH Wasser", u8"Keller unter Wasser", u8"Wohnhaus", u8"Mühlenweg 8",
+     u8"Einfamilienhaus", u8"1-15", u8"Neuhof", u8"Frau Schulze", u8"", false},
+    {u8"Wache / Toralarm", u8"F Wald", u8"Flächenbrand am Waldrand", u8"Forst", u8"Waldweg", u8"",
+     u8"", u8"Lindenhain", u8"Revierförster Lang", u8"", true},
+    {u8"FF Altdorf", u8"TH1", u8"Ölspur auf der Fahrbahn", u8"", u8"Dorfstraße 4", u8"", u8"2-10",
+     u8"Altdorf", u8"Polizei", u8"", false},
+};
+
+} // namespace
+
+std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad)
+{
+    std::ifstream datei(Pfad, std::ios::binary);
+    std::ostringstream inhalt;
+    if (!datei || !(inhalt << datei.rdbuf()) || datei.bad())
+        throw EFOpenError("Die Datei l\xE4sst sich nicht lesen: " + Utf8ZuAnsi(Pfad));
+    auto telegramme = TelegrammeAusText(inhalt.str());
+    if (telegramme.empty())
+        throw EConvertError("Die Datei enth\xE4lt kein Telegramm: " + Utf8ZuAnsi(Pfad));
+    return telegramme;
+}
+
+std::vector<std::string> TelegrammeAusText(std::string Inhalt)
+{
+    if (Inhalt.starts_with("\xEF\xBB\xBF"))
+        Inhalt.erase(0, 3);
+    if (IstUtf8(Inhalt))
+        Inhalt = Utf8ZuAnsi(Inhalt);
+    std::vector<std::string> telegramme;
+    std::istringstream zeilen(Inhalt);
+    std::string zeile;
+    for (int nummer = 1; std::getline(zeilen, zeile); ++nummer) {
+        if (zeile.ends_with('\r'))
+            zeile.pop_back();
+        if (zeile.find('\0') != std::string::npos)
+            throw EConvertError("Zeile " + std::to_string(nummer) +
+                                " enth\xE4lt ein NUL-Byte, das das Telegramm teilen w\xFC"
+                                "rde");
+        if (!Trim(zeile).empty())
+            telegramme.push_back(zeile);
+    }
+    return telegramme;
+}
+
+std::vector<TDepesche> BeispielAlarme()
+{
+    std::vector<TDepesche> alarme;
+    for (const TBeispiel& b : Beispiele) {
+        TDepesche d;
+        d.Einheit = A(b.Einheit);
+        d.Stichwort = A(b.Stichwort);
+        d.Sachverhalt = A(b.Sachverhalt);
+        d.Einsatzobjekt = A(b.Objekt);
+        d.Strasse = A(b.Strasse);
+        d.Gebaeudeart = A(b.Gebaeude);
+        d.Segment = A(b.Segment);
+        d.Ort = A(b.Ort);
+        d.Hilfesuchender = A(b.Hilfesuchender);
+        d.ZoObjekt = A(b.Zo);
+        d.Sonderrechte = b.Sr;
+        alarme.push_back(std::move(d));
+    }
+    return alarme;
+}
+
+std::string AlarmzeitJetzt()
+{
+    const TZeitTeile t = DekodiereZeit(Jetzt());
+    char puffer[8];
+    std::snprintf(puffer, sizeof puffer, "%02d:%02d", t.Stunde % 100, t.Minute % 100);
+    return puffer;
+}
+
+std::uint32_t StartNummer()
+{
+    // Seconds since the start of 2020: larger at every run, below 2^31 until 2088.
+    constexpr std::int64_t Beginn2020 = 1577836800;
+    const auto jetzt = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    return std::uint32_t(std::max<std::int64_t>(1, jetzt - Beginn2020));
+}

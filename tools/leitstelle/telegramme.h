@@ -1,0 +1,33 @@
+#pragma once
+// Where the simulator's telegrams come from: a file of telegrams, the built-in sample alarms
+// or a record composed from the command line. Texts are Windows-1252, as on the line.
+
+#include "intake/tdepesche.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The unit name that makes the program evaluate a dispatch in full.
+inline constexpr const char* EigeneEinheit = "Wache / Toralarm";
+
+// One telegram to send: a text as it stands, or a record whose alarm time and number are
+// filled in just before it goes out.
+struct TSendung {
+    std::string Text;
+    std::optional<TDepesche> Vorlage;
+};
+
+// The telegrams of a file, one a line: a file that is valid UTF-8 is converted, any other is
+// taken byte for byte. Blank lines are skipped, a CR before the line end is dropped.
+std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad);
+std::vector<std::string> TelegrammeAusText(std::string Inhalt);
+
+// A few alarms that fit the sample reference files, the last one for another unit.
+std::vector<TDepesche> BeispielAlarme();
+
+// The current local time as the control centre writes it, "hh:nn".
+std::string AlarmzeitJetzt();
+// A first dispatch number that grows from run to run and stays a positive 32-bit number.
+std::uint32_t StartNummer();

@@ -1,0 +1,141 @@
+#include "ttaktleitung.h"
+
+#include "common/fehler.h"
+#include "common/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int BitsJeByte = 10; // 8N1: start bit, eight data bits, stop bit
+
+constexpr std::pair<int, speed_t> Geschwindigkeiten[] = {
+    {300, B300},     {600, B600},     {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+    {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+};
+
+void SchlafenBis(TTaktLeitung::TUhr::time_point Zeitpunkt)
+{
+    // steady_clock is CLOCK_MONOTONIC; sleeping to an absolute time keeps errors from adding up.
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Zeitpunkt.time_since_epoch()).count();
+    const timespec ziel{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ziel, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
+std::optional<speed_t> TTaktLeitung::Geschwindigkeit(int Baud)
+{
+    for (const auto& [baud, speed] : Geschwindigkeiten)
+        if (baud == Baud)
+            return speed;
+    return std::nullopt;
+}
+
+std::chrono::nanoseconds TTaktLeitung::Bytezeit(int Baud)
+{
+    return std::chrono::nanoseconds(std::int64_t(BitsJeByte) * 1000000000 / Baud);
+}
+
+TTaktLeitung::TTaktLeitung(const std::string& Geraet, int Baud)
+    : m_geraet(Geraet), m_bytezeit(Bytezeit(Baud))
+{
+    // Non-blocking only for opening, so that a modem line without carrier cannot hold us.
+    m_fd = ::open(Geraet.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        Fehler("Die Leitung l\xE4sst sich nicht \xF6"
+               "ffnen",
+               errno);
+    try {
+        if (!::isatty(m_fd))
+            Fehler("Das ist keine serielle Schnittstelle", ENOTTY);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        Einstellen(Baud);
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
+    m_frei = TUhr::now();
+}
+
+TTaktLeitung::~TTaktLeitung()
+{
+    ::close(m_fd);
+}
+
+void TTaktLeitung::Einstellen(int Baud)
+{
+    termios modus{};
+    if (::tcgetattr(m_fd, &modus) != 0)
+        Fehler("Die Leitung l\xE4sst sich nicht einstellen", errno);
+    ::cfmakeraw(&modus);
+    modus.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS | CSIZE);
+    modus.c_cflag |= CS8 | CLOCAL | CREAD;
+    modus.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    const auto speed = Geschwindigkeit(Baud);
+    if (!speed)
+        Fehler("Diese Geschwindigkeit kennt die Leitung nicht: " + std::to_string(Baud), EINVAL);
+    ::cfsetispeed(&modus, *speed);
+    ::cfsetospeed(&modus, *speed);
+    if (::tcsetattr(m_fd, TCSANOW, &modus) != 0)
+        Fehler("Die Leitung nimmt " + std::to_string(Baud) + " Baud, 8N1 nicht an", errno);
+}
+
+void TTaktLeitung::Senden(std::string_view Bytes)
+{
+    const TUhr::time_point beginn = std::max(TUhr::now(), m_frei);
+    std::size_t gesendet = 0;
+    while (gesendet < Bytes.size()) {
+        const TUhr::time_point faellig = beginn + m_bytezeit * std::int64_t(gesendet);
+        const TUhr::time_point jetzt = TUhr::now();
+        if (jetzt < faellig) {
+            SchlafenBis(faellig);
+            continue;
+        }
+        // After a late wake-up every byte whose time has come goes at once.
+        const auto verstrichen = std::size_t((jetzt - beginn) / m_bytezeit) + 1;
+        const std::size_t anzahl = std::min(Bytes.size(), verstrichen) - gesendet;
+        Schreiben(Bytes.data() + gesendet, anzahl);
+        gesendet += anzahl;
+    }
+    m_frei = beginn + m_bytezeit * std::int64_t(Bytes.size());
+}
+
+void TTaktLeitung::Schreiben(const char* Daten, std::size_t Anzahl)
+{
+    while (Anzahl > 0) {
+        const ssize_t n = ::write(m_fd, Daten, Anzahl);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fehler("Schreiben auf die Leitung fehlgeschlagen", errno);
+        Daten += n;
+        Anzahl -= std::size_t(n);
+    }
+}
+
+void TTaktLeitung::Pause(std::chrono::nanoseconds Dauer)
+{
+    m_frei = std::max(TUhr::now(), m_frei) + Dauer;
+}
+
+void TTaktLeitung::Abwarten()
+{
+    while (::tcdrain(m_fd) != 0)
+        if (errno != EINTR)
+            Fehler("Warten auf das Ende der Sendung fehlgeschlagen", errno);
+    SchlafenBis(m_frei);
+}
+
+void TTaktLeitung::Fehler(const std::string& Was, int Fehlernummer) const
+{
+    throw EInOutError(Was + ": " + Utf8ZuAnsi(m_geraet) + " (" + SystemGrund(Fehlernummer) + ")");
+}
