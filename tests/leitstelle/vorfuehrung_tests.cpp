@@ -131,7 +131,7 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     }
     EXPECT_EQ(einstellungen.Eingang.Geraet, verzeichnis.Datei("eingang-programm"));
     EXPECT_EQ(einstellungen.Ausgang.Geraet, verzeichnis.Datei("ausgang-programm"));
-    EXPECT_EQ(einstellungen.Feuerwehr, "Freiwillige Feuerwehr Neuhof (Vorf\xFChrung)");
+    EXPECT_EQ(einstellungen.Feuerwehr, "Neuhof (Vorf\xFChrung)");
     EXPECT_FALSE(einstellungen.GoogleMap);
     EXPECT_TRUE(einstellungen.Drucker.empty());
     EXPECT_EQ(verzeichnis.Lesen("OrtInfo.txt"),
