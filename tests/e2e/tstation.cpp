@@ -105,6 +105,8 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
 std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
                                              std::vector<std::string> Argumente)
 {
+    // Offscreen unless the caller names a display; later entries win.
+    Umgebung.insert(Umgebung.begin(), "QT_QPA_PLATFORM=offscreen");
     // Without a private cupsd the program must not find the machine's printers either.
     if (!Cupsd)
         Umgebung.push_back("CUPS_SERVER=" + Verzeichnis.Datei("kein-cups.sock"));
