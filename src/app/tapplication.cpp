@@ -13,7 +13,6 @@
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
 {
     setApplicationName("QMX2");
-    setApplicationDisplayName("QMX2");
 }
 
 bool TApplication::notify(QObject* Empfaenger, QEvent* Ereignis)
