@@ -32,8 +32,8 @@ TPty::~TPty()
 
 TPty::TUhr::time_point TPty::Schreiben(const std::string& Bytes)
 {
-    const ssize_t n = ::write(m_master, Bytes.data(), Bytes.size());
     const auto jetzt = TUhr::now();
+    const ssize_t n = ::write(m_master, Bytes.data(), Bytes.size());
     if (n != ssize_t(Bytes.size()))
         throw std::runtime_error("write to pty master failed");
     return jetzt;

@@ -19,8 +19,8 @@ public:
     // The terminal side, "/dev/pts/N".
     const std::string& Pfad() const { return m_pfad; }
 
-    // Writes all bytes with one write, so that they arrive as one burst; the moment the
-    // write returned.
+    // Writes all bytes with one write, so that they arrive as one burst; the moment right
+    // before the write, so that a latency measured from it is never too short.
     TUhr::time_point Schreiben(const std::string& Bytes);
     // What came from the program within the time: until Anzahl bytes are there or the time
     // is up.
