@@ -58,6 +58,17 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     x.Tasten({"F2"});
     const std::string dialog = x.WarteAufFenster("^Depesche erstellen");
     ASSERT_FALSE(dialog.empty());
+
+    // While the dialog is open, a telegram from the control centre is evaluated all the same.
+    const std::string empfangen =
+        Utf8ZuAnsi("Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--");
+    station.Eingang.Schreiben(empfangen + '\0');
+    ASSERT_TRUE(meldungen(2)) << programm->Konsole();
+    EXPECT_EQ(station.Meldungen()[1], "Depesche ausgewertet: \"" + empfangen + "\"");
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 8; }, 2s));
+    EXPECT_EQ(ausgang.Bytes(), "@010021\r");
+    EXPECT_FALSE(x.WarteAufFenster("^Depesche erstellen").empty());
+
     ASSERT_TRUE(x.Fokus(dialog));
     const struct {
         std::vector<std::string> Tasten;
@@ -73,27 +84,27 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     x.Tasten({"Return"});
 
     // Evaluated as a received one: the command, then the log line with the typed telegram.
-    ASSERT_TRUE(meldungen(2)) << programm->Konsole();
+    ASSERT_TRUE(meldungen(3)) << programm->Konsole();
     const std::regex telegramm(Utf8ZuAnsi("Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
                                           "\\*F1\\*Brand\\*Schule\\*Mühlenweg 8\\*\\*\\*Neuhof"
                                           "\\*\\*\\*4711\\*--)\""));
     std::smatch teile;
-    const std::string zeile = station.Meldungen()[1];
+    const std::string zeile = station.Meldungen()[2];
     ASSERT_TRUE(std::regex_match(zeile, teile, telegramm)) << AnsiZuUtf8(zeile);
     const std::string getippt = teile[1];
-    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 8; }, 2s));
-    EXPECT_EQ(ausgang.Bytes(), "@010011\r");
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 16; }, 2s));
+    EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r");
     Foto(x, fenster, "depeschenseite");
 
     // The dialog is gone and with it the focus; F3 repeats the stored dispatch.
     ASSERT_TRUE(x.Fokus(fenster));
     x.Tasten({"F3"});
-    ASSERT_TRUE(meldungen(3));
-    EXPECT_EQ(station.Meldungen()[2],
+    ASSERT_TRUE(meldungen(4));
+    EXPECT_EQ(station.Meldungen()[3],
               Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + getippt + "\"");
-    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 16; }, 2s));
-    EXPECT_EQ(ausgang.Bytes(), "@010011\r@010011\r");
-    EXPECT_EQ(station.Meldungen().size(), 3u);
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 24; }, 2s));
+    EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r@010011\r");
+    EXPECT_EQ(station.Meldungen().size(), 4u);
 
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
