@@ -215,3 +215,30 @@ TEST_P(Stilllegen, OhneFrageMitAbschlussDump)
 
 INSTANTIATE_TEST_SUITE_P(Signale, Stilllegen, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
+
+// A service stop while an evaluation waits on a map service that never answers: the wait is
+// cut short, the alarm page is still printed and logged, then the program ends cleanly.
+TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
+{
+    TStation station({.KarteSchweigt = true, .ConnectTimeout = 60000});
+    if (!station.Mangel().empty()) {
+        if (std::getenv("CI"))
+            FAIL() << station.Mangel();
+        GTEST_SKIP() << station.Mangel();
+    }
+    TMitschnitt ausgang(station.Ausgang);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Nul(Voll));
+    ASSERT_TRUE(WarteBis([&] { return station.KartenZiele().size() == 1; }, Frist));
+    EXPECT_EQ(ausgang.Bytes(), Voll.Befehl);
+
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(Frist), 0) << programm->Konsole();
+    EXPECT_EQ(station.Meldungen(),
+              (std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + station.Karte.Host() +
+                                            ": abgebrochen\"",
+                                        Ausgewertet(A(Voll.Telegramm))}));
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, Frist));
+    EXPECT_EQ(station.Cupsd->Auftraege().size(), 2u);
+}

@@ -70,7 +70,7 @@ std::optional<TMitschnitt::TUhr::time_point> TMitschnitt::Erreicht(std::size_t A
     return std::nullopt;
 }
 
-TStation::TStation(const TStationsOptionen& Optionen)
+TStation::TStation(const TStationsOptionen& Optionen) : m_karteSchweigt(Optionen.KarteSchweigt)
 {
     if (Optionen.Drucker) {
         Cupsd = std::make_unique<TPrivaterCupsd>();
@@ -92,7 +92,8 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
 {
     std::string ini =
         "[QMX]\r\nFeuerwehr=" + Optionen.Feuerwehr +
-        "\r\nBildDPI=92\r\nConnectTimeout=5000\r\nGoogleMap=" + (Optionen.Karte ? "1" : "0") +
+        "\r\nBildDPI=92\r\nConnectTimeout=" + std::to_string(Optionen.ConnectTimeout) +
+        "\r\nGoogleMap=" + (Optionen.Karte ? "1" : "0") +
         "\r\nNichtWendborgZoom=3\r\nKarteSuchHost=" + Karte.Host() +
         "\r\nKarteBildHost=" + Karte.Host() + "\r\n";
     ini += ComAbschnitt("Eingang", Eingang.Pfad(), 1) + ComAbschnitt("Ausgang", Ausgang.Pfad(), 2);

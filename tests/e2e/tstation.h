@@ -41,8 +41,10 @@ private:
 };
 
 struct TStationsOptionen {
-    bool Drucker = true; // a private cupsd with the queues "Buero" (0=2) and "Halle" (1=1)
-    bool Karte = true;   // the map switched on, on the server of the station
+    bool Drucker = true;        // a private cupsd with the queues "Buero" (0=2) and "Halle" (1=1)
+    bool Karte = true;          // the map switched on, on the server of the station
+    bool KarteSchweigt = false; // the map service takes requests and never answers
+    int ConnectTimeout = 5000;
     std::string Feuerwehr = "Nordstadt-S\xFC"
                             "d";
 };
@@ -63,8 +65,9 @@ public:
     TPty Eingang;
     TPty Ausgang;
     std::unique_ptr<TPrivaterCupsd> Cupsd;
-    TKartenServer Karte{
-        [this](const std::string& Ziel) { return DienstAntwort(Ziel, Karte.Host()); }};
+    TKartenServer Karte{[this](const std::string& Ziel) {
+        return m_karteSchweigt ? Schweigend() : DienstAntwort(Ziel, Karte.Host());
+    }};
 
     // The event log's messages without their time stamps; a line whose time stamp is
     // malformed keeps it, so that a comparison shows it.
@@ -77,6 +80,8 @@ public:
 
 private:
     void Schreiben(const TStationsOptionen& Optionen);
+
+    bool m_karteSchweigt = false; // set before the program runs
 };
 
 // The received bytes of every trace line in a collection of dumps, in order.
