@@ -106,6 +106,25 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r@010011\r");
     EXPECT_EQ(station.Meldungen().size(), 4u);
 
+    // F10 asks first; No (the default, and Escape) keeps the station receiving.
+    for (const char* antwort : {"Escape", "Return"}) {
+        ASSERT_TRUE(x.Fokus(fenster));
+        x.Tasten({"F10"});
+        const std::string frage = x.WarteAufFenster("^QMX2$");
+        ASSERT_FALSE(frage.empty()) << antwort;
+        ASSERT_TRUE(x.Fokus(frage));
+        x.Tasten({antwort});
+        EXPECT_TRUE(WarteBis([&] { return x.WarteAufFenster("^QMX2$", 0s).empty(); }, Frist));
+        EXPECT_TRUE(programm->Laeuft()) << antwort;
+    }
+
+    // A service stop while the crew has the entry dialog open: no question, no dispatch
+    // from the half-filled dialog, a clean end.
+    ASSERT_TRUE(x.Fokus(fenster));
+    x.Tasten({"F2"});
+    ASSERT_FALSE(x.WarteAufFenster("^Depesche erstellen").empty());
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+    EXPECT_EQ(station.Meldungen().size(), 4u);
+    EXPECT_EQ(ausgang.Bytes().size(), 24u);
 }
