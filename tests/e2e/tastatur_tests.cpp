@@ -118,13 +118,42 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
         EXPECT_TRUE(programm->Laeuft()) << antwort;
     }
 
-    // A service stop while the crew has the entry dialog open: no question, no dispatch
-    // from the half-filled dialog, a clean end.
-    ASSERT_TRUE(x.Fokus(fenster));
-    x.Tasten({"F2"});
-    ASSERT_FALSE(x.WarteAufFenster("^Depesche erstellen").empty());
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
-    EXPECT_EQ(station.Meldungen().size(), 4u);
-    EXPECT_EQ(ausgang.Bytes().size(), 24u);
 }
+
+// A service stop or a logout while a window of the program waits for the crew: no question,
+// nothing evaluated from a half-filled dialog, the close handler runs, a clean end.
+struct TOffen {
+    const char* Taste;
+    const char* Fenster; // name pattern of the window the key opens
+};
+
+class StoppBeiOffenemFenster : public ::testing::TestWithParam<TOffen> {};
+
+TEST_P(StoppBeiOffenemFenster, EndetOhneFrage)
+{
+    TXvfb x;
+    if (!x.Laeuft()) {
+        if (std::getenv("CI"))
+            FAIL() << x.Grund();
+        GTEST_SKIP() << x.Grund();
+    }
+    TStation station({.Drucker = false, .Karte = false});
+    const auto programm = station.Starten({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()});
+    ASSERT_TRUE(programm);
+    const std::string fenster = x.WarteAufFenster("^QMX2 Melvorad");
+    ASSERT_TRUE(!fenster.empty() && x.Fokus(fenster));
+    x.Tasten({GetParam().Taste});
+    ASSERT_FALSE(x.WarteAufFenster(GetParam().Fenster).empty());
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+    EXPECT_NE(station.DebugLog().find("Ereignis"), std::string::npos);
+    EXPECT_EQ(station.Meldungen(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fenster, StoppBeiOffenemFenster,
+                         ::testing::Values(TOffen{"F2", "^Depesche erstellen"},
+                                           TOffen{"F10", "^QMX2$"}, TOffen{"F4", "^Einstellungen"},
+                                           TOffen{"F11", "^Info: "}),
+                         [](const auto& Info) { return std::string(Info.param.Taste); });
