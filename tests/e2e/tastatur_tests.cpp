@@ -106,17 +106,24 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r@010011\r");
     EXPECT_EQ(station.Meldungen().size(), 4u);
 
-    // F10 asks first; No (the default, and Escape) keeps the station receiving.
+    // F10 asks first, and telegrams are evaluated while the question waits; No (the default,
+    // and Escape) keeps the station receiving.
+    std::size_t zeilen = station.Meldungen().size();
     for (const char* antwort : {"Escape", "Return"}) {
         ASSERT_TRUE(x.Fokus(fenster));
         x.Tasten({"F10"});
         const std::string frage = x.WarteAufFenster("^QMX2$");
         ASSERT_FALSE(frage.empty()) << antwort;
+        station.Eingang.Schreiben(empfangen + '\0');
+        ASSERT_TRUE(meldungen(++zeilen)) << antwort;
+        EXPECT_EQ(station.Meldungen().back(), "Depesche ausgewertet: \"" + empfangen + "\"");
         ASSERT_TRUE(x.Fokus(frage));
         x.Tasten({antwort});
         EXPECT_TRUE(WarteBis([&] { return x.WarteAufFenster("^QMX2$", 0s).empty(); }, Frist));
         EXPECT_TRUE(programm->Laeuft()) << antwort;
     }
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 40; }, 2s));
+    EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r@010011\r@010021\r@010021\r");
 
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
