@@ -257,7 +257,24 @@ void TMainForm::OhneFrageSchliessen()
 {
     m_ohneFrage = true;
     Auswertung->Abbruch = true;
+    // While the close question is open the window is closing already and close() would do
+    // nothing: the question is taken away instead, and the close goes on without it.
+    if (m_frage) {
+        m_frage->reject();
+        return;
+    }
     close();
+}
+
+bool TMainForm::SchliessenBestaetigt()
+{
+    QMessageBox frage(QMessageBox::Question, "QMX2", QString::fromUtf8(SchliessenFrage),
+                      QMessageBox::Yes | QMessageBox::No, this);
+    frage.setDefaultButton(QMessageBox::No);
+    m_frage = &frage;
+    const int antwort = frage.exec();
+    m_frage = nullptr;
+    return antwort == QMessageBox::Yes || m_ohneFrage;
 }
 
 void TMainForm::closeEvent(QCloseEvent* Ereignis)
@@ -273,9 +290,7 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
         return;
     }
     m_schliessenAngefragt = false;
-    if (!m_ohneFrage && QMessageBox::question(this, "QMX2", QString::fromUtf8(SchliessenFrage),
-                                              QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::No) != QMessageBox::Yes)
+    if (!m_ohneFrage && !SchliessenBestaetigt())
         return;
     Geschuetzt([this] { FormClose(); });
     m_geschlossen = true;

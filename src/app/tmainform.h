@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class TAuswertung;
 class TDrucksystem;
 class TSeitenAnsicht;
@@ -67,6 +68,7 @@ private:
     void AusgangStarten();
     void NeueEmpfangsDepesche();
     void FormClose();
+    bool SchliessenBestaetigt();
 
     void EinstellungenMenuClick();
     void BeendenMenuClick() { close(); }
@@ -80,6 +82,7 @@ private:
     bool m_schliessenAngefragt = false;
     bool m_geschlossen = false;
     std::exception_ptr m_ladefehler; // of the settings, reported once the log exists
+    QMessageBox* m_frage = nullptr;  // the close question while it is open
 };
 
 // The one main window, set while it exists.

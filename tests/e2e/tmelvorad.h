@@ -1,0 +1,47 @@
+#pragma once
+// The real program as a station runs it, started by the test: its own program directory,
+// the environment the test gives it, its console output in a file. Ready once it holds
+// the serial lines open; stopped by a signal as a service manager stops it. A program that
+// is still running when the object goes is killed.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Polls the condition every few milliseconds until it holds or the time is up.
+bool WarteBis(const std::function<bool()>& Bedingung, std::chrono::milliseconds Frist);
+
+class TMelvorad {
+public:
+    struct TStart {
+        std::string Verzeichnis;            // MELVORAD_DIR, with a trailing "/"
+        std::vector<std::string> Umgebung;  // "NAME=wert", over the test's environment
+        std::vector<std::string> Argumente; // after the program name
+    };
+
+    explicit TMelvorad(const TStart& Start);
+    ~TMelvorad();
+    TMelvorad(const TMelvorad&) = delete;
+    TMelvorad& operator=(const TMelvorad&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Whether the program holds every one of the files (ptys) open.
+    bool HaeltOffen(const std::vector<std::string>& Pfade) const;
+    // Waits until it holds them open; false when it ended or the time ran out.
+    bool WarteAufBereit(const std::vector<std::string>& Pfade,
+                        std::chrono::milliseconds Frist = std::chrono::seconds(15));
+    bool Laeuft();
+    void Signal(int Nummer) const;
+    // The exit code once it ended within the time; -1 for an end by a signal.
+    std::optional<int> WarteAufEnde(std::chrono::milliseconds Frist = std::chrono::seconds(10));
+    // What it wrote to standard output and standard error.
+    std::string Konsole() const;
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_ende;
+    std::string m_konsole;
+};

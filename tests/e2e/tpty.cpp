@@ -1,0 +1,68 @@
+#include "tpty.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+TPty::TPty()
+{
+    char name[256] = {};
+    if (::openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    m_pfad = name;
+    // Raw from the start: nothing echoed, no line editing, NUL and CR passed as they are.
+    termios modus{};
+    ::tcgetattr(m_terminal, &modus);
+    ::cfmakeraw(&modus);
+    ::tcsetattr(m_terminal, TCSANOW, &modus);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+}
+
+TPty::~TPty()
+{
+    ::close(m_master);
+    ::close(m_terminal);
+}
+
+TPty::TUhr::time_point TPty::Schreiben(const std::string& Bytes)
+{
+    const auto jetzt = TUhr::now();
+    const ssize_t n = ::write(m_master, Bytes.data(), Bytes.size());
+    if (n != ssize_t(Bytes.size()))
+        throw std::runtime_error("write to pty master failed");
+    return jetzt;
+}
+
+bool TPty::Bereit(std::chrono::milliseconds Frist)
+{
+    pollfd warten{m_master, POLLIN, 0};
+    return ::poll(&warten, 1, int(Frist.count())) > 0 && (warten.revents & POLLIN);
+}
+
+std::string TPty::Abholen()
+{
+    std::string gelesen;
+    char puffer[4096];
+    for (ssize_t n; (n = ::read(m_master, puffer, sizeof puffer)) > 0;)
+        gelesen.append(puffer, std::size_t(n));
+    return gelesen;
+}
+
+std::string TPty::Lesen(std::size_t Anzahl, std::chrono::milliseconds Frist)
+{
+    const auto ende = TUhr::now() + Frist;
+    std::string gelesen;
+    while (gelesen.size() < Anzahl) {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - TUhr::now());
+        if (rest.count() <= 0 || !Bereit(rest))
+            break;
+        gelesen += Abholen();
+    }
+    return gelesen;
+}

@@ -1,0 +1,181 @@
+#include "tstation.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::regex LogZeile(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d (.*)$)");
+
+std::string ComAbschnitt(const char* Name, const std::string& Geraet, int ComNumber)
+{
+    return std::string("[") + Name + "]\r\nBaud=9600\r\nDataBits=8\r\nParity=0\r\nStopBits=1\r\n" +
+           "HWFlowOptions=0\r\nSWFlowOptions=0\r\nComNumber=" + std::to_string(ComNumber) +
+           "\r\nGeraet=" + Geraet + "\r\n";
+}
+
+bool Vorhanden(const std::string& Pfad)
+{
+    std::error_code fehler;
+    return fs::exists(Pfad, fehler);
+}
+
+} // namespace
+
+TMitschnitt::TMitschnitt(TPty& Pty) : m_pty(Pty)
+{
+    m_faden = std::thread([this] {
+        for (;;) {
+            {
+                std::lock_guard sperre(m_sperre);
+                if (m_ende)
+                    return;
+            }
+            if (!m_pty.Bereit(std::chrono::milliseconds(20)))
+                continue;
+            const std::string stueck = m_pty.Abholen();
+            const auto jetzt = TUhr::now();
+            std::lock_guard sperre(m_sperre);
+            m_bytes += stueck;
+            m_stuecke.emplace_back(m_bytes.size(), jetzt);
+        }
+    });
+}
+
+TMitschnitt::~TMitschnitt()
+{
+    {
+        std::lock_guard sperre(m_sperre);
+        m_ende = true;
+    }
+    m_faden.join();
+}
+
+std::string TMitschnitt::Bytes() const
+{
+    std::lock_guard sperre(m_sperre);
+    return m_bytes;
+}
+
+std::optional<TMitschnitt::TUhr::time_point> TMitschnitt::Erreicht(std::size_t Anzahl) const
+{
+    std::lock_guard sperre(m_sperre);
+    for (const auto& [groesse, zeit] : m_stuecke)
+        if (groesse >= Anzahl)
+            return zeit;
+    return std::nullopt;
+}
+
+TStation::TStation(const TStationsOptionen& Optionen) : m_karteSchweigt(Optionen.KarteSchweigt)
+{
+    if (Optionen.Drucker) {
+        Cupsd = std::make_unique<TPrivaterCupsd>();
+        if (Cupsd->Laeuft()) {
+            Cupsd->QueueAnlegen("Buero");
+            Cupsd->QueueAnlegen("Halle");
+        }
+    }
+    Schreiben(Optionen);
+}
+
+std::string TStation::Mangel() const
+{
+    return Cupsd && !Cupsd->Laeuft() ? "privater cupsd startet nicht: " + Cupsd->Grund()
+                                     : std::string();
+}
+
+void TStation::Schreiben(const TStationsOptionen& Optionen)
+{
+    std::string ini =
+        "[QMX]\r\nFeuerwehr=" + Optionen.Feuerwehr +
+        "\r\nBildDPI=92\r\nConnectTimeout=" + std::to_string(Optionen.ConnectTimeout) +
+        "\r\nGoogleMap=" + (Optionen.Karte ? "1" : "0") +
+        "\r\nNichtWendborgZoom=3\r\nKarteSuchHost=" + Karte.Host() +
+        "\r\nKarteBildHost=" + Karte.Host() + "\r\n";
+    ini += ComAbschnitt("Eingang", Eingang.Pfad(), 1) + ComAbschnitt("Ausgang", Ausgang.Pfad(), 2);
+    ini += Optionen.Drucker ? "[Drucker]\r\n0=0=2\r\n1=1=1\r\n" : "[Drucker]\r\n";
+    Verzeichnis.Schreiben("Einstellungen.ini", ini);
+    for (const char* datei : {"StichwortInfo.txt", "OrtInfo.txt"})
+        fs::copy_file(fs::path(MELVORAD_QUELLDATEN) / datei, Verzeichnis.Datei(datei));
+}
+
+std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
+                                             std::vector<std::string> Argumente)
+{
+    // Offscreen unless the caller names a display; later entries win.
+    Umgebung.insert(Umgebung.begin(), "QT_QPA_PLATFORM=offscreen");
+    // Without a private cupsd the program must not find the machine's printers either.
+    if (!Cupsd)
+        Umgebung.push_back("CUPS_SERVER=" + Verzeichnis.Datei("kein-cups.sock"));
+    auto programm =
+        std::make_unique<TMelvorad>(TMelvorad::TStart{Verzeichnis.Pfad(), Umgebung, Argumente});
+    if (!programm->WarteAufBereit({Eingang.Pfad(), Ausgang.Pfad()})) {
+        ADD_FAILURE() << "melvorad hat die Leitungen nicht ge\xC3\xB6"
+                         "ffnet; Konsole:\n"
+                      << programm->Konsole() << "\nFehlerLog:\n"
+                      << (Vorhanden(Verzeichnis.Datei("FehlerLog.txt"))
+                              ? Verzeichnis.Lesen("FehlerLog.txt")
+                              : std::string());
+        return nullptr;
+    }
+    return programm;
+}
+
+std::vector<std::string> TStation::Meldungen() const
+{
+    std::vector<std::string> meldungen;
+    if (!Vorhanden(Verzeichnis.Datei("FehlerLog.txt")))
+        return meldungen;
+    const std::string text = Verzeichnis.Lesen("FehlerLog.txt");
+    std::size_t anfang = 0;
+    for (std::size_t ende; (ende = text.find("\r\n", anfang)) != std::string::npos;
+         anfang = ende + 2) {
+        const std::string zeile = text.substr(anfang, ende - anfang);
+        std::smatch teile;
+        meldungen.push_back(std::regex_match(zeile, teile, LogZeile) ? teile[1].str() : zeile);
+    }
+    return meldungen;
+}
+
+std::string TStation::DebugLog() const
+{
+    return Vorhanden(Verzeichnis.Datei("DebugLog.txt")) ? Verzeichnis.Lesen("DebugLog.txt")
+                                                        : std::string();
+}
+
+std::vector<std::string> TStation::KartenZiele() const
+{
+    std::vector<std::string> ziele;
+    for (const std::string& zeile : Karte.Anfragen()) {
+        const auto anfang = zeile.find(' ') + 1;
+        ziele.push_back(zeile.substr(anfang, zeile.rfind(' ') - anfang));
+    }
+    return ziele;
+}
+
+std::string TStation::Seitentext(int AuftragId) const
+{
+    // The queues' output files lie beside the spool directory.
+    const fs::path spool = fs::path(Cupsd->Ausgabe("Buero")).parent_path().parent_path() / "spool";
+    char name[32];
+    std::snprintf(name, sizeof name, "d%05d-001", AuftragId);
+    return Befehl({"pdftotext", "-layout", (spool / name).string(), "-"}).Ausgabe;
+}
+
+std::string EmpfangeneBytes(const std::string& DebugLog)
+{
+    // "17.05.2008 12:34:56.789  Empfangen  57 61 ...  Wa..."
+    const std::regex zeile(
+        R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}  Empfangen  ((?:[0-9A-F]{2} )+))");
+    std::string bytes;
+    for (std::sregex_iterator i(DebugLog.begin(), DebugLog.end(), zeile), ende; i != ende; ++i) {
+        const std::string hex = (*i)[1];
+        for (std::size_t p = 0; p + 2 <= hex.size(); p += 3)
+            bytes += char(std::stoi(hex.substr(p, 2), nullptr, 16));
+    }
+    return bytes;
+}
