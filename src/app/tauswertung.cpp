@@ -45,7 +45,7 @@ void TAuswertung::Planen()
     if (m_geplant || m_laeuft)
         return;
     m_geplant = true;
-    QTimer::singleShot(0, [this] {
+    QTimer::singleShot(0, &m_kontext, [this] {
         m_geplant = false;
         Geschuetzt([this] { Abarbeiten(); });
     });

@@ -9,6 +9,7 @@
 #include "tseitenbau.h"
 
 #include <QImage>
+#include <QObject>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -66,4 +67,6 @@ private:
     std::deque<TAuftrag> m_warteschlange;
     bool m_laeuft = false;
     bool m_geplant = false;
+    QObject m_kontext; // a planned run ends with this object
+
 };
