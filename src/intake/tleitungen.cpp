@@ -159,7 +159,14 @@ void TLeitungen::AusgangStarten()
     };
     AusgangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
     PortEinstellen(*AusgangPort, m_einstellungen.Ausgang);
-    AusgangPort->SetOpen(true);
+    try {
+        AusgangPort->SetOpen(true);
+    } catch (...) {
+        // An output device plugged in after the start is found by the next attempt; the
+        // error still leaves for the start-up's report.
+        m_ausgangWieder.Planen(*AusgangPort, Wiederverbinden);
+        throw;
+    }
 }
 
 void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)

@@ -241,9 +241,11 @@ TEST_F(Empfangsstelle, OutputThatFailsWhileRunningIsReportedAndReopened)
     EXPECT_EQ(ausgang.Lesen(8), "@0100F1\r");
 }
 
-TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndSendingGivesCommNotOpen)
+// A relay box plugged in after the start is found by the next attempt.
+TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndIsRetried)
 {
     EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
     ausgang.Trennen();
     try {
         leitungen->AusgangStarten();
@@ -253,6 +255,12 @@ TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndSendingGivesCommNotOpen)
     }
     EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
     EXPECT_TRUE(melder.Meldungen.empty());
+
+    ausgang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 1; }));
+    EXPECT_EQ(melder.Meldungen[0], "Ausgang wieder verbunden: " + ausgang.Pfad());
+    leitungen->ComRaus("@0100F1\r");
+    EXPECT_EQ(ausgang.Lesen(8), "@0100F1\r");
 }
 
 TEST_F(Empfangsstelle, ClosingDumpsTheTraceThenClosesBothPorts)
