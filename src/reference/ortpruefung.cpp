@@ -40,26 +40,15 @@ bool NurNullen(const std::string& Text)
     return !Text.empty() && Text.find_first_not_of('0') == std::string::npos;
 }
 
-class TOrtPruefung {
+class TOrtPruefung : public TZeilenPruefung {
 public:
     explicit TOrtPruefung(const TEinstellungen& Einstellungen)
-        : m_trenner(Einstellungen.Trenner), m_datei(DateiName(Einstellungen.OrtInfoDatei))
+        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.OrtInfoDatei)
     {
-    }
-
-    std::vector<TBefund> Pruefen(const std::vector<std::string>& Zeilen)
-    {
-        for (std::size_t i = 0; i < Zeilen.size(); ++i) {
-            m_zeile = int(i) + 1;
-            ZeilePruefen(Zeilen[i]);
-        }
-        return std::move(m_befunde);
     }
 
 private:
-    void Melden(const std::string& Text) { m_befunde.push_back({m_datei, m_zeile, Text}); }
-
-    void ZeilePruefen(const std::string& Zeile)
+    void ZeilePruefen(const std::string& Zeile) override
     {
         if (IstOrtZeile(Zeile))
             OrtZeilePruefen(Zeile);
@@ -205,25 +194,13 @@ private:
                    A(u8" passt nie: seine untere Grenze ist größer als die obere."));
     }
 
-    std::string m_trenner;
-    std::string m_datei;
-    int m_zeile = 0;
     bool m_hatOrte = false;
     std::vector<std::pair<std::string, int>> m_orte; // each town's first spelling and line
-    std::vector<TBefund> m_befunde;
 };
 
 } // namespace
 
 std::vector<TBefund> OrtDateiPruefen(const TEinstellungen& Einstellungen)
 {
-    std::vector<std::string> zeilen;
-    try {
-        zeilen = TextZeilenLesen(Einstellungen.OrtInfoDatei);
-    } catch (const EInOutError& E) {
-        return {{DateiName(Einstellungen.OrtInfoDatei), 0,
-                 E.Message() + A(u8"; das Programm meldet beim Start diesen Fehler und hat "
-                                 u8"keine Orts-Tabelle.")}};
-    }
-    return TOrtPruefung(Einstellungen).Pruefen(zeilen);
+    return TOrtPruefung(Einstellungen).Pruefen(A(u8"keine Orts-Tabelle"));
 }

@@ -1,7 +1,9 @@
 #include "referenzpruefung.h"
 
+#include "common/fehler.h"
 #include "common/text.h"
 #include "intake/tdelimitedqueue.h"
+#include "textdatei.h"
 
 namespace pruefung {
 
@@ -43,6 +45,33 @@ std::string Aufzaehlung(const std::vector<std::string>& Namen, std::size_t Ab)
         text += Namen[i];
     }
     return text;
+}
+
+TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad)
+    : m_trenner(std::move(Trenner)), m_pfad(std::move(Pfad))
+{
+}
+
+std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
+{
+    std::vector<std::string> zeilen;
+    try {
+        zeilen = TextZeilenLesen(m_pfad);
+    } catch (const EInOutError& E) {
+        return {{DateiName(m_pfad), 0,
+                 E.Message() + A(u8"; das Programm meldet beim Start diesen Fehler und hat ") +
+                     OhneTabelle + "."}};
+    }
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        m_zeile = int(i) + 1;
+        ZeilePruefen(zeilen[i]);
+    }
+    return std::move(m_befunde);
+}
+
+void TZeilenPruefung::Melden(const std::string& Text)
+{
+    m_befunde.push_back({DateiName(m_pfad), m_zeile, Text});
 }
 
 } // namespace pruefung

@@ -36,4 +36,27 @@ TSpalten SpaltenLesen(const std::string& Zeile, const std::string& Trenner, int 
 // "B, C und D" of the names from index Ab on.
 std::string Aufzaehlung(const std::vector<std::string>& Namen, std::size_t Ab);
 
+// The walk over a file's lines that both checks share: each finding names the file and the
+// line it was found on.
+class TZeilenPruefung {
+public:
+    TZeilenPruefung(std::string Trenner, std::string Pfad);
+    virtual ~TZeilenPruefung() = default;
+
+    // Reads the file as the table reads it and checks every line. A file that cannot be read
+    // is one finding, ending in OhneTabelle ("keine Orts-Tabelle").
+    std::vector<TBefund> Pruefen(const std::string& OhneTabelle);
+
+protected:
+    virtual void ZeilePruefen(const std::string& Zeile) = 0;
+    void Melden(const std::string& Text);
+
+    const std::string m_trenner;
+    int m_zeile = 0;
+
+private:
+    const std::string m_pfad;
+    std::vector<TBefund> m_befunde;
+};
+
 } // namespace pruefung

@@ -20,26 +20,15 @@ const std::vector<std::string>& SpaltenNamen()
     return namen;
 }
 
-class TStichwortPruefung {
+class TStichwortPruefung : public TZeilenPruefung {
 public:
-    TStichwortPruefung(const TEinstellungen& Einstellungen)
-        : m_trenner(Einstellungen.Trenner), m_datei(DateiName(Einstellungen.StichwortInfoDatei))
+    explicit TStichwortPruefung(const TEinstellungen& Einstellungen)
+        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.StichwortInfoDatei)
     {
-    }
-
-    std::vector<TBefund> Pruefen(const std::vector<std::string>& Zeilen)
-    {
-        for (std::size_t i = 0; i < Zeilen.size(); ++i) {
-            m_zeile = int(i) + 1;
-            ZeilePruefen(Zeilen[i]);
-        }
-        return std::move(m_befunde);
     }
 
 private:
-    void Melden(const std::string& Text) { m_befunde.push_back({m_datei, m_zeile, Text}); }
-
-    void ZeilePruefen(const std::string& Zeile)
+    void ZeilePruefen(const std::string& Zeile) override
     {
         if (Zeile.empty()) {
             Melden(A(u8"Leere Zeile: sie wird als Stichwort mit vier leeren Feldern gelesen, "
@@ -96,24 +85,12 @@ private:
         m_gesehen.emplace_back(Stichwort, m_zeile);
     }
 
-    std::string m_trenner;
-    std::string m_datei;
-    int m_zeile = 0;
     std::vector<std::pair<std::string, int>> m_gesehen;
-    std::vector<TBefund> m_befunde;
 };
 
 } // namespace
 
 std::vector<TBefund> StichwortDateiPruefen(const TEinstellungen& Einstellungen)
 {
-    std::vector<std::string> zeilen;
-    try {
-        zeilen = TextZeilenLesen(Einstellungen.StichwortInfoDatei);
-    } catch (const EInOutError& E) {
-        return {{DateiName(Einstellungen.StichwortInfoDatei), 0,
-                 E.Message() + A(u8"; das Programm meldet beim Start diesen Fehler und hat "
-                                 u8"keine Stichwort-Tabelle.")}};
-    }
-    return TStichwortPruefung(Einstellungen).Pruefen(zeilen);
+    return TStichwortPruefung(Einstellungen).Pruefen(A(u8"keine Stichwort-Tabelle"));
 }
