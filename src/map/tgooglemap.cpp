@@ -45,11 +45,18 @@ void TGoogleMap::Uebernehmen(TKartenAntwort Antwort)
 
 namespace {
 
+// Qt's decoder does not look at the signature: it takes any bytes with the screen size
+// where a GIF has it, so bytes that are no GIF must not reach it.
+bool IstGif(const std::string& Bytes)
+{
+    return Bytes.starts_with("GIF87a") || Bytes.starts_with("GIF89a");
+}
+
 // The logical screen of a GIF, which Qt's decoder allocates whatever the frames claim.
 QSize GifSchirm(const std::string& Bytes)
 {
     static constexpr std::size_t KopfLaenge = 10;
-    if (Bytes.size() < KopfLaenge || !Bytes.starts_with("GIF"))
+    if (Bytes.size() < KopfLaenge)
         return {};
     const auto wort = [&](std::size_t Stelle) {
         return static_cast<unsigned char>(Bytes[Stelle]) |
@@ -63,10 +70,18 @@ bool ZuGross(QSize Groesse)
     return Groesse.width() > MaxBildSeite || Groesse.height() > MaxBildSeite;
 }
 
+[[noreturn]] void KeinGif(const std::string& Bytes)
+{
+    throw EBildKorrupt("Das Kartenbild ist kein lesbares GIF-Bild (" +
+                       std::to_string(Bytes.size()) + " Bytes).");
+}
+
 } // namespace
 
 QImage GifLesen(const std::string& Bytes)
 {
+    if (!IstGif(Bytes))
+        KeinGif(Bytes);
     QByteArray daten = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
     QBuffer puffer(&daten);
     puffer.open(QIODevice::ReadOnly);
@@ -80,7 +95,6 @@ QImage GifLesen(const std::string& Bytes)
                            " x " + std::to_string(groesse.height()) + " Pixel).");
     QImage bild = leser.read();
     if (bild.isNull())
-        throw EBildKorrupt("Das Kartenbild ist kein lesbares GIF-Bild (" +
-                           std::to_string(Bytes.size()) + " Bytes).");
+        KeinGif(Bytes);
     return bild;
 }

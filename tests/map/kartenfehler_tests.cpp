@@ -34,6 +34,17 @@ std::string RiesenGif()
     return gif;
 }
 
+// A screen of 5000 x 2 pixels behind a signature that is no GIF's: Qt's decoder takes it
+// all the same.
+std::string FalscheKennung()
+{
+    std::string gif = KleinesGif;
+    gif[0] = 'X';
+    gif[6] = '\x88';
+    gif[7] = '\x13';
+    return gif;
+}
+
 double Sekunden(TUhr::time_point Start)
 {
     return std::chrono::duration<double>(TUhr::now() - Start).count();
@@ -107,6 +118,7 @@ TEST_F(KarteTest, BildDasKeinGifIstWirftEBildKorrupt)
                          std::to_string(PngBytes().size()) + " Bytes)."},
         {KleinesGif.substr(0, 13), "Das Kartenbild ist kein lesbares GIF-Bild (13 Bytes)."},
         {RiesenGif(), "Das Kartenbild ist zu gro\xDF (60000 x 60000 Pixel)."},
+        {FalscheKennung(), "Das Kartenbild ist kein lesbares GIF-Bild (44 Bytes)."},
     };
     for (const auto& [bytes, meldung] : faelle) {
         SCOPED_TRACE(meldung);
