@@ -72,9 +72,10 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     ASSERT_TRUE(x.Fokus(dialog));
     const struct {
         std::vector<std::string> Tasten;
-        const char* Text; // UTF-8
+        const char* Text; // ASCII: xdotool types other letters through a borrowed key,
+                          // which the window may read after the key was given back
     } eingaben[] = {{{"Tab", "Tab"}, "4711"},   {{"Tab"}, "F1"},
-                    {{"Tab"}, "Schule"},        {{"Tab", "Tab", "Tab"}, "Mühlenweg 8"},
+                    {{"Tab"}, "Schule"},        {{"Tab", "Tab", "Tab"}, "Kirchweg 8"},
                     {{"Tab", "Tab"}, "Neuhof"}, {{"Tab"}, "Brand"}};
     for (const auto& eingabe : eingaben) {
         x.Tasten(eingabe.Tasten);
@@ -86,7 +87,7 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     // Evaluated as a received one: the command, then the log line with the typed telegram.
     ASSERT_TRUE(meldungen(3)) << programm->Konsole();
     const std::regex telegramm(Utf8ZuAnsi("Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
-                                          "\\*F1\\*Brand\\*Schule\\*Mühlenweg 8\\*\\*\\*Neuhof"
+                                          "\\*F1\\*Brand\\*Schule\\*Kirchweg 8\\*\\*\\*Neuhof"
                                           "\\*\\*\\*4711\\*--)\""));
     std::smatch teile;
     const std::string zeile = station.Meldungen()[2];
