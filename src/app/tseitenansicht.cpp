@@ -6,7 +6,11 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +28,23 @@ void Einfaerben(QWidget* W)
 int Runden(double Wert)
 {
     return int(std::nearbyint(Wert));
+}
+
+// MELVORAD_MESSEN=1: for the latency benchmark, one line on standard error with the
+// monotonic clock in nanoseconds whenever a new page is shown. Read once; off, it costs a
+// test of a bool.
+void SeiteGezeigtMessen()
+{
+    static const bool messen = [] {
+        const char* wert = std::getenv("MELVORAD_MESSEN");
+        return wert && std::strcmp(wert, "1") == 0;
+    }();
+    if (!messen)
+        return;
+    const auto jetzt = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "MELVORAD_MESSEN Seite %lld\n",
+                 static_cast<long long>(std::chrono::nanoseconds(jetzt).count()));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -50,6 +71,7 @@ void TSeitenAnsicht::SeiteZeigen(const QImage& Seite)
     m_bild = Seite.copy();
     m_image->setPixmap(QPixmap::fromImage(m_bild));
     AnsichtFensterMenuClick();
+    SeiteGezeigtMessen();
 }
 
 void TSeitenAnsicht::ZoomSetzen(double Faktor)

@@ -99,7 +99,8 @@ bool TMelvorad::HaeltOffen(const std::vector<std::string>& Pfade) const
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", fehler))
         offen.push_back(fs::read_symlink(fd.path(), fehler).string());
     for (const std::string& pfad : Pfade)
-        if (std::find(offen.begin(), offen.end(), pfad) == offen.end())
+        if (std::find(offen.begin(), offen.end(), fs::weakly_canonical(pfad, fehler).string()) ==
+            offen.end())
             return false;
     return true;
 }
@@ -131,6 +132,15 @@ std::optional<int> TMelvorad::WarteAufEnde(std::chrono::milliseconds Frist)
 {
     WarteBis([this] { return !Laeuft(); }, Frist);
     return m_ende;
+}
+
+long TMelvorad::SpeicherKb() const
+{
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string zeile; std::getline(status, zeile);)
+        if (zeile.starts_with("VmRSS:"))
+            return std::stol(zeile.substr(6));
+    return -1;
 }
 
 std::string TMelvorad::Konsole() const

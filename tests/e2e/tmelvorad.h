@@ -28,7 +28,8 @@ public:
     TMelvorad& operator=(const TMelvorad&) = delete;
 
     pid_t Pid() const { return m_pid; }
-    // Whether the program holds every one of the files (ptys) open.
+    // Whether the program holds every one of the files (ptys) open; a link counts as the
+    // file it points at.
     bool HaeltOffen(const std::vector<std::string>& Pfade) const;
     // Waits until it holds them open; false when it ended or the time ran out.
     bool WarteAufBereit(const std::vector<std::string>& Pfade,
@@ -37,6 +38,8 @@ public:
     void Signal(int Nummer) const;
     // The exit code once it ended within the time; -1 for an end by a signal.
     std::optional<int> WarteAufEnde(std::chrono::milliseconds Frist = std::chrono::seconds(10));
+    // Its resident memory (VmRSS) in kB; -1 when it is not running.
+    long SpeicherKb() const;
     // What it wrote to standard output and standard error.
     std::string Konsole() const;
 

@@ -22,6 +22,9 @@ public:
     // Writes all bytes with one write, so that they arrive as one burst; the moment right
     // before the write, so that a latency measured from it is never too short.
     TUhr::time_point Schreiben(const std::string& Bytes);
+    // Writes all bytes, waiting whenever the terminal's buffer is full (a program busy
+    // with an evaluation reads nothing for a while); false when no room came within Frist.
+    bool AllesSchreiben(const std::string& Bytes, std::chrono::milliseconds Frist);
     // What came from the program within the time: until Anzahl bytes are there or the time
     // is up.
     std::string Lesen(std::size_t Anzahl, std::chrono::milliseconds Frist);

@@ -70,7 +70,9 @@ std::optional<TMitschnitt::TUhr::time_point> TMitschnitt::Erreicht(std::size_t A
     return std::nullopt;
 }
 
-TStation::TStation(const TStationsOptionen& Optionen) : m_karteSchweigt(Optionen.KarteSchweigt)
+TStation::TStation(const TStationsOptionen& Optionen)
+    : m_karteSchweigt(Optionen.KarteSchweigt), m_kartendienst(Optionen.Kartendienst),
+      m_karteVerzoegerung(Optionen.KarteVerzoegerung)
 {
     if (Optionen.Drucker) {
         Cupsd = std::make_unique<TPrivaterCupsd>();
@@ -80,6 +82,15 @@ TStation::TStation(const TStationsOptionen& Optionen) : m_karteSchweigt(Optionen
         }
     }
     Schreiben(Optionen);
+}
+
+TServerAntwort TStation::KarteAntworten(const std::string& Ziel) const
+{
+    TServerAntwort antwort = m_karteSchweigt  ? Schweigend()
+                             : m_kartendienst ? m_kartendienst(Ziel)
+                                              : DienstAntwort(Ziel, Karte.Host());
+    antwort.Verzoegerung = m_karteVerzoegerung;
+    return antwort;
 }
 
 std::string TStation::Mangel() const
@@ -95,8 +106,11 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
         "\r\nBildDPI=92\r\nConnectTimeout=" + std::to_string(Optionen.ConnectTimeout) +
         "\r\nGoogleMap=" + (Optionen.Karte ? "1" : "0") +
         "\r\nNichtWendborgZoom=3\r\nKarteSuchHost=" + Karte.Host() +
-        "\r\nKarteBildHost=" + Karte.Host() + "\r\n";
-    ini += ComAbschnitt("Eingang", Eingang.Pfad(), 1) + ComAbschnitt("Ausgang", Ausgang.Pfad(), 2);
+        "\r\nKarteBildHost=" + Karte.Host() + "\r\n" + Optionen.QmxZusatz;
+    m_eingangGeraet = Optionen.EingangGeraet.empty() ? Eingang.Pfad() : Optionen.EingangGeraet;
+    m_ausgangGeraet = Optionen.AusgangGeraet.empty() ? Ausgang.Pfad() : Optionen.AusgangGeraet;
+    ini +=
+        ComAbschnitt("Eingang", m_eingangGeraet, 1) + ComAbschnitt("Ausgang", m_ausgangGeraet, 2);
     ini += Optionen.Drucker ? "[Drucker]\r\n0=0=2\r\n1=1=1\r\n" : "[Drucker]\r\n";
     Verzeichnis.Schreiben("Einstellungen.ini", ini);
     for (const char* datei : {"StichwortInfo.txt", "OrtInfo.txt"})
@@ -113,7 +127,7 @@ std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
         Umgebung.push_back("CUPS_SERVER=" + Verzeichnis.Datei("kein-cups.sock"));
     auto programm =
         std::make_unique<TMelvorad>(TMelvorad::TStart{Verzeichnis.Pfad(), Umgebung, Argumente});
-    if (!programm->WarteAufBereit({Eingang.Pfad(), Ausgang.Pfad()})) {
+    if (!programm->WarteAufBereit({m_eingangGeraet, m_ausgangGeraet})) {
         ADD_FAILURE() << "melvorad hat die Leitungen nicht ge\xC3\xB6"
                          "ffnet; Konsole:\n"
                       << programm->Konsole() << "\nFehlerLog:\n"

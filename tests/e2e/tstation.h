@@ -45,6 +45,16 @@ struct TStationsOptionen {
     bool Karte = true;          // the map switched on, on the server of the station
     bool KarteSchweigt = false; // the map service takes requests and never answers
     int ConnectTimeout = 5000;
+    // Device paths for the lines in place of the station's ptys (a link the test pulls
+    // and plugs, a socat pair); empty for the pty.
+    std::string EingangGeraet = {};
+    std::string AusgangGeraet = {};
+    // Answers in place of the working map service (a broken one); null for it.
+    TKartenServer::TBeantworter Kartendienst = {};
+    // Every map answer comes this long after its request.
+    std::chrono::milliseconds KarteVerzoegerung{0};
+    // Lines added to the section "QMX" of the settings.
+    std::string QmxZusatz = {};
     std::string Feuerwehr = "Nordstadt-S\xFC"
                             "d";
 };
@@ -65,9 +75,7 @@ public:
     TPty Eingang;
     TPty Ausgang;
     std::unique_ptr<TPrivaterCupsd> Cupsd;
-    TKartenServer Karte{[this](const std::string& Ziel) {
-        return m_karteSchweigt ? Schweigend() : DienstAntwort(Ziel, Karte.Host());
-    }};
+    TKartenServer Karte{[this](const std::string& Ziel) { return KarteAntworten(Ziel); }};
 
     // The event log's messages without their time stamps; a line whose time stamp is
     // malformed keeps it, so that a comparison shows it.
@@ -80,8 +88,13 @@ public:
 
 private:
     void Schreiben(const TStationsOptionen& Optionen);
+    TServerAntwort KarteAntworten(const std::string& Ziel) const;
 
     bool m_karteSchweigt = false; // set before the program runs
+    std::string m_eingangGeraet;
+    std::string m_ausgangGeraet;
+    TKartenServer::TBeantworter m_kartendienst;
+    std::chrono::milliseconds m_karteVerzoegerung{0};
 };
 
 // The received bytes of every trace line in a collection of dumps, in order.

@@ -167,6 +167,12 @@ void TKartenServer::Bedienen(int Verbindung)
     const std::string zeile = anfrage.substr(0, anfrage.find("\r\n"));
     Aufzeichnen(zeile);
     const TServerAntwort antwort = m_beantworter(Zielteil(zeile));
+    // A delay ends early when the server is being stopped.
+    if (antwort.Verzoegerung.count() > 0) {
+        pollfd wecker{m_wecker[0], POLLIN, 0};
+        if (poll(&wecker, 1, int(antwort.Verzoegerung.count())) > 0)
+            return;
+    }
     if (antwort.Schweigen) {
         // Hold the connection until the client closes it or the server stops.
         while (AufDaten(Verbindung, -1) && recv(Verbindung, puffer, sizeof puffer, 0) > 0) {

@@ -3,6 +3,7 @@
 // each request by its target through a function, on a thread of its own, and keeps the
 // request lines it saw (and appends them to a log file when one is named).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,8 @@ struct TServerAntwort {
     bool Schweigen = false;
     // Send no Content-Length; the end of the body is the end of the connection.
     bool OhneLaenge = false;
+    // Wait this long after the request before answering, as a slow service does.
+    std::chrono::milliseconds Verzoegerung{0};
 };
 
 TServerAntwort Inhalt(std::string Koerper, std::string Typ = "text/html");

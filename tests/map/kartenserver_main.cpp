@@ -3,10 +3,13 @@
 // line to the file given with --log, and runs until SIGTERM or SIGINT.
 //
 //   kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] [--verhalten ART]
+//                [--verzoegerung MS]
 //   ART: karte (default), ohne-url, leer, kein-gif, 404, bild-404, schweigen
+//   MS: every answer comes this many milliseconds after its request
 
 #include "kartenserver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +23,14 @@ struct TOptionen {
     std::string LogDatei;
     std::string BildHost;
     std::string Verhalten = "karte";
+    int VerzoegerungMs = 0;
 };
+
+TServerAntwort Verzoegert(TServerAntwort Antwort, int Ms)
+{
+    Antwort.Verzoegerung = std::chrono::milliseconds(Ms);
+    return Antwort;
+}
 
 TServerAntwort Antwort(const TOptionen& Optionen, const std::string& BildHost,
                        const std::string& Ziel)
@@ -52,6 +62,8 @@ bool Lesen(int argc, char** argv, TOptionen& Optionen)
         const std::string name = argv[i];
         if (name == "--port")
             Optionen.Port = static_cast<std::uint16_t>(std::atoi(argv[i + 1]));
+        else if (name == "--verzoegerung")
+            Optionen.VerzoegerungMs = std::max(0, std::atoi(argv[i + 1]));
         else if (auto it = texte.find(name); it != texte.end())
             Optionen.*(it->second) = argv[i + 1];
         else
@@ -67,7 +79,8 @@ int main(int argc, char** argv)
     TOptionen optionen;
     if (!Lesen(argc, argv, optionen)) {
         std::cerr << "Aufruf: kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] "
-                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen]\n";
+                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen] "
+                     "[--verzoegerung MS]\n";
         return 2;
     }
     sigset_t signale;
@@ -76,8 +89,11 @@ int main(int argc, char** argv)
     sigaddset(&signale, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signale, nullptr); // the server thread inherits the mask
     std::string bildHost = optionen.BildHost;
-    TKartenServer server([&](const std::string& Ziel) { return Antwort(optionen, bildHost, Ziel); },
-                         optionen.Port, optionen.LogDatei);
+    TKartenServer server(
+        [&](const std::string& Ziel) {
+            return Verzoegert(Antwort(optionen, bildHost, Ziel), optionen.VerzoegerungMs);
+        },
+        optionen.Port, optionen.LogDatei);
     if (bildHost.empty())
         bildHost = server.Host();
     std::cout << server.Port() << std::endl;

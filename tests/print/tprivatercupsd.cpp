@@ -254,6 +254,26 @@ void TPrivaterCupsd::Ablehnen(const std::string& Name)
         throw std::runtime_error("cupsreject " + Name + ": " + e.Ausgabe);
 }
 
+void TPrivaterCupsd::Anhalten()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = 0;
+}
+
+void TPrivaterCupsd::Wiederstarten()
+{
+    Anhalten();
+    try {
+        Starten();
+    } catch (const std::exception& E) {
+        m_grund = E.what();
+    }
+}
+
 std::string TPrivaterCupsd::Ausgabe(const std::string& Name) const
 {
     return m_verzeichnis + "/ausgabe/" + Name + ".pdf";

@@ -1,0 +1,212 @@
+// Faults in the files of the program directory, on the real program: an event log that
+// cannot be written, a full disk for the trace, settings with values out of range, reference
+// tables of binary rubbish. Each case says what the station sees and ends with a telegram
+// evaluated in full after the fault.
+
+#include "common/text.h"
+#include "stoerung.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string A(std::string_view Utf8)
+{
+    return Utf8ZuAnsi(Utf8);
+}
+
+void Ersetzen(TStation& Station, const std::string& Alt, const std::string& Neu)
+{
+    std::string ini = Station.Verzeichnis.Lesen("Einstellungen.ini");
+    const auto stelle = ini.find(Alt);
+    ASSERT_NE(stelle, std::string::npos) << Alt;
+    ini.replace(stelle, Alt.size(), Neu);
+    Station.Verzeichnis.Schreiben("Einstellungen.ini", ini);
+}
+
+std::string Muell(std::size_t Laenge, std::uint32_t Saat)
+{
+    std::string muell;
+    for (std::size_t i = 0; i < Laenge; ++i) {
+        Saat = Saat * 1103515245 + 12345;
+        muell += char(Saat >> 24);
+    }
+    return muell;
+}
+
+// Every file the program writes may grow to this many bytes; SIGXFSZ ignored, so a write
+// beyond it fails with EFBIG as on a full disk. Inherited by the program started meanwhile.
+class TDateiGrenze {
+public:
+    explicit TDateiGrenze(rlim_t Bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_vorher);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit grenze = m_vorher;
+        grenze.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &grenze);
+    }
+    ~TDateiGrenze()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_vorher);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_vorher{};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// "FehlerLog.txt" is a directory. The station sees "EFOpenError: "Datei <dir>FehlerLog.txt
+// kann nicht geöffnet werden. ..."" in the status line only, and on standard error with the
+// note that it was not logged. The command goes out and the page is printed all the same;
+// the line "Depesche ausgewertet" of that dispatch is lost with the log. Once the log can be
+// written again, the next telegram is logged as usual.
+TEST(Dateistoerung, FehlerLogNichtSchreibbar)
+{
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    fs::create_directory(station.Verzeichnis.Datei("FehlerLog.txt"));
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1; }, 20s));
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+    ASSERT_TRUE(WarteBis(
+        [&] { return programm->Konsole().find("nicht protokolliert") != std::string::npos; }, 10s))
+        << programm->Konsole();
+    const std::string konsole = programm->Konsole();
+    const std::string bericht = "EFOpenError: \"Datei " +
+                                station.Verzeichnis.Datei("FehlerLog.txt") +
+                                " kann nicht ge\xC3\xB6"
+                                "ffnet werden.";
+    EXPECT_NE(konsole.find(bericht), std::string::npos) << konsole;
+    EXPECT_NE(konsole.find("(nicht protokolliert: " + bericht), std::string::npos) << konsole;
+
+    fs::remove(station.Verzeichnis.Datei("FehlerLog.txt"));
+    station.Eingang.Schreiben(Volldepesche(2) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))))
+        << Zustand(station, *programm);
+    EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+}
+
+// No room for the trace: "DebugLog.txt" cannot grow. The station sees one report,
+// "EInOutError: "Schreibfehler in Datei "<dir>DebugLog.txt": ..."", and every telegram is
+// still evaluated; once there is room again, the trace holds the telegrams received since.
+TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
+{
+    constexpr std::size_t Grenze = 1 << 20;
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    station.Verzeichnis.Schreiben("DebugLog.txt", std::string(Grenze - 16, '#'));
+    std::unique_ptr<TMelvorad> programm;
+    {
+        const TDateiGrenze grenze(Grenze);
+        programm = station.Starten();
+    }
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))))
+        << Zustand(station, *programm);
+    station.Eingang.Schreiben(Volldepesche(2) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))));
+    const std::string schreibfehler =
+        "EInOutError: \"Schreibfehler in Datei \"" + station.Verzeichnis.Datei("DebugLog.txt");
+    auto meldungen = station.Meldungen();
+    ASSERT_EQ(meldungen.size(), 3u) << Zustand(station, *programm);
+    EXPECT_TRUE(meldungen[0].starts_with(schreibfehler)) << meldungen[0];
+    EXPECT_EQ(meldungen[1], Ausgewertet(Volldepesche(1)));
+    EXPECT_EQ(meldungen[2], Ausgewertet(Volldepesche(2)));
+
+    station.Verzeichnis.Schreiben("DebugLog.txt", "");
+    station.Eingang.Schreiben(Volldepesche(3) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
+    const std::string empfangen = EmpfangeneBytes(station.DebugLog());
+    EXPECT_NE(empfangen.find(Volldepesche(2) + '\0'), std::string::npos);
+    EXPECT_NE(empfangen.find(Volldepesche(3) + '\0'), std::string::npos);
+    EXPECT_EQ(station.Meldungen().size(), 4u);
+}
+
+// Values out of range that the station keeps working with: a negative time-out (the bounded
+// default), a zoom level beyond 9 (the map's default 1), a negative copy count (one copy)
+// and a printer index beyond
+// the installed ones, which the station sees as "Druckerindex 7 ungültig - Druckvorgang Nr. 2
+// abgebrochen" with every dispatch while the first printer prints.
+TEST(Dateistoerung, EinstellungenAusserhalbDesBereichs)
+{
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    Ersetzen(station, "ConnectTimeout=5000", "ConnectTimeout=-7");
+    Ersetzen(station, "NichtWendborgZoom=3", "NichtWendborgZoom=99999");
+    Ersetzen(station, "0=0=2", "0=0=-3");
+    Ersetzen(station, "1=1=1", "1=7=1");
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    for (int nummer : {1, 2})
+        station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))))
+        << Zustand(station, *programm);
+    const std::string index = A("Druckerindex 7 ungültig - Druckvorgang Nr. 2 abgebrochen");
+    EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{index, Ausgewertet(Volldepesche(1)),
+                                                             index, Ausgewertet(Volldepesche(2))}));
+    EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+    for (const auto& auftrag : station.Cupsd->Auftraege())
+        EXPECT_EQ(auftrag.Kopien, 1);
+    EXPECT_TRUE(station.KartenZiele().at(0).ends_with("&zoom=1")) << station.KartenZiele().at(0);
+}
+
+// A screen resolution the page bitmap cannot have (BildDPI=0). The station sees
+// "EDruckFehler: "Seitenbild mit 0 dpi nicht möglich"" at start-up and with every dispatch;
+// the command goes out and both printers print, but the evaluation ends there: no log line
+// "Depesche ausgewertet", no page on screen, no entry for a repetition.
+TEST(Dateistoerung, BildaufloesungUnmoeglich)
+{
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    Ersetzen(station, "BildDPI=92", "BildDPI=0");
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    const std::string fehler = A("EDruckFehler: \"Seitenbild mit 0 dpi nicht möglich\"");
+    for (int nummer : {1, 2})
+        station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
+    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 3; }, 20s))
+        << Zustand(station, *programm);
+    EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{fehler, fehler, fehler}));
+    EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+}
+
+// "StichwortInfo.txt" and "OrtInfo.txt" of binary rubbish (NULs, separators, line ends at
+// random). The program starts; no keyword is found, so no command goes out, and the pages
+// print with empty keyword and place rows; every telegram is logged.
+TEST(Dateistoerung, ReferenzdateienAusMuell)
+{
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    station.Verzeichnis.Schreiben("StichwortInfo.txt", Muell(50000, 1));
+    station.Verzeichnis.Schreiben("OrtInfo.txt", Muell(50000, 2));
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    for (int nummer : {1, 2})
+        station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))))
+        << Zustand(station, *programm);
+    EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
+                                                             Ausgewertet(Volldepesche(2))}));
+    EXPECT_EQ(ausgang.Bytes(), "");
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+}

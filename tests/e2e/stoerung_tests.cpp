@@ -1,0 +1,235 @@
+// Faults around the real program while it runs: a serial device pulled and plugged in again,
+// cupsd stopped and started, a map service that stalls or answers rubbish. Each case says
+// what the station sees (the report, which the status line shows in bold as the log has it)
+// and ends with the next telegram received and evaluated in full.
+
+#include "common/text.h"
+#include "stoerung.h"
+#include "tsteckerpty.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string A(std::string_view Utf8)
+{
+    return Utf8ZuAnsi(Utf8);
+}
+
+// The event log with the line that carries the system's own wording (errno texts) cut
+// after Kopf, so that the rest compares exactly.
+std::vector<std::string> Gekuerzt(std::vector<std::string> Meldungen, const std::string& Kopf)
+{
+    for (std::string& m : Meldungen)
+        if (m.starts_with(Kopf))
+            m = Kopf + "...";
+    return Meldungen;
+}
+
+} // namespace
+
+// The output device pulled during a run. The station sees "EComPortFehler: "Ausgang <device>
+// ausgefallen: ...; neuer Versuch alle 5 Sekunden"", then for a dispatch meanwhile
+// "ECommNotOpen: "Schnittstelle <device> ist nicht geöffnet"" with the page printed and
+// logged all the same; plugged in again, "Ausgang wieder verbunden: <device>", and the next
+// dispatch's command reaches the device.
+TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
+{
+    TSteckerPty geraet;
+    TStation station({.AusgangGeraet = geraet.Pfad()});
+    STATION_ODER_UEBERSPRINGEN(station);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    EXPECT_EQ(geraet.Lesen(BefehlF1.size(), 20s), BefehlF1);
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))));
+
+    geraet.Ziehen();
+    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 2; }, 10s));
+    station.Eingang.Schreiben(Volldepesche(2) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))));
+
+    geraet.Stecken();
+    ASSERT_TRUE(WarteAufMeldung(station, "Ausgang wieder verbunden: " + geraet.Pfad(), 15s))
+        << Zustand(station, *programm);
+    station.Eingang.Schreiben(Volldepesche(3) + '\0');
+    EXPECT_EQ(geraet.Lesen(BefehlF1.size(), 20s), BefehlF1);
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
+    const std::string ausgefallen = "EComPortFehler: \"Ausgang " + geraet.Pfad() + " ausgefallen: ";
+    EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
+              (std::vector<std::string>{
+                  Ausgewertet(Volldepesche(1)), ausgefallen + "...",
+                  A("ECommNotOpen: \"Schnittstelle ") + geraet.Pfad() + A(" ist nicht geöffnet\""),
+                  Ausgewertet(Volldepesche(2)), "Ausgang wieder verbunden: " + geraet.Pfad(),
+                  Ausgewertet(Volldepesche(3))}));
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
+}
+
+// The input device pulled in the middle of a telegram and plugged in again. The station
+// sees "EComPortFehler: "Eingang <device> ausgefallen: ...; neuer Versuch alle 5 Sekunden"",
+// the cut-off telegram evaluated as far as it came, then "Eingang wieder verbunden:
+// <device>"; the next telegram is evaluated in full.
+TEST(Stoerung, EingangGezogenUndWiederGesteckt)
+{
+    TSteckerPty geraet;
+    TStation station({.EingangGeraet = geraet.Pfad()});
+    STATION_ODER_UEBERSPRINGEN(station);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    const std::string angefangen = Volldepesche(2).substr(0, 30);
+    geraet.Schreiben(Volldepesche(1) + '\0' + angefangen);
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))));
+    // The cut-off bytes must have reached the program before the line goes.
+    ASSERT_TRUE(
+        WarteBis([&] { return EmpfangeneBytes(station.DebugLog()).ends_with(angefangen); }, 10s));
+    geraet.Ziehen();
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(angefangen))) << Zustand(station, *programm);
+
+    geraet.Stecken();
+    ASSERT_TRUE(WarteAufMeldung(station, "Eingang wieder verbunden: " + geraet.Pfad(), 15s))
+        << Zustand(station, *programm);
+    geraet.Schreiben(Volldepesche(3) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
+    const std::string ausgefallen = "EComPortFehler: \"Eingang " + geraet.Pfad() + " ausgefallen: ";
+    EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
+              (std::vector<std::string>{
+                  Ausgewertet(Volldepesche(1)), ausgefallen + "...", Ausgewertet(angefangen),
+                  "Eingang wieder verbunden: " + geraet.Pfad(), Ausgewertet(Volldepesche(3))}));
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s))
+        << ausgang.Bytes();
+}
+
+// cupsd stopped during a run and started again. While it is gone the station sees
+// "Druckerindex 0 ungültig - Druckvorgang Nr. 1 abgebrochen" (and the same for printer 1):
+// the queues are not there; the command goes out and the page is shown and logged. Once
+// cupsd is back the next dispatch prints on both queues again.
+TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
+{
+    TStation station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))));
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+
+    station.Cupsd->Anhalten();
+    station.Eingang.Schreiben(Volldepesche(2) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2)), 60s))
+        << Zustand(station, *programm);
+
+    station.Cupsd->Wiederstarten();
+    ASSERT_TRUE(station.Cupsd->Laeuft()) << station.Cupsd->Grund();
+    station.Eingang.Schreiben(Volldepesche(3) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
+    EXPECT_EQ(
+        station.Meldungen(),
+        (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
+                                  A("Druckerindex 0 ungültig - Druckvorgang Nr. 1 abgebrochen"),
+                                  A("Druckerindex 1 ungültig - Druckvorgang Nr. 2 abgebrochen"),
+                                  Ausgewertet(Volldepesche(2)), Ausgewertet(Volldepesche(3))}));
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+    const auto auftraege = station.Cupsd->Auftraege();
+    ASSERT_EQ(auftraege.size(), 4u);
+    EXPECT_EQ(auftraege[2].Drucker, "Buero");
+    EXPECT_EQ(auftraege[3].Drucker, "Halle");
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s));
+}
+
+std::string Muell(std::size_t Laenge)
+{
+    std::string muell;
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < Laenge; ++i) {
+        x = x * 1103515245 + 12345;
+        muell += char(x >> 24);
+    }
+    return muell;
+}
+
+// A GIF whose header claims 60000 x 60000 pixels.
+std::string RiesenGif()
+{
+    std::string gif = KleinesGif;
+    gif[6] = gif[8] = char(0x60);
+    gif[7] = gif[9] = char(0xEA);
+    return gif;
+}
+
+// A map service broken in one way; an answer left empty is the working service's.
+struct TKartenFall {
+    const char* Name;
+    std::optional<TServerAntwort> Suche;
+    std::optional<TServerAntwort> Bild;
+    const char* Meldung; // UTF-8, "%s" for the service's host; empty for none
+};
+
+void PrintTo(const TKartenFall& Fall, std::ostream* Aus)
+{
+    *Aus << Fall.Name;
+}
+
+class KartenStoerung : public ::testing::TestWithParam<TKartenFall> {};
+
+// Each case's report is what the station sees, once per dispatch; both dispatches of a
+// burst are printed without a map, with their commands, and logged.
+TEST_P(KartenStoerung, SeiteKommtOhneKarte)
+{
+    const TKartenFall& fall = GetParam();
+    TStation* zeiger = nullptr;
+    TStation station({.ConnectTimeout = 1000, .Kartendienst = [&](const std::string& Ziel) {
+                          const bool suche = Ziel.starts_with("/maps?");
+                          const auto& antwort = suche ? fall.Suche : fall.Bild;
+                          return antwort ? *antwort : DienstAntwort(Ziel, zeiger->Karte.Host());
+                      }});
+    zeiger = &station;
+    STATION_ODER_UEBERSPRINGEN(station);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0' + Volldepesche(2) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2)), 30s))
+        << Zustand(station, *programm);
+    std::vector<std::string> erwartet;
+    for (int nummer : {1, 2}) {
+        if (*fall.Meldung) {
+            std::string meldung = A(fall.Meldung);
+            if (const auto host = meldung.find("%s"); host != std::string::npos)
+                meldung.replace(host, 2, station.Karte.Host());
+            erwartet.push_back(meldung);
+        }
+        erwartet.push_back(Ausgewertet(Volldepesche(nummer)));
+    }
+    EXPECT_EQ(station.Meldungen(), erwartet);
+    EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dienste, KartenStoerung,
+    ::testing::Values(
+        TKartenFall{"Schweigt",
+                    Schweigend(),
+                    {},
+                    "EHttpFehler: \"Kartensuche bei %s: keine Antwort innerhalb von 1000 ms\""},
+        // No image address in the answer: no map, and by design nothing reported.
+        TKartenFall{"MuellStattSuchseite", Inhalt(Muell(20000)), {}, ""},
+        TKartenFall{"MuellStattBild",
+                    {},
+                    Inhalt(Muell(20000), "image/gif"),
+                    "EBildKorrupt: \"Das Kartenbild ist kein lesbares GIF-Bild (20000 Bytes).\""},
+        TKartenFall{"RiesigesBild",
+                    {},
+                    Inhalt(Muell(8 << 20), "image/gif"),
+                    "EHttpFehler: \"Kartenbild von %s: Antwort größer als 4 MB\""},
+        TKartenFall{"RiesigeBildmasse",
+                    {},
+                    Inhalt(RiesenGif(), "image/gif"),
+                    "EBildKorrupt: \"Das Kartenbild ist zu groß (60000 x 60000 Pixel).\""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
