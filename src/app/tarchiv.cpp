@@ -45,11 +45,11 @@ void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
             throw EFCreateError("Datei \"" + basis + ".txt\" kann nicht erstellt werden. " +
                                 SystemGrund(errno));
     }
-    // The archive's page is one PDF job; its own reports mean the file is missing.
+    // The archive's page is one PDF job; without the file its last report says why.
     TQtDrucksystem pdf(basis + ".pdf");
     TArchivMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
-    if (!melder.Fehler.empty() || !fs::exists(basis + ".pdf"))
+    if (fs::file_size(basis + ".pdf", fehler) == 0 || fehler)
         throw EFCreateError("Datei \"" + basis + ".pdf\" kann nicht erstellt werden. " +
                             melder.Fehler);
 }

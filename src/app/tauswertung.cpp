@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -96,7 +97,14 @@ void TAuswertung::DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<T
     const std::string zeile = (Erneut ? LogErneut : LogAusgewertet) + "\"" + D.Telegramm + "\"";
     if (!m_teile.FehlerLog)
         throw ETeilFehlt("Das Ereignisprotokoll fehlt: " + zeile);
-    m_teile.FehlerLog->Eintragen(zeile);
+    try {
+        m_teile.FehlerLog->Eintragen(zeile);
+    } catch (...) {
+        // The record of the alarm goes to standard error (the journal) before the error
+        // ends the evaluation.
+        std::fprintf(stderr, "%s\n", AnsiZuUtf8(zeile).c_str());
+        throw;
+    }
     if (!Erneut) {
         if (!m_teile.Historie)
             m_teile.Historie = std::make_unique<THistorie>();

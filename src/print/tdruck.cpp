@@ -139,7 +139,15 @@ void TDruck::Drucken(const std::vector<std::string>& Drucker, TDrucksystem& Syst
             Melder.Melden(AuftragFehlgeschlagen(namen[eintrag.Index], nummer, E));
         }
     }
-    BildZeichnen();
+    // A screen page that cannot be made (an impossible BildDPI) is reported like a failed
+    // job: the printed pages, the log line and the history of an alarm must not hang on it.
+    try {
+        BildZeichnen();
+    } catch (const std::exception& E) {
+        Canvas = nullptr;
+        Bild = QImage();
+        Melder.FehlerMelden(E);
+    }
 }
 
 void TDruck::AuftragDrucken(TDrucksystem& System, int Index, int Kopien)

@@ -52,8 +52,9 @@ public:
     void SetTitel(const std::string& NeuerTitel) { Titel = NeuerTitel; }
 
     // One job per entry of Drucker ("index=copies"), then Bild. Entries naming no installed
-    // printer and jobs the printing system refuses are reported through Melder; the other
-    // entries and Bild are done all the same.
+    // printer, jobs the printing system refuses and a Bild that cannot be made are reported
+    // through Melder; the other entries and Bild are done all the same (Bild is null when it
+    // failed).
     void Drucken(const std::vector<std::string>& Drucker, TDrucksystem& System, TMelder& Melder);
     // Only Bild, nothing printed.
     void Drucken();

@@ -68,8 +68,8 @@ private:
 // "FehlerLog.txt" is a directory. The station sees "EFOpenError: "Datei <dir>FehlerLog.txt
 // kann nicht geöffnet werden. ..."" in the status line only, and on standard error with the
 // note that it was not logged. The command goes out and the page is printed all the same;
-// the line "Depesche ausgewertet" of that dispatch is lost with the log. Once the log can be
-// written again, the next telegram is logged as usual.
+// the line "Depesche ausgewertet" of that dispatch goes to standard error instead. Once the
+// log can be written again, the next telegram is logged as usual.
 TEST(Dateistoerung, FehlerLogNichtSchreibbar)
 {
     TStation station;
@@ -91,6 +91,7 @@ TEST(Dateistoerung, FehlerLogNichtSchreibbar)
                                 "ffnet werden.";
     EXPECT_NE(konsole.find(bericht), std::string::npos) << konsole;
     EXPECT_NE(konsole.find("(nicht protokolliert: " + bericht), std::string::npos) << konsole;
+    EXPECT_NE(konsole.find(AnsiZuUtf8(Ausgewertet(Volldepesche(1)))), std::string::npos) << konsole;
 
     fs::remove(station.Verzeichnis.Datei("FehlerLog.txt"));
     station.Eingang.Schreiben(Volldepesche(2) + '\0');
@@ -169,8 +170,8 @@ TEST(Dateistoerung, EinstellungenAusserhalbDesBereichs)
 
 // A screen resolution the page bitmap cannot have (BildDPI=0). The station sees
 // "EDruckFehler: "Seitenbild mit 0 dpi nicht möglich"" at start-up and with every dispatch;
-// the command goes out and both printers print, but the evaluation ends there: no log line
-// "Depesche ausgewertet", no page on screen, no entry for a repetition.
+// the command goes out, both printers print, and the dispatch is logged and kept; only the
+// screen stays without a page.
 TEST(Dateistoerung, BildaufloesungUnmoeglich)
 {
     TStation station;
@@ -182,9 +183,12 @@ TEST(Dateistoerung, BildaufloesungUnmoeglich)
     const std::string fehler = A("EDruckFehler: \"Seitenbild mit 0 dpi nicht möglich\"");
     for (int nummer : {1, 2})
         station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
-    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 3; }, 20s))
+    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 5; }, 20s))
         << Zustand(station, *programm);
-    EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{fehler, fehler, fehler}));
+    EXPECT_EQ(station.Meldungen(),
+              (std::vector<std::string>{fehler, fehler,
+                                        "Depesche ausgewertet: \"" + Volldepesche(1) + "\"", fehler,
+                                        "Depesche ausgewertet: \"" + Volldepesche(2) + "\""}));
     EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
 }

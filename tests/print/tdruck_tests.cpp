@@ -177,6 +177,22 @@ TEST_F(DruckenTest, EinVerweigerterAuftragHaeltDieSpaeterenNichtAuf)
     EXPECT_FALSE(seite.Bild.isNull());
 }
 
+TEST(Drucken, UnmoeglicheBildaufloesungWirdGemeldetDerDruckBleibt)
+{
+    TDrucksystemAufzeichnung system;
+    TMelderAufzeichnung melder;
+    for (const int dpi : {0, -5}) {
+        system.Auftraege.clear();
+        melder.Meldungen.clear();
+        TDruckSimpel seite(dpi);
+        seite.Drucken({"0=1"}, system, melder);
+        EXPECT_EQ(system.Auftraege.size(), 1u) << dpi;
+        ASSERT_EQ(melder.Meldungen.size(), 1u) << dpi;
+        EXPECT_EQ(melder.Meldungen[0].rfind("EDruckFehler: \"Seitenbild mit", 0), 0u);
+        EXPECT_TRUE(seite.Bild.isNull());
+    }
+}
+
 TEST_F(DruckenTest, KopienOhneEigeneKopierfunktionAlsSeitenImAuftrag)
 {
     system.KopienSelbst = false;
