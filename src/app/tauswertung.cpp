@@ -60,10 +60,13 @@ void TAuswertung::Abarbeiten()
     while (!m_warteschlange.empty()) {
         TAuftrag auftrag = std::move(m_warteschlange.front());
         m_warteschlange.pop_front();
+        // Whatever one evaluation raises, the next one runs.
         try {
             Ausfuehren(std::move(auftrag));
         } catch (const std::exception& E) {
             m_melder.FehlerMelden(E);
+        } catch (...) {
+            m_melder.FehlerMelden(Exception("Unbekannter Fehler bei der Auswertung"));
         }
     }
     m_laeuft = false;
