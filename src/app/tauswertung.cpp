@@ -171,7 +171,12 @@ TKartenAntwort TAuswertung::KarteNebenbei(const TKartenDienst& Dienst, const std
     TKartenAntwort antwort;
     QEventLoop schleife;
     std::thread abruf([&] {
-        antwort = KarteHolen(dienst, Adresse, Zoomstufe);
+        // Nothing may leave the worker thread: it would end the program.
+        try {
+            antwort = KarteHolen(dienst, Adresse, Zoomstufe);
+        } catch (...) {
+            antwort.Fehler = std::current_exception();
+        }
         QMetaObject::invokeMethod(&schleife, &QEventLoop::quit, Qt::QueuedConnection);
     });
     schleife.exec(QEventLoop::ExcludeUserInputEvents);
