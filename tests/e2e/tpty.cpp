@@ -8,21 +8,22 @@
 #include <termios.h>
 #include <unistd.h>
 
-TPty::TPty()
+std::string RohePtyOeffnen(int& Master, int& Terminal)
 {
     char name[256] = {};
-    if (::openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
+    if (::openpty(&Master, &Terminal, name, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
-    m_pfad = name;
-    // Raw from the start: nothing echoed, no line editing, NUL and CR passed as they are.
     termios modus{};
-    ::tcgetattr(m_terminal, &modus);
+    ::tcgetattr(Terminal, &modus);
     ::cfmakeraw(&modus);
-    ::tcsetattr(m_terminal, TCSANOW, &modus);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    ::tcsetattr(Terminal, TCSANOW, &modus);
+    ::fcntl(Master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(Terminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+    return name;
 }
+
+TPty::TPty() : m_pfad(RohePtyOeffnen(m_master, m_terminal)) {}
 
 TPty::~TPty()
 {

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <string>
 
+// Opens a pty pair in raw mode (nothing echoed, no line editing, NUL and CR as they are),
+// both ends close-on-exec, the master non-blocking; returns the terminal side's path.
+std::string RohePtyOeffnen(int& Master, int& Terminal);
+
 class TPty {
 public:
     using TUhr = std::chrono::steady_clock;

@@ -1,5 +1,7 @@
 #include "tsteckerpty.h"
 
+#include "tpty.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -40,17 +42,8 @@ void TSteckerPty::Ziehen()
 void TSteckerPty::Stecken()
 {
     Ziehen();
-    char name[256] = {};
-    if (::openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    termios modus{};
-    ::tcgetattr(m_terminal, &modus);
-    ::cfmakeraw(&modus);
-    ::tcsetattr(m_terminal, TCSANOW, &modus);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    if (::symlink(name, m_link.c_str()) != 0)
+    const std::string name = RohePtyOeffnen(m_master, m_terminal);
+    if (::symlink(name.c_str(), m_link.c_str()) != 0)
         throw std::runtime_error("symlink failed");
 }
 
