@@ -73,7 +73,7 @@ private:
 TEST(Dateistoerung, FehlerLogNichtSchreibbar)
 {
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     fs::create_directory(station.Verzeichnis.Datei("FehlerLog.txt"));
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
@@ -108,7 +108,7 @@ TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
 {
     constexpr std::size_t Grenze = 1 << 20;
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     station.Verzeichnis.Schreiben("DebugLog.txt", std::string(Grenze - 16, '#'));
     std::unique_ptr<TMelvorad> programm;
     {
@@ -146,7 +146,7 @@ TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
 TEST(Dateistoerung, EinstellungenAusserhalbDesBereichs)
 {
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     Ersetzen(station, "ConnectTimeout=5000", "ConnectTimeout=-7");
     Ersetzen(station, "NichtWendborgZoom=3", "NichtWendborgZoom=99999");
     Ersetzen(station, "0=0=2", "0=0=-3");
@@ -175,7 +175,7 @@ TEST(Dateistoerung, EinstellungenAusserhalbDesBereichs)
 TEST(Dateistoerung, BildaufloesungUnmoeglich)
 {
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     Ersetzen(station, "BildDPI=92", "BildDPI=0");
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
@@ -199,7 +199,7 @@ TEST(Dateistoerung, BildaufloesungUnmoeglich)
 TEST(Dateistoerung, ReferenzdateienAusMuell)
 {
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     station.Verzeichnis.Schreiben("StichwortInfo.txt", Muell(50000, 1));
     station.Verzeichnis.Schreiben("OrtInfo.txt", Muell(50000, 2));
     const auto programm = station.Starten();

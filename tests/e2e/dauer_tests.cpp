@@ -211,11 +211,7 @@ std::string Mangel(const TStation& Station)
 TEST_F(Dauerlauf, VolleGeschwindigkeit)
 {
     TStation station;
-    if (!Mangel(station).empty()) {
-        if (std::getenv("CI"))
-            FAIL() << Mangel(station);
-        GTEST_SKIP() << Mangel(station);
-    }
+    VORAUSSETZUNG(Mangel(station));
     Laufen(station, Sendungen(Anzahl(300)), [&](const std::string& Buendel) {
         ASSERT_TRUE(station.Eingang.AllesSchreiben(Buendel, 30s));
     });

@@ -72,11 +72,7 @@ class Leitstelle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Station.Mangel().empty()) {
-            if (std::getenv("CI"))
-                FAIL() << Station.Mangel();
-            GTEST_SKIP() << Station.Mangel();
-        }
+        VORAUSSETZUNG(Station.Mangel());
         Programm = Station.Starten();
         ASSERT_TRUE(Programm);
     }
@@ -221,11 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Signale, Stilllegen, ::testing::Values(SIGTERM, SIGINT,
 TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
 {
     TStation station({.KarteSchweigt = true, .ConnectTimeout = 60000});
-    if (!station.Mangel().empty()) {
-        if (std::getenv("CI"))
-            FAIL() << station.Mangel();
-        GTEST_SKIP() << station.Mangel();
-    }
+    VORAUSSETZUNG(station.Mangel());
     TMitschnitt ausgang(station.Ausgang);
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);

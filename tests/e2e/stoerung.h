@@ -17,13 +17,3 @@ bool WarteAufMeldung(const TStation& Station, const std::string& Zeile,
                      std::chrono::milliseconds Frist = std::chrono::seconds(20));
 // The event log's messages and the console, for a failure message.
 std::string Zustand(const TStation& Station, const TMelvorad& Programm);
-
-// Skips the test without a cupsd, fails it under CI.
-#define STATION_ODER_UEBERSPRINGEN(Station)                                                        \
-    do {                                                                                           \
-        if (!(Station).Mangel().empty()) {                                                         \
-            if (std::getenv("CI"))                                                                 \
-                FAIL() << (Station).Mangel();                                                      \
-            GTEST_SKIP() << (Station).Mangel();                                                    \
-        }                                                                                          \
-    } while (false)

@@ -41,7 +41,7 @@ TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
 {
     TSteckerPty geraet;
     TStation station({.AusgangGeraet = geraet.Pfad()});
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     station.Eingang.Schreiben(Volldepesche(1) + '\0');
@@ -77,7 +77,7 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
 {
     TSteckerPty geraet;
     TStation station({.EingangGeraet = geraet.Pfad()});
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     TMitschnitt ausgang(station.Ausgang);
@@ -111,7 +111,7 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
 TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
 {
     TStation station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     TMitschnitt ausgang(station.Ausgang);
@@ -189,7 +189,7 @@ TEST_P(KartenStoerung, SeiteKommtOhneKarte)
                           return antwort ? *antwort : DienstAntwort(Ziel, zeiger->Karte.Host());
                       }});
     zeiger = &station;
-    STATION_ODER_UEBERSPRINGEN(station);
+    VORAUSSETZUNG(station.Mangel());
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     TMitschnitt ausgang(station.Ausgang);

@@ -23,22 +23,12 @@ void Foto(const TXvfb& X, const std::string& Fenster, const char* Name)
         X.Bildschirmfoto(Fenster, std::string(ordner) + "/" + Name + ".png");
 }
 
-// Without an X server the keyboard cases are skipped; in CI that is a failure.
-#define XVFB_ODER_UEBERSPRINGEN(X)                                                                 \
-    do {                                                                                           \
-        if (!(X).Laeuft()) {                                                                       \
-            if (std::getenv("CI"))                                                                 \
-                FAIL() << (X).Grund();                                                             \
-            GTEST_SKIP() << (X).Grund();                                                           \
-        }                                                                                          \
-    } while (false)
-
 } // namespace
 
 TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
 {
     TXvfb x;
-    XVFB_ODER_UEBERSPRINGEN(x);
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
     TStation station({.Drucker = false, .Karte = false});
     TMitschnitt ausgang(station.Ausgang);
     const auto programm = station.Starten({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()});
@@ -148,7 +138,7 @@ class StoppBeiOffenemFenster : public ::testing::TestWithParam<TOffen> {};
 TEST_P(StoppBeiOffenemFenster, EndetOhneFrage)
 {
     TXvfb x;
-    XVFB_ODER_UEBERSPRINGEN(x);
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
     TStation station({.Drucker = false, .Karte = false});
     const auto programm = station.Starten({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()});
     ASSERT_TRUE(programm);

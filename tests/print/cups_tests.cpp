@@ -113,11 +113,8 @@ void PositionenPruefen(const std::string& Pdf)
 TEST(CupsDruck, DepescheAufZweiQueuesMitKopienTitelnUndMillimeterPositionen)
 {
     TPrivaterCupsd cupsd;
-    if (!cupsd.Laeuft()) {
-        if (std::getenv("CI"))
-            FAIL() << "privater cupsd startet nicht: " << cupsd.Grund();
-        GTEST_SKIP() << "privater cupsd startet nicht: " << cupsd.Grund();
-    }
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
     cupsd.QueueAnlegen("Buero", 18, 24); // a laser with unprintable margins
     cupsd.QueueAnlegen("Halle");
     cupsd.QueueAnlegen("Kaputt");

@@ -64,11 +64,8 @@ TEST(PruefenSeite, FehlerMitKlarerMeldung)
 TEST(PruefenTestdruck, JederEingetrageneDruckerMitSeinenKopien)
 {
     TPrivaterCupsd cupsd;
-    if (!cupsd.Laeuft()) {
-        if (std::getenv("CI"))
-            FAIL() << "privater cupsd startet nicht: " << cupsd.Grund();
-        GTEST_SKIP() << "privater cupsd startet nicht: " << cupsd.Grund();
-    }
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
     cupsd.QueueAnlegen("Buero");
     cupsd.QueueAnlegen("Halle");
     TTestVerzeichnis v;

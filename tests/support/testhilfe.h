@@ -4,6 +4,7 @@
 
 #include "common/melder.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,15 @@ public:
 // Bytes of a file; of a fixture when the name has no "/" (tests/data).
 std::string DateiLesen(const std::string& Pfad);
 std::string Fixture(const std::string& Name);
+
+// A test that needs a peer (a cupsd, an X server, a station's ptys) is skipped when the peer
+// cannot start, with the reason in Mangel; in CI that is a failure, so it never goes unrun.
+#define VORAUSSETZUNG(Mangel)                                                                      \
+    do {                                                                                           \
+        const std::string mangel_ = (Mangel);                                                      \
+        if (!mangel_.empty()) {                                                                    \
+            if (std::getenv("CI"))                                                                 \
+                FAIL() << mangel_;                                                                 \
+            GTEST_SKIP() << mangel_;                                                               \
+        }                                                                                          \
+    } while (false)
