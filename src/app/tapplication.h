@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 class TApplication : public QApplication {
