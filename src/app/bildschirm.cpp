@@ -1,9 +1,10 @@
 #include "bildschirm.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWidget>
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,25 @@ void X11Wecken()
     XFlush(anzeige);
 }
 
+// Without a window manager (a kiosk session) nobody keeps a dialog above its owner, and
+// raising the window buries an open modal dialog under it, out of the crew's reach. The
+// dialog and the windows it stands on are raised again after the window, the topmost last,
+// and the topmost gets the keyboard back. Returns whether a modal dialog is open.
+bool DialogeHeben(const QWidget& Fenster)
+{
+    QWidget* oben = QApplication::activeModalWidget();
+    if (!oben)
+        return false;
+    std::vector<QWidget*> kette;
+    for (QWidget* dialog = oben; dialog && dialog != Fenster.window();
+         dialog = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
+        kette.push_back(dialog);
+    for (auto dialog = kette.rbegin(); dialog != kette.rend(); ++dialog)
+        (*dialog)->raise();
+    oben->activateWindow();
+    return true;
+}
+
 } // namespace
 
 void BildschirmWecken(QWidget& Fenster)
@@ -27,6 +47,7 @@ void BildschirmWecken(QWidget& Fenster)
     if (Fenster.isMinimized())
         Fenster.showNormal();
     Fenster.raise();
-    Fenster.activateWindow();
+    if (!DialogeHeben(Fenster))
+        Fenster.activateWindow();
     X11Wecken();
 }

@@ -6,5 +6,6 @@
 class QWidget;
 
 // Raises and activates Fenster and wakes the screen where the desktop allows it; silent
-// where it does not (Wayland, no display).
+// where it does not (Wayland, no display). An open modal dialog stays above Fenster and
+// keeps the keyboard.
 void BildschirmWecken(QWidget& Fenster);

@@ -3,6 +3,7 @@
 #include "tmelvorad.h"
 #include "tprivatercupsd.h"
 
+#include <X11/Xlib.h>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -119,6 +120,25 @@ void TXvfb::Tasten(const std::vector<std::string>& Tasten) const
 void TXvfb::Tippen(const std::string& TextUtf8) const
 {
     Xdotool({"type", "--delay", "20", TextUtf8});
+}
+
+std::vector<std::string> TXvfb::Stapel() const
+{
+    std::vector<std::string> fenster;
+    Display* anzeige = XOpenDisplay(m_anzeige.c_str());
+    if (!anzeige)
+        return fenster;
+    Window wurzel = 0, eltern = 0;
+    Window* kinder = nullptr;
+    unsigned int anzahl = 0;
+    // The children come in stacking order, the bottom one first.
+    if (XQueryTree(anzeige, DefaultRootWindow(anzeige), &wurzel, &eltern, &kinder, &anzahl)) {
+        for (unsigned int i = 0; i < anzahl; ++i)
+            fenster.push_back(std::to_string(kinder[i]));
+        XFree(kinder);
+    }
+    XCloseDisplay(anzeige);
+    return fenster;
 }
 
 bool TXvfb::Bildschirmfoto(const std::string& Fenster, const std::string& Datei) const

@@ -31,6 +31,8 @@ public:
     bool Fokus(const std::string& Fenster) const;
     void Tasten(const std::vector<std::string>& Tasten) const;
     void Tippen(const std::string& TextUtf8) const;
+    // The top-level windows as xdotool names them, from the bottom of the stack to its top.
+    std::vector<std::string> Stapel() const;
     // A PNG of the window, when ImageMagick's import is there.
     bool Bildschirmfoto(const std::string& Fenster, const std::string& Datei) const;
 
