@@ -2,6 +2,7 @@
 
 #include "common/fehler.h"
 #include "common/text.h"
+#include "print/programmicon.h"
 #include "tmainform.h"
 
 #include <QSocketNotifier>
@@ -13,6 +14,8 @@
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
 {
     setApplicationName("QMX2");
+    // Every window of the program, the dialogs and message boxes with it.
+    setWindowIcon(ProgrammIcon());
 }
 
 bool TApplication::notify(QObject* Empfaenger, QEvent* Ereignis)

@@ -3,12 +3,14 @@
 #include "bildschirm.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "print/programmicon.h"
 #include "print/tdrucksimpel.h"
 #include "settings/bearbeiten.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
 #include "ui/autor.h"
+#include "ui/formular.h"
 #include "ui/taboutform.h"
 
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -33,37 +36,52 @@ const char* const SchliessenFrage =
     "Willst du das Programm wirklich beenden und keine Einsatzdepechen mehr automatisch "
     "erstellen?";
 
-const std::vector<std::string>& WillkommenZeilen()
+// The status line has room for one line: a report's line breaks are shown as blanks there
+// (a CR LF pair as one); the event log keeps them.
+QString EineZeile(QString Text)
 {
-    static const std::vector<std::string> zeilen = {
+    return Text.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+std::vector<std::string> WillkommenZeilen(const TAutor& Autor)
+{
+    constexpr const char* adresse = nullptr; // the author's web address, when there is one
+    constexpr const char* zeilen[] = {
         " ",
         " ",
         "Willkommen im Melvorad!",
         " ",
         " ",
-        Utf8ZuAnsi("Entwickelt für die Freiwillige Feuerwehr Wendborg"),
+        "Entwickelt für die Freiwillige Feuerwehr Wendborg",
         " ",
-        AutorWebAdresse,
-        Utf8ZuAnsi("Für weitere Informationen drücke F11."),
-        " ",
-        " ",
+        adresse,
+        "Für weitere Informationen drücke F11.",
         " ",
         " ",
-        Utf8ZuAnsi("Um eine Depesche manuell einzugeben drücke F2."),
-        Utf8ZuAnsi("Für Hilfe drücke F1."),
+        " ",
+        " ",
+        "Um eine Depesche manuell einzugeben drücke F2.",
+        "Für Hilfe drücke F1.",
     };
-    return zeilen;
+    std::vector<std::string> seite;
+    for (const char* zeile : zeilen)
+        if (zeile)
+            seite.push_back(Utf8ZuAnsi(zeile));
+        else if (!Autor.WebAdresse.empty())
+            seite.push_back(Autor.WebAdresse);
+    return seite;
 }
-
-} // namespace
 
 TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 {
     MainForm = this;
     setWindowTitle("QMX2 Melvorad");
-    QFont schrift("Tahoma");
-    schrift.setPixelSize(11);
-    setFont(schrift);
+    setWindowIcon(ProgrammIcon());
+    setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
     StatusText = new QLabel;
@@ -175,7 +193,7 @@ void TMainForm::Willkommen()
 {
     TDruckSimpel seite(Einstellungen->BildDPI);
     seite.SetTitel("Willkommen - FW " + Einstellungen->Feuerwehr);
-    seite.Zeilen = WillkommenZeilen();
+    seite.Zeilen = WillkommenZeilen(AutorAdressen());
     seite.Drucken();
     ScrollBox->SeiteZeigen(seite.Bild);
 }
@@ -233,7 +251,7 @@ void TMainForm::Melden(const std::string& Text)
 
 void TMainForm::StatusZeigen(const QString& Text, bool Fett)
 {
-    StatusText->setText(Text);
+    StatusText->setText(EineZeile(Text));
     QFont schrift = StatusText->font();
     schrift.setBold(Fett);
     StatusText->setFont(schrift);
@@ -249,7 +267,7 @@ bool TMainForm::eventFilter(QObject* Objekt, QEvent* Ereignis)
     if (!tipp.isEmpty())
         StatusZeigen(tipp, false);
     else if (FehlerLog)
-        StatusText->setText(AnsiZuQString(FehlerLog->LetzteMeldung));
+        StatusText->setText(EineZeile(AnsiZuQString(FehlerLog->LetzteMeldung)));
     return true;
 }
 
@@ -270,6 +288,9 @@ bool TMainForm::SchliessenBestaetigt()
 {
     QMessageBox frage(QMessageBox::Question, "QMX2", QString::fromUtf8(SchliessenFrage),
                       QMessageBox::Yes | QMessageBox::No, this);
+    // German also where Qt's translations are not installed.
+    frage.button(QMessageBox::Yes)->setText("&Ja");
+    frage.button(QMessageBox::No)->setText("&Nein");
     frage.setDefaultButton(QMessageBox::No);
     m_frage = &frage;
     const int antwort = frage.exec();

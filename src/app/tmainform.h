@@ -9,12 +9,15 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
 class TAuswertung;
+struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
 
@@ -84,6 +87,9 @@ private:
     std::exception_ptr m_ladefehler; // of the settings, reported once the log exists
     QMessageBox* m_frage = nullptr;  // the close question while it is open
 };
+
+// The lines of the welcome page; the author's web address stands among them when there is one.
+std::vector<std::string> WillkommenZeilen(const TAutor& Autor);
 
 // The one main window, set while it exists.
 extern TMainForm* MainForm;

@@ -1,7 +1,18 @@
 #pragma once
-// Where the program's author and the tool it was made with can be reached: shown and
-// opened by the about box, printed on the welcome page.
+// Where the program's author can be reached, as the build was configured (the CMake cache
+// variables MELVORAD_WEB and MELVORAD_MAIL, both empty unless given), and the tool it was
+// made with. An address left empty is not shown: the about box and the welcome page leave
+// its line out.
 
-inline constexpr const char* AutorWebAdresse = "https://melvorad.example.org/";
-inline constexpr const char* AutorMailAdresse = "melvorad@example.org";
-inline constexpr const char* WerkzeugWebAdresse = "https://werkzeug.example.org/";
+#include <string>
+
+struct TAutor {
+    std::string WebAdresse;  // Windows-1252, as shown
+    std::string MailAdresse; // without "mailto:"
+};
+
+// The addresses of this build.
+TAutor AutorAdressen();
+
+// The logo in the about box reads "gebaut mit C++ | Qt".
+inline constexpr const char* WerkzeugWebAdresse = "https://www.qt.io/";

@@ -43,7 +43,7 @@ QLabel* Bild(QWidget* Eltern, const QRect& Platz)
 }
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* Owner) : QDialog(Owner)
+TAboutForm::TAboutForm(QWidget* Owner, TAutor Autor) : QDialog(Owner), m_autor(std::move(Autor))
 {
     FesterDialog(*this, QString(), Breite, Hoehe);
     KnopfFarbe(*this);
@@ -102,8 +102,10 @@ void TAboutForm::BevelsBauen()
 void TAboutForm::LinksBauen()
 {
     const QFont schrift = FormSchrift(TSchrift::MsSansSerif, 11);
-    Label6 = NeuesLabel(this, AnsiZuQString(AutorWebAdresse), 72, 184);
-    Label7 = NeuesLabel(this, "mailto:" + AnsiZuQString(AutorMailAdresse), 72, 208);
+    Label6 = NeuesLabel(this, AnsiZuQString(m_autor.WebAdresse), 72, 184);
+    Label7 = NeuesLabel(this, "mailto:" + AnsiZuQString(m_autor.MailAdresse), 72, 208);
+    Label6->setVisible(!m_autor.WebAdresse.empty());
+    Label7->setVisible(!m_autor.MailAdresse.empty());
     ToolLogoImage = Bild(this, {280, 16, 88, 32});
     ToolLogoImage->setPixmap(QPixmap(":/ui/werkzeuglogo.png"));
     for (QLabel* link : {Label6, Label7}) {
@@ -179,7 +181,7 @@ std::string TAboutForm::MailZiel() const
 {
     // The version text without its leading word "Version".
     const QString version = VersionLabel->text().mid(7);
-    return "mailto:" + std::string(AutorMailAdresse) +
+    return "mailto:" + m_autor.MailAdresse +
            "?subject=" + QStringZuAnsi(NameLabel->text() + version);
 }
 
@@ -230,7 +232,7 @@ void TAboutForm::Label6MouseLeave(QLabel& Label)
 
 void TAboutForm::Label6Click()
 {
-    ShellOpen(AutorWebAdresse);
+    ShellOpen(m_autor.WebAdresse);
 }
 
 void TAboutForm::Label7Click()

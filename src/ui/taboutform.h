@@ -3,6 +3,8 @@
 // page and mail address. Beside it ShellOpen, which hands an address to the desktop and says
 // in German when the desktop cannot open it.
 
+#include "autor.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <string>
@@ -25,7 +27,8 @@ std::string ShellOpenFehlerText(const std::string& Target);
 
 class TAboutForm : public QDialog {
 public:
-    explicit TAboutForm(QWidget* Owner);
+    // A link whose address is empty is hidden.
+    explicit TAboutForm(QWidget* Owner, TAutor Autor = AutorAdressen());
 
     // Everything ShowAbout does before showing the box.
     void Vorbereiten(const std::string& InfoText, const QPixmap& Background);
@@ -33,6 +36,7 @@ public:
     int MemoZeilen() const;
     // How many lines the memo shows without scrolling.
     int MemoSichtbareZeilen() const;
+    const TAutor& Adressen() const { return m_autor; }
     // What a click on the mail link opens.
     std::string MailZiel() const;
 
@@ -61,4 +65,6 @@ private:
     void Label6Click();
     void Label7Click();
     void ToolLogoImageClick();
+
+    TAutor m_autor;
 };

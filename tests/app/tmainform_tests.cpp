@@ -1,13 +1,20 @@
 #include "app/tmainform.h"
 #include "app/tseitenansicht.h"
 #include "common/text.h"
+#include "print/programmicon.h"
 #include "print/tdrucksystemaufzeichnung.h"
 #include "ptygeraet.h"
 #include "testhilfe.h"
+#include "ui/autor.h"
+#include "ui/formular.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -85,6 +92,37 @@ TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
     EXPECT_FALSE(fenster->StatusText->font().bold());
 }
 
+// The status line has room for one line: each CR or LF reads as a blank there, a CR LF pair
+// as one; the event log keeps the report as it was.
+TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
+{
+    Tabellen();
+    Starten();
+    const struct {
+        std::string Text;
+        std::string Zeile;
+    } faelle[] = {
+        {"Fehler beim Einlesen der Drucker: x\r\nDrucker-Einstellungen wurden gel\xF6scht!",
+         "Fehler beim Einlesen der Drucker: x Drucker-Einstellungen wurden gel\xF6scht!"},
+        {"a\nb\rc", "a b c"},
+        {"a\r\n\r\nb\n\r", "a  b  "},
+    };
+    for (const auto& fall : faelle) {
+        fenster->Melden(fall.Text);
+        const std::string log = Log();
+        EXPECT_EQ(log.substr(log.size() - fall.Text.size() - 2), fall.Text + "\r\n");
+        EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
+                  fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
+        // Also when the last report comes back after a hint.
+        QStatusTipEvent tipp("Ein Hinweis");
+        QApplication::sendEvent(fenster->ScrollBox, &tipp);
+        QStatusTipEvent weg("");
+        QApplication::sendEvent(fenster->ScrollBox, &weg);
+        EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
+                  fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
+    }
+}
+
 TEST_F(TFenster, ReportThatCannotBeLoggedStillReachesTheStatusLine)
 {
     Tabellen();
@@ -93,6 +131,60 @@ TEST_F(TFenster, ReportThatCannotBeLoggedStillReachesTheStatusLine)
     fenster->Melden("nicht protokolliert");
     EXPECT_TRUE(fenster->StatusText->text().startsWith("nicht protokolliert ["));
     EXPECT_TRUE(fenster->StatusText->font().bold());
+}
+
+TEST_F(TFenster, WindowHasTheProgramIconAndTheDialogsFonts)
+{
+    fenster = std::make_unique<TMainForm>(drucker);
+    ASSERT_FALSE(fenster->windowIcon().isNull());
+    EXPECT_EQ(fenster->windowIcon().availableSizes(), ProgrammIcon().availableSizes());
+    const QFont dialoge = FormSchrift(TSchrift::Tahoma, 11);
+    EXPECT_EQ(fenster->font().families().join(", ").toStdString(),
+              dialoge.families().join(", ").toStdString());
+    EXPECT_EQ(fenster->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(fenster->StatusText->font()).family().toStdString(),
+              QFontInfo(dialoge).family().toStdString());
+}
+
+// Ja and Nein also where Qt's German translations are not installed (as here: none are
+// loaded); No is the default, and the program runs on with its ports open.
+TEST_F(TFenster, CloseQuestionAsksWithJaAndNeinAndNoKeepsTheProgramRunning)
+{
+    Tabellen();
+    Starten();
+    QStringList knoepfe;
+    bool neinVorgabe = false;
+    QTimer::singleShot(0, [&] {
+        auto* frage = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(frage, nullptr);
+        for (QAbstractButton* knopf : frage->buttons())
+            knoepfe.append(knopf->text());
+        neinVorgabe = frage->defaultButton() == frage->button(QMessageBox::No);
+        frage->button(QMessageBox::No)->click();
+    });
+    fenster->close();
+    knoepfe.sort();
+    EXPECT_EQ(knoepfe.join(" ").toStdString(), "&Ja &Nein");
+    EXPECT_TRUE(neinVorgabe);
+    EXPECT_TRUE(fenster->isVisible());
+    EXPECT_TRUE(fenster->Leitungen->EingangPort->Open());
+    EXPECT_EQ(Log(), "");
+}
+
+// The author's web address stands between the brigade line and the hint to F11, or the line
+// is left out when the build has none.
+TEST(WillkommenZeilen, TheWebAddressOnlyWhenThereIsOne)
+{
+    const std::vector<std::string> ohne = WillkommenZeilen(TAutor{});
+    ASSERT_EQ(ohne.size(), 14u);
+    EXPECT_EQ(ohne[5], "Entwickelt f\xFCr die Freiwillige Feuerwehr Wendborg");
+    EXPECT_EQ(ohne[6], " ");
+    EXPECT_EQ(ohne[7], "F\xFCr weitere Informationen dr\xFC"
+                       "cke F11.");
+    const std::vector<std::string> mit = WillkommenZeilen(TAutor{"https://wache.test/", ""});
+    ASSERT_EQ(mit.size(), 15u);
+    EXPECT_EQ(mit[7], "https://wache.test/");
+    EXPECT_TRUE(std::equal(mit.begin() + 8, mit.end(), ohne.begin() + 7));
 }
 
 // Missing tables are reported; telegrams are still received and evaluated with what exists.

@@ -16,6 +16,7 @@
 namespace {
 
 const std::string Kurz = "Melvorad\r\n\r\nKurz.";
+const TAutor Beide = {"https://wache.test/", "wache@wache.test"};
 const std::string MenueText = "Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
                               "Einsatzdepeschen\r\n\r\nEntwickelt f\xFCr die freiwillige "
                               "Feuerwehr Wendborg";
@@ -86,7 +87,7 @@ TEST(TAboutForm, CaptionNameVersionAndMailSubject)
     ASSERT_EQ(version.rfind("Version ", 0), 0u);
     EXPECT_NE(version.find("    built "), std::string::npos);
     EXPECT_EQ(form.MailZiel(),
-              std::string("mailto:") + AutorMailAdresse + "?subject=QMX2" + version.substr(7));
+              "mailto:" + form.Adressen().MailAdresse + "?subject=QMX2" + version.substr(7));
     EXPECT_EQ(form.size(), QSize(377, 240));
     EXPECT_EQ(form.Memo->geometry(), QRect(72, 64, 297, 97));
 }
@@ -96,7 +97,7 @@ TEST(TAboutForm, LinksUnderlineOnHoverAndOpenTheirTargets)
     TUrlEmpfaenger empfaenger;
     for (const char* schema : {"https", "mailto"})
         QDesktopServices::setUrlHandler(schema, &empfaenger, "Oeffnen");
-    TAboutForm form(nullptr);
+    TAboutForm form(nullptr, Beide);
     form.Vorbereiten(Kurz, QPixmap());
     form.show();
     for (QLabel* link : {form.Label6, form.Label7}) {
@@ -113,13 +114,37 @@ TEST(TAboutForm, LinksUnderlineOnHoverAndOpenTheirTargets)
     for (const char* schema : {"https", "mailto"})
         QDesktopServices::unsetUrlHandler(schema);
     ASSERT_EQ(empfaenger.Urls.size(), 3);
-    EXPECT_EQ(empfaenger.Urls[0], QUrl(AutorWebAdresse));
+    EXPECT_EQ(empfaenger.Urls[0], QUrl("https://wache.test/"));
     EXPECT_EQ(empfaenger.Urls[1].scheme(), "mailto");
-    EXPECT_EQ(empfaenger.Urls[1].path(), AutorMailAdresse);
+    EXPECT_EQ(empfaenger.Urls[1].path(), "wache@wache.test");
     EXPECT_EQ(empfaenger.Urls[1].query(QUrl::FullyDecoded).toStdString(),
               "subject=" +
                   QStringZuAnsi(form.NameLabel->text() + form.VersionLabel->text().mid(7)));
     EXPECT_EQ(empfaenger.Urls[2], QUrl(WerkzeugWebAdresse));
+}
+
+// An address the build was not given has no line; one it was given is shown.
+TEST(TAboutForm, LinksOnlyForTheAddressesThereAre)
+{
+    const TAutor faelle[] = {{}, {"https://wache.test/", ""}, {"", "wache@wache.test"}, Beide};
+    for (const TAutor& autor : faelle) {
+        TAboutForm form(nullptr, autor);
+        form.Vorbereiten(Kurz, QPixmap());
+        EXPECT_EQ(form.Label6->isHidden(), autor.WebAdresse.empty()) << autor.WebAdresse;
+        EXPECT_EQ(form.Label6->text(), AnsiZuQString(autor.WebAdresse));
+        EXPECT_EQ(form.Label7->isHidden(), autor.MailAdresse.empty()) << autor.MailAdresse;
+        EXPECT_EQ(form.Label7->text(), AnsiZuQString("mailto:" + autor.MailAdresse));
+    }
+}
+
+// The box shows what the build was configured with (MELVORAD_WEB, MELVORAD_MAIL).
+TEST(TAboutForm, AddressesComeFromTheBuild)
+{
+    EXPECT_EQ(AnsiZuUtf8(AutorAdressen().WebAdresse), TEST_MELVORAD_WEB);
+    EXPECT_EQ(AnsiZuUtf8(AutorAdressen().MailAdresse), TEST_MELVORAD_MAIL);
+    TAboutForm form(nullptr);
+    EXPECT_EQ(form.Adressen().WebAdresse, AutorAdressen().WebAdresse);
+    EXPECT_EQ(form.Adressen().MailAdresse, AutorAdressen().MailAdresse);
 }
 
 // The offscreen platform has no desktop services: every open fails as on a desktop
