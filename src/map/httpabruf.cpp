@@ -225,14 +225,15 @@ std::string Grund(CURLcode Code, const TTransfer& Transfer, const char* FehlerPu
 std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const std::string& Wozu)
 {
     CurlVorbereiten();
+    // Before the handles: libcurl writes into both until its cleanup has closed the sockets.
+    TTransfer transfer;
+    transfer.Grenzen = &Grenzen;
+    char fehlerPuffer[CURL_ERROR_SIZE] = {};
     const TCurl curl(curl_easy_init(), curl_easy_cleanup);
     const TMulti multi(curl_multi_init(), curl_multi_cleanup);
     if (!curl || !multi)
         throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
                                  "gbar");
-    TTransfer transfer;
-    transfer.Grenzen = &Grenzen;
-    char fehlerPuffer[CURL_ERROR_SIZE] = {};
     Einrichten(curl.get(), Url, transfer, fehlerPuffer);
     curl_multi_add_handle(multi.get(), curl.get());
     CURLcode code = CURLE_OK;
