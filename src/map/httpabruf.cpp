@@ -1,27 +1,40 @@
 #include "httpabruf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
+#include <linux/tcp.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using TUhr = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a running transfer looks at the abort flag.
+constexpr milliseconds AbbruchTakt{20};
 
 // What the callbacks of one transfer see and leave behind.
 struct TTransfer {
-    CURL* Curl = nullptr;
     const THttpGrenzen* Grenzen = nullptr;
     std::string Koerper;
     std::string StatusZeile;
     bool ZuGross = false;
-    bool Abgebrochen = false;
-    bool Stillstand = false;
-    bool Verbunden = false;
-    TUhr::time_point LetztesLebenszeichen = TUhr::now();
+    // The transfer's open sockets (more than one while IPv6 and IPv4 are both tried).
+    std::vector<curl_socket_t> Sockel;
 };
+
+// How a transfer ended.
+enum class TEnde { Fertig, Abgebrochen, Frist };
+
+using TCurl = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using TMulti = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 
 void CurlVorbereiten()
 {
@@ -50,7 +63,6 @@ std::size_t KoerperSchreiben(char* Daten, std::size_t Groesse, std::size_t Anzah
         return 0; // any count other than menge ends the transfer
     }
     transfer.Koerper.append(Daten, menge);
-    transfer.LetztesLebenszeichen = TUhr::now();
     return menge;
 }
 
@@ -60,35 +72,20 @@ std::size_t KopfzeileLesen(char* Daten, std::size_t Groesse, std::size_t Anzahl,
     const std::string_view zeile(Daten, Groesse * Anzahl);
     if (zeile.starts_with("HTTP/"))
         transfer.StatusZeile = Bereinigt(zeile);
-    transfer.LetztesLebenszeichen = TUhr::now();
     return zeile.size();
 }
 
-// Called often during a transfer, about once a second when nothing arrives: the abort
-// flag and the inactivity time-out, which libcurl has no millisecond setting for.
-int FortschrittPruefen(void* Nutzer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int SockelMerken(void* Nutzer, curl_socket_t Sockel, curlsocktype Art)
 {
-    auto& transfer = *static_cast<TTransfer*>(Nutzer);
-    if (transfer.Grenzen->Abbruch && transfer.Grenzen->Abbruch->load()) {
-        transfer.Abgebrochen = true;
-        return 1;
-    }
-    const auto jetzt = TUhr::now();
-    if (!transfer.Verbunden) {
-        curl_off_t bereit = 0;
-        curl_easy_getinfo(transfer.Curl, CURLINFO_PRETRANSFER_TIME_T, &bereit);
-        if (bereit > 0) {
-            transfer.Verbunden = true;
-            transfer.LetztesLebenszeichen = jetzt;
-        }
-        return 0;
-    }
-    if (jetzt - transfer.LetztesLebenszeichen >
-        std::chrono::milliseconds(transfer.Grenzen->ZeitMs)) {
-        transfer.Stillstand = true;
-        return 1;
-    }
-    return 0;
+    if (Art == CURLSOCKTYPE_IPCXN)
+        static_cast<TTransfer*>(Nutzer)->Sockel.push_back(Sockel);
+    return CURL_SOCKOPT_OK;
+}
+
+int SockelSchliessen(void* Nutzer, curl_socket_t Sockel)
+{
+    std::erase(static_cast<TTransfer*>(Nutzer)->Sockel, Sockel);
+    return close(Sockel);
 }
 
 void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* FehlerPuffer)
@@ -98,6 +95,9 @@ void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* F
     curl_easy_setopt(Curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT_MS, Transfer.Grenzen->ZeitMs);
+    // A name look-up still running at the time limit is left to end on its own thread
+    // instead of being waited for.
+    curl_easy_setopt(Curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(Curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(Transfer.Grenzen->MaxBytes));
     curl_easy_setopt(Curl, CURLOPT_ERRORBUFFER, FehlerPuffer);
@@ -105,9 +105,86 @@ void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* F
     curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Transfer);
     curl_easy_setopt(Curl, CURLOPT_HEADERFUNCTION, KopfzeileLesen);
     curl_easy_setopt(Curl, CURLOPT_HEADERDATA, &Transfer);
-    curl_easy_setopt(Curl, CURLOPT_XFERINFOFUNCTION, FortschrittPruefen);
-    curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, &Transfer);
-    curl_easy_setopt(Curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(Curl, CURLOPT_SOCKOPTFUNCTION, SockelMerken);
+    curl_easy_setopt(Curl, CURLOPT_SOCKOPTDATA, &Transfer);
+    curl_easy_setopt(Curl, CURLOPT_CLOSESOCKETFUNCTION, SockelSchliessen);
+    curl_easy_setopt(Curl, CURLOPT_CLOSESOCKETDATA, &Transfer);
+}
+
+// Runs the transfer until it ends by itself, the abort flag is set or the time limit of the
+// whole request has passed. libcurl's own checks of a stalled transfer come about once a
+// second; this loop wakes when the limit is due.
+TEnde Ausfuehren(CURLM* Multi, const THttpGrenzen& Grenzen, CURLcode& Code)
+{
+    const auto frist = TUhr::now() + milliseconds(Grenzen.ZeitMs);
+    for (;;) {
+        int laufend = 0;
+        if (const CURLMcode m = curl_multi_perform(Multi, &laufend); m != CURLM_OK) {
+            Code = CURLE_FAILED_INIT;
+            return TEnde::Fertig;
+        }
+        if (laufend == 0)
+            break;
+        if (Grenzen.Abbruch && Grenzen.Abbruch->load())
+            return TEnde::Abgebrochen;
+        const auto rest = frist - TUhr::now();
+        if (rest <= TUhr::duration::zero())
+            return TEnde::Frist;
+        const auto warten = std::min(std::chrono::ceil<milliseconds>(rest), AbbruchTakt);
+        curl_multi_poll(Multi, nullptr, 0, int(warten.count()), nullptr);
+    }
+    int offen = 0;
+    const CURLMsg* nachricht = curl_multi_info_read(Multi, &offen);
+    Code = nachricht && nachricht->msg == CURLMSG_DONE ? nachricht->data.result : CURLE_FAILED_INIT;
+    return TEnde::Fertig;
+}
+
+std::string Ms(long ZeitMs)
+{
+    return std::to_string(ZeitMs) + " ms";
+}
+
+// What the connection had from the server when the time ran out, as the kernel counted it:
+// libcurl hands on the head only line by line, so a head that drips would look like silence.
+struct TEmpfang {
+    bool Verbunden = false;
+    std::uint64_t Bytes = 0;
+    milliseconds Stille = milliseconds::max(); // since the last byte
+};
+
+TEmpfang Empfang(CURL* Curl, const TTransfer& Transfer)
+{
+    TEmpfang empfang;
+    curl_off_t verbunden = 0;
+    curl_easy_getinfo(Curl, CURLINFO_CONNECT_TIME_T, &verbunden);
+    empfang.Verbunden = verbunden > 0;
+    for (const curl_socket_t sockel : Transfer.Sockel) {
+        tcp_info info{};
+        socklen_t laenge = sizeof info;
+        if (getsockopt(sockel, IPPROTO_TCP, TCP_INFO, &info, &laenge) != 0 ||
+            laenge < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received ||
+            info.tcpi_bytes_received == 0)
+            continue;
+        empfang.Bytes += info.tcpi_bytes_received;
+        empfang.Stille = std::min(empfang.Stille, milliseconds(info.tcpi_last_data_recv));
+    }
+    return empfang;
+}
+
+// The German reason of a request that ran out of time.
+std::string FristGrund(CURL* Curl, const TTransfer& Transfer)
+{
+    const long zeitMs = Transfer.Grenzen->ZeitMs;
+    const TEmpfang empfang = Empfang(Curl, Transfer);
+    if (!empfang.Verbunden)
+        return "keine Verbindung innerhalb von " + Ms(zeitMs);
+    if (empfang.Bytes == 0)
+        return "keine Antwort innerhalb von " + Ms(zeitMs);
+    // Silent for the second half of the time: it stopped; otherwise it still trickles.
+    const std::string ganz = ": die ganze Anfrage dauerte l\xE4nger als " + Ms(zeitMs);
+    if (empfang.Stille * 2 >= milliseconds(zeitMs))
+        return "der Server antwortet nicht mehr" + ganz;
+    return "der Server sendet zu langsam" + ganz;
 }
 
 std::string GroesseText(std::size_t Bytes)
@@ -115,18 +192,16 @@ std::string GroesseText(std::size_t Bytes)
     return std::to_string(Bytes / (1024 * 1024)) + " MB";
 }
 
-// The German reason of a failed transfer.
+// The German reason of a transfer that libcurl ended with an error.
 std::string Grund(CURLcode Code, const TTransfer& Transfer, const char* FehlerPuffer)
 {
-    if (Transfer.Abgebrochen)
-        return "abgebrochen";
     if (Transfer.ZuGross || Code == CURLE_FILESIZE_EXCEEDED)
         return "Antwort gr\xF6\xDF"
                "er als " +
                GroesseText(Transfer.Grenzen->MaxBytes);
-    if (Transfer.Stillstand || Code == CURLE_OPERATION_TIMEDOUT)
-        return "keine Antwort innerhalb von " + std::to_string(Transfer.Grenzen->ZeitMs) + " ms";
     switch (Code) {
+    case CURLE_OPERATION_TIMEDOUT: // only the connect time-out is left to libcurl
+        return "keine Verbindung innerhalb von " + Ms(Transfer.Grenzen->ZeitMs);
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Rechnername unbekannt";
     case CURLE_COULDNT_CONNECT:
@@ -150,17 +225,26 @@ std::string Grund(CURLcode Code, const TTransfer& Transfer, const char* FehlerPu
 std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const std::string& Wozu)
 {
     CurlVorbereiten();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   curl_easy_cleanup);
-    if (!curl)
-        throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
-                                 "gbar");
+    // Before the handles: libcurl writes into both until its cleanup has closed the sockets.
     TTransfer transfer;
-    transfer.Curl = curl.get();
     transfer.Grenzen = &Grenzen;
     char fehlerPuffer[CURL_ERROR_SIZE] = {};
+    const TCurl curl(curl_easy_init(), curl_easy_cleanup);
+    const TMulti multi(curl_multi_init(), curl_multi_cleanup);
+    if (!curl || !multi)
+        throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
+                                 "gbar");
     Einrichten(curl.get(), Url, transfer, fehlerPuffer);
-    const CURLcode code = curl_easy_perform(curl.get());
+    curl_multi_add_handle(multi.get(), curl.get());
+    CURLcode code = CURLE_OK;
+    const TEnde ende = Ausfuehren(multi.get(), Grenzen, code);
+    // Read while the connection is still there.
+    const std::string fristGrund = ende == TEnde::Frist ? FristGrund(curl.get(), transfer) : "";
+    curl_multi_remove_handle(multi.get(), curl.get());
+    if (ende == TEnde::Abgebrochen)
+        throw EHttpFehler(Wozu + ": abgebrochen");
+    if (ende == TEnde::Frist)
+        throw EHttpFehler(Wozu + ": " + fristGrund);
     if (code != CURLE_OK)
         throw EHttpFehler(Wozu + ": " + Grund(code, transfer, fehlerPuffer));
     long status = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// One plain HTTP GET through libcurl with the limits a map fetch needs: connect and
-// inactivity time-outs, a cap on the answer's size, no redirects, and a flag that aborts a
-// running transfer. No reports and no UI: it may run on any thread.
+// One plain HTTP GET through libcurl with the limits a map fetch needs: a time limit for the
+// whole request, whatever the server does, a cap on the answer's size, no redirects, and a
+// flag that aborts a running transfer. No reports and no UI: it may run on any thread.
 
 #include "common/fehler.h"
 
@@ -9,12 +9,18 @@
 #include <cstddef>
 #include <string>
 
-// A request that brought no usable answer: no connection, a time-out, an error status.
+// A request that brought no usable answer: no connection, the time limit, an error status.
 MELVORAD_EXCEPTION(EHttpFehler, Exception);
 
+// The time limit of one request when the settings name none: short, since an alarm page
+// waits for the map.
+inline constexpr long StandardZeitMs = 3000;
+
 struct THttpGrenzen {
-    // Connect time-out and inactivity time-out while reading, each in milliseconds.
-    long ZeitMs = 10000;
+    // The time one request may take in all, in milliseconds: connecting, waiting for the
+    // answer and reading it. So it is also the connect time-out and the inactivity
+    // time-out.
+    long ZeitMs = StandardZeitMs;
     std::size_t MaxBytes = 4 * 1024 * 1024;
     // Set from another thread (or a signal handler) to end a running transfer at once.
     const std::atomic<bool>* Abbruch = nullptr;

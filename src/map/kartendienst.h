@@ -18,10 +18,9 @@ struct TKartenDienst {
     THttpGrenzen Grenzen;
 };
 
-// Hosts and time-out from the settings: ConnectTimeout > 0 is the connect and the
-// inactivity time-out in ms; 0 (or a negative value) means the bounded default.
+// Hosts and time limit from the settings: ConnectTimeout > 0 is the time limit of each
+// request in ms; 0 (or a negative value) means StandardZeitMs.
 TKartenDienst KartenDienst(const TEinstellungen& Einstellungen);
-inline constexpr long StandardZeitMs = 10000;
 
 // What the two requests brought: the image bytes (empty when there is no map) and the
 // failure of a request, if one failed; a failed search means no image request.

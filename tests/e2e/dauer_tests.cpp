@@ -153,7 +153,8 @@ protected:
                 },
                 60s))
                 << programm->Konsole();
-            Senden(buendel);
+            // Senden asserts; a burst that did not go out ends the run here.
+            ASSERT_NO_FATAL_FAILURE(Senden(buendel));
             gesendet += std::size_t(std::count(buendel.begin(), buendel.end(), '\0'));
         }
         ASSERT_TRUE(WarteBis(
@@ -183,7 +184,10 @@ protected:
         EXPECT_EQ(Station.KartenZiele().size(), 2 * voll);
         // Two jobs per dispatch; CUPS keeps only the latest jobs, their ids count on.
         ASSERT_TRUE(WarteBis(
-            [&] { return Station.Cupsd->Auftraege().back().Id == int(2 * Sendungen.size()); },
+            [&] {
+                const auto auftraege = Station.Cupsd->Auftraege();
+                return !auftraege.empty() && auftraege.back().Id == int(2 * Sendungen.size());
+            },
             30s));
 
         std::printf("%zu Depeschen (%zu voll) in %.1f s, %.0f ms je Depesche\n"

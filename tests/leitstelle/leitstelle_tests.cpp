@@ -91,7 +91,8 @@ TEST(Leitstelle, SendsEachTelegramFollowedByOneNul)
         const TPtyLeitung leitung;
         std::vector<std::string> argumente = {leitung.Pfad()};
         argumente.insert(argumente.end(), fall.Argumente.begin(), fall.Argumente.end());
-        const TLeitstellenLauf lauf = Leitstelle(argumente, &leitung);
+        const TLeitstellenLauf lauf =
+            Leitstelle(argumente, &leitung, MindestensBytes(fall.Erwartet.size()));
         EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
         EXPECT_EQ(lauf.Bytes, fall.Erwartet);
         EXPECT_EQ(lauf.Ausgabe,
@@ -104,9 +105,10 @@ TEST(Leitstelle, DefaultsAreOwnUnitCurrentTimeAndCountingNumbers)
 {
     const TPtyLeitung leitung;
     const TLeitstellenLauf lauf =
-        Leitstelle({leitung.Pfad(), "--beispiele", "--abstand", "0"}, &leitung);
+        Leitstelle({leitung.Pfad(), "--beispiele", "--abstand", "0"}, &leitung,
+                   MindestensTelegramme(BeispielAlarme().size()));
     ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
-    ASSERT_EQ(lauf.Bytes.back(), '\0');
+    ASSERT_TRUE(lauf.Bytes.ends_with('\0')) << AnsiZuUtf8(lauf.Bytes);
     const auto telegramme = Telegramme(lauf.Bytes);
     ASSERT_EQ(telegramme.size(), BeispielAlarme().size());
     std::uint32_t vorige = 0;
@@ -167,7 +169,7 @@ TEST(Leitstelle, FileTelegramsInUtf8OrWindows1252)
         const TPtyLeitung leitung;
         const TLeitstellenLauf lauf = Leitstelle(
             {leitung.Pfad(), "--datei", verzeichnis.Datei("telegramme.txt"), "--abstand", "0,01"},
-            &leitung);
+            &leitung, MindestensBytes(fall.Erwartet.size()));
         EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
         EXPECT_EQ(lauf.Bytes, fall.Erwartet);
     }
@@ -234,7 +236,7 @@ TEST(Leitstelle, PacesBytesAtTheLineSpeed)
         const TLeitstellenLauf lauf =
             Leitstelle({leitung.Pfad(), "--datei", verzeichnis.Datei("lang.txt"), "--baud",
                         std::to_string(takt.Baud)},
-                       &leitung);
+                       &leitung, MindestensBytes(takt.Bytes));
         ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
         ASSERT_EQ(lauf.Bytes.size(), takt.Bytes);
         const std::chrono::nanoseconds byte(10'000'000'000 / takt.Baud);

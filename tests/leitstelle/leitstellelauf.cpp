@@ -1,5 +1,6 @@
 #include "leitstellelauf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -96,41 +97,61 @@ TPtyLeitung::~TPtyLeitung()
     ::close(m_master);
 }
 
-TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPtyLeitung* Leitung)
+TVollstaendig MindestensBytes(std::size_t Bytes)
 {
+    return [Bytes](const std::string& Da) { return Da.size() >= Bytes; };
+}
+
+TVollstaendig MindestensTelegramme(std::size_t Anzahl)
+{
+    return [Anzahl](const std::string& Da) {
+        return std::size_t(std::count(Da.begin(), Da.end(), '\0')) >= Anzahl;
+    };
+}
+
+TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPtyLeitung* Leitung,
+                            const TVollstaendig& Vollstaendig)
+{
+    using TUhr = TLeitstellenLauf::TUhr;
     TLeitstellenLauf lauf;
-    lauf.Start = TLeitstellenLauf::TUhr::now();
+    lauf.Start = TUhr::now();
+    const auto frist = lauf.Start + std::chrono::milliseconds(Frist);
     const TKind kind = Starten(Argumente);
-    bool offen = true;
+    bool laeuft = true;
     int status = 0;
-    while (offen && lauf.Start + std::chrono::milliseconds(Frist) > TLeitstellenLauf::TUhr::now()) {
-        pollfd warten[3] = {{kind.Ausgabe, POLLIN, 0},
-                            {kind.Fehler, POLLIN, 0},
+    // What was written just before the end may still be on its way through the pty.
+    const auto fertig = [&] {
+        return !laeuft && (!Leitung || !Vollstaendig || Vollstaendig(lauf.Bytes));
+    };
+    while (!fertig() && TUhr::now() < frist) {
+        // Once the simulator has ended, only the line is left to wait for.
+        pollfd warten[3] = {{laeuft ? kind.Ausgabe : -1, POLLIN, 0},
+                            {laeuft ? kind.Fehler : -1, POLLIN, 0},
                             {Leitung ? Leitung->Master() : -1, POLLIN, 0}};
-        ::poll(warten, 3, 1);
+        ::poll(warten, 3, laeuft ? 1 : 100);
         if (Leitung) {
             Abholen(Leitung->Master(), lauf.Bytes);
-            lauf.Ankunft.resize(lauf.Bytes.size(), TLeitstellenLauf::TUhr::now());
+            lauf.Ankunft.resize(lauf.Bytes.size(), TUhr::now());
         }
+        if (!laeuft)
+            continue;
         Abholen(kind.Ausgabe, lauf.Ausgabe);
         Abholen(kind.Fehler, lauf.Fehler);
         if (::waitpid(kind.Pid, &status, WNOHANG) == kind.Pid) {
-            lauf.Ende = TLeitstellenLauf::TUhr::now();
-            offen = false;
+            lauf.Ende = TUhr::now();
+            laeuft = false;
         }
     }
-    if (offen) {
+    if (laeuft) {
         ::kill(kind.Pid, SIGKILL);
         ::waitpid(kind.Pid, &status, 0);
-        lauf.Ende = TLeitstellenLauf::TUhr::now();
+        lauf.Ende = TUhr::now();
     }
     Leeren(kind.Ausgabe, lauf.Ausgabe);
     Leeren(kind.Fehler, lauf.Fehler);
-    // What was written just before the end may still be on its way through the pty.
     if (Leitung) {
-        pollfd rest{Leitung->Master(), POLLIN, 0};
-        while (::poll(&rest, 1, 50) > 0 && Abholen(Leitung->Master(), lauf.Bytes))
-            lauf.Ankunft.resize(lauf.Bytes.size(), TLeitstellenLauf::TUhr::now());
+        Abholen(Leitung->Master(), lauf.Bytes);
+        lauf.Ankunft.resize(lauf.Bytes.size(), TUhr::now());
     }
     ::close(kind.Ausgabe);
     ::close(kind.Fehler);

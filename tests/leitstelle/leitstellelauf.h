@@ -3,6 +3,8 @@
 // the far side while the simulator writes, and notes when each byte arrived.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ struct TLeitstellenLauf {
     TUhr::time_point Ende;                 // once it had ended
 };
 
+// Whether the bytes on the line are all the test waits for.
+using TVollstaendig = std::function<bool(const std::string& Bytes)>;
+
 // Runs the simulator with the arguments (the pty's path is not added) and reads the line
-// until it ends.
-TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPtyLeitung* Leitung);
+// until the simulator has ended and Vollstaendig holds for what arrived, or a minute has
+// passed. Without Vollstaendig (a run that sends nothing) the line is read once at the end.
+TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPtyLeitung* Leitung,
+                            const TVollstaendig& Vollstaendig = {});
+
+// Waits for at least this many bytes; for the NULs of this many telegrams.
+TVollstaendig MindestensBytes(std::size_t Bytes);
+TVollstaendig MindestensTelegramme(std::size_t Anzahl);

@@ -108,6 +108,8 @@ TEST(PruefenKarte, ZeigtFehlerWieDasProgrammSieMeldet)
         {"kein-gif", "EBildKorrupt: \"Das Kartenbild ist kein lesbares GIF-Bild (18 Bytes).\""},
         {"ohne-url", "Keine Karte: die Antwort des Kartendienstes nennt kein Bild"},
         {"leer", "Keine Karte: die Antwort des Kartendienstes nennt kein Bild"},
+        {"tropfen", "EHttpFehler: \"Kartensuche bei %: der Server sendet zu langsam: die ganze "
+                    "Anfrage dauerte länger als 3000 ms\""},
     };
     for (const auto& [verhalten, meldung] : faelle) {
         SCOPED_TRACE(verhalten);

@@ -5,10 +5,14 @@
 #include "settings/teinstellungen.h"
 
 #include <QBuffer>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,27 +150,121 @@ TEST_F(KarteTest, ZweiterAbrufGibtDieAlteKarteFrei)
     EXPECT_EQ(Melder.Meldungen.size(), 1u);
 }
 
-TEST_F(KarteTest, SchweigenderServerEndetNachDerZeitgrenze)
+// However the server stalls, a request ends at its time limit, and the report says how it
+// stalled. The drips would take seconds; the upper bounds only catch a request that waits
+// for them.
+TEST_F(KarteTest, LangsamerServerEndetNachDerZeitgrenze)
 {
-    for (const bool beiDerSuche : {true, false}) {
-        SCOPED_TRACE(beiDerSuche ? "Suche" : "Bild");
-        (beiDerSuche ? Suche : Bild).Schweigen = true;
+    struct TFall {
+        const char* Name;
+        bool BeiDerSuche;
+        TServerAntwort Antwort;
+        std::string Grund;
+    };
+    using std::chrono::milliseconds;
+    const TServerAntwort seite = Suche;
+    const TServerAntwort gif = Bild;
+    // Each line of the head comes within the limit, the whole answer after five seconds.
+    const auto tropfend = [](TServerAntwort Antwort) {
+        Antwort.Tropfen = milliseconds(10);
+        Antwort.Koerper += std::string(500, ' ');
+        return Antwort;
+    };
+    const auto verstummt = [](TServerAntwort Antwort) {
+        Antwort.Schweigen = true;
+        Antwort.SchweigenNach = 60; // the status line and part of the head
+        return Antwort;
+    };
+    const std::string zuLangsam = "der Server sendet zu langsam: die ganze Anfrage dauerte "
+                                  "l\xE4nger als 300 ms";
+    const std::string verstummen = "der Server antwortet nicht mehr: die ganze Anfrage dauerte "
+                                   "l\xE4nger als 300 ms";
+    const TFall faelle[] = {
+        {"Suche schweigt", true, Schweigend(), "keine Antwort innerhalb von 300 ms"},
+        {"Bild schweigt", false, Schweigend(), "keine Antwort innerhalb von 300 ms"},
+        {"Suche tropft", true, tropfend(seite), zuLangsam},
+        {"Bild tropft", false, tropfend(gif), zuLangsam},
+        {"Suche verstummt", true, verstummt(seite), verstummen},
+        {"Bild verstummt", false, verstummt(gif), verstummen},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        Suche = fall.BeiDerSuche ? fall.Antwort : seite;
+        Bild = fall.BeiDerSuche ? gif : fall.Antwort;
         Melder.Meldungen.clear();
+        const std::size_t vorher = Server.Anfragen().size();
         TGoogleMap karte(Dienst(300), Melder);
         const auto start = TUhr::now();
         karte.Abrufen("Hauptstr. 1");
-        EXPECT_GE(Sekunden(start), 0.3);
-        EXPECT_LT(Sekunden(start), 5.0);
+        const double dauer = Sekunden(start);
+        std::cout << fall.Name << ": " << int(dauer * 1000) << " ms\n";
+        EXPECT_GE(dauer, 0.3);
+        EXPECT_LT(dauer, 2.0);
         EXPECT_EQ(karte.Bitmap, nullptr);
-        const std::string wozu = beiDerSuche ? "Kartensuche bei " : "Kartenbild von ";
+        EXPECT_EQ(Server.Anfragen().size() - vorher, fall.BeiDerSuche ? 1u : 2u);
+        const std::string wozu = fall.BeiDerSuche ? "Kartensuche bei " : "Kartenbild von ";
         EXPECT_EQ(Melder.Meldungen,
-                  std::vector<std::string>{"EHttpFehler: \"" + wozu + Server.Host() +
-                                           ": keine Antwort innerhalb von 300 ms\""});
-        Suche.Schweigen = Bild.Schweigen = false;
+                  std::vector<std::string>{"EHttpFehler: \"" + wozu + Server.Host() + ": " +
+                                           fall.Grund + "\""});
     }
 }
 
-// ConnectTimeout 0 must not mean "wait for ever": it is bounded at 10 seconds.
+// Each request has its own limit: a slow search that makes it in time, then an image that
+// drips, end after about one and a half limits, never after the drip.
+TEST_F(KarteTest, GanzerAbrufEndetNachHoechstensZweiZeitgrenzen)
+{
+    Suche.Verzoegerung = std::chrono::milliseconds(600);
+    Bild.Tropfen = std::chrono::milliseconds(20);
+    Bild.Koerper += std::string(500, ' '); // about twelve seconds for the whole answer
+    TGoogleMap karte(Dienst(1000), Melder);
+    const auto start = TUhr::now();
+    karte.Abrufen("Hauptstr. 1");
+    const double dauer = Sekunden(start);
+    std::cout << "Suche nach 600 ms, Bild tropft: " << int(dauer * 1000) << " ms\n";
+    RecordProperty("Dauer_ms", int(dauer * 1000));
+    EXPECT_LT(dauer, 5.0);
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(Server.Anfragen().size(), 2u);
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{"EHttpFehler: \"Kartenbild von " + Server.Host() +
+                                       ": der Server sendet zu langsam: die ganze Anfrage "
+                                       "dauerte l\xE4nger als 1000 ms\""});
+}
+
+// A listener whose queue is full drops each new connection request, as an overloaded host
+// does: the connect is cut at the time limit.
+TEST(KarteOhneVerbindung, VollerServerWirdNachDerZeitgrenzeGemeldet)
+{
+    const int lauscher = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof adresse;
+    ASSERT_EQ(bind(lauscher, reinterpret_cast<sockaddr*>(&adresse), laenge), 0);
+    ASSERT_EQ(listen(lauscher, 0), 0);
+    ASSERT_EQ(getsockname(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
+    const int erster = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(erster, reinterpret_cast<sockaddr*>(&adresse), laenge), 0);
+
+    TMelderAufzeichnung melder;
+    TKartenDienst dienst;
+    dienst.SuchHost = dienst.BildHost = "127.0.0.1:" + std::to_string(ntohs(adresse.sin_port));
+    dienst.Grenzen.ZeitMs = 300;
+    TGoogleMap karte(dienst, melder);
+    const auto start = TUhr::now();
+    karte.Abrufen("Hauptstr. 1");
+    const double dauer = Sekunden(start);
+    std::cout << "Server nimmt nicht an: " << int(dauer * 1000) << " ms\n";
+    EXPECT_LT(dauer, 2.0);
+    EXPECT_EQ(karte.Bitmap, nullptr);
+    EXPECT_EQ(melder.Meldungen,
+              std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + dienst.SuchHost +
+                                       ": keine Verbindung innerhalb von 300 ms\""});
+    close(erster);
+    close(lauscher);
+}
+
+// ConnectTimeout 0 must not mean "wait for ever": it is bounded at 3 seconds a request.
 TEST_F(KarteTest, ZeitgrenzeNullIstBegrenzt)
 {
     TTestVerzeichnis verzeichnis;
@@ -177,10 +275,13 @@ TEST_F(KarteTest, ZeitgrenzeNullIstBegrenzt)
     TGoogleMap karte(einstellungen, Melder);
     const auto start = TUhr::now();
     karte.Abrufen("Hauptstr. 1");
-    EXPECT_GE(Sekunden(start), 10.0);
-    EXPECT_LT(Sekunden(start), 20.0);
-    ASSERT_EQ(Melder.Meldungen.size(), 1u);
-    EXPECT_NE(Melder.Meldungen[0].find("keine Antwort innerhalb von 10000 ms"), std::string::npos);
+    const double dauer = Sekunden(start);
+    std::cout << "ConnectTimeout=0, Suche schweigt: " << int(dauer * 1000) << " ms\n";
+    EXPECT_GE(dauer, 3.0);
+    EXPECT_LT(dauer, 9.0);
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + Server.Host() +
+                                       ": keine Antwort innerhalb von 3000 ms\""});
 }
 
 TEST_F(KarteTest, GeschlossenerPortWirdGemeldet)
@@ -213,8 +314,9 @@ TEST_F(KarteTest, AbrufAufEinemArbeitsfadenMitAbbruch)
     dienst.Grenzen.Abbruch = &abbruch;
     Suche.Schweigen = true;
     const auto start = TUhr::now();
+    const std::size_t vorher = Server.Anfragen().size();
     auto haengt = std::async(std::launch::async, KarteHolen, dienst, "Hauptstr. 1", 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Server.WarteAufAnfragen(vorher + 1, std::chrono::seconds(10)));
     abbruch = true;
     karte.Uebernehmen(haengt.get());
     EXPECT_LT(Sekunden(start), 5.0);

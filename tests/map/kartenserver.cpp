@@ -132,6 +132,12 @@ std::vector<std::string> TKartenServer::Anfragen() const
     return m_anfragen;
 }
 
+bool TKartenServer::WarteAufAnfragen(std::size_t Anzahl, std::chrono::milliseconds Frist) const
+{
+    std::unique_lock sperre(m_sperre);
+    return m_neueAnfrage.wait_for(sperre, Frist, [&] { return m_anfragen.size() >= Anzahl; });
+}
+
 void TKartenServer::Laufen()
 {
     while (AufDaten(m_lauscher, -1)) {
@@ -173,13 +179,31 @@ void TKartenServer::Bedienen(int Verbindung)
         if (poll(&wecker, 1, int(antwort.Verzoegerung.count())) > 0)
             return;
     }
+    const std::string text = Antworttext(antwort);
     if (antwort.Schweigen) {
+        AllesSenden(Verbindung, text.substr(0, antwort.SchweigenNach));
         // Hold the connection until the client closes it or the server stops.
         while (AufDaten(Verbindung, -1) && recv(Verbindung, puffer, sizeof puffer, 0) > 0) {
         }
         return;
     }
-    AllesSenden(Verbindung, Antworttext(antwort));
+    if (antwort.Tropfen.count() > 0)
+        Tropfen(Verbindung, text, antwort.Tropfen);
+    else
+        AllesSenden(Verbindung, text);
+}
+
+// Ends early when the client has gone or the server is being stopped.
+void TKartenServer::Tropfen(int Verbindung, const std::string& Daten,
+                            std::chrono::milliseconds Abstand)
+{
+    for (const char byte : Daten) {
+        if (send(Verbindung, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+        pollfd wecker{m_wecker[0], POLLIN, 0};
+        if (poll(&wecker, 1, int(Abstand.count())) != 0)
+            return;
+    }
 }
 
 void TKartenServer::Aufzeichnen(const std::string& Zeile)
@@ -188,4 +212,5 @@ void TKartenServer::Aufzeichnen(const std::string& Zeile)
     m_anfragen.push_back(Zeile);
     if (!m_logDatei.empty())
         std::ofstream(m_logDatei, std::ios::app) << Zeile << "\n";
+    m_neueAnfrage.notify_all();
 }

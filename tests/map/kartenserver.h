@@ -4,6 +4,8 @@
 // request lines it saw (and appends them to a log file when one is named).
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,12 +18,16 @@ struct TServerAntwort {
     std::string Grund = "OK";
     std::string Typ = "text/html";
     std::string Koerper;
-    // Read the request, then send nothing until the client gives up.
+    // Read the request, send the first SchweigenNach bytes of the answer, then nothing more
+    // until the client gives up.
     bool Schweigen = false;
+    std::size_t SchweigenNach = 0;
     // Send no Content-Length; the end of the body is the end of the connection.
     bool OhneLaenge = false;
     // Wait this long after the request before answering, as a slow service does.
     std::chrono::milliseconds Verzoegerung{0};
+    // Send the answer one byte at a time, this long apart, as a service on a failing line.
+    std::chrono::milliseconds Tropfen{0};
 };
 
 TServerAntwort Inhalt(std::string Koerper, std::string Typ = "text/html");
@@ -44,11 +50,14 @@ public:
     // "127.0.0.1:port", as the settings name a host.
     std::string Host() const;
     std::vector<std::string> Anfragen() const;
+    // Waits until the server has taken Anzahl requests in all; false when Frist ran out.
+    bool WarteAufAnfragen(std::size_t Anzahl, std::chrono::milliseconds Frist) const;
 
 private:
     void Laufen();
     void Bedienen(int Verbindung);
     bool AufDaten(int Verbindung, int ZeitMs) const;
+    void Tropfen(int Verbindung, const std::string& Daten, std::chrono::milliseconds Abstand);
     void Aufzeichnen(const std::string& Zeile);
 
     TBeantworter m_beantworter;
@@ -57,6 +66,7 @@ private:
     int m_wecker[2] = {-1, -1};
     std::uint16_t m_port = 0;
     mutable std::mutex m_sperre;
+    mutable std::condition_variable m_neueAnfrage;
     std::vector<std::string> m_anfragen;
     std::thread m_faden;
 };

@@ -4,7 +4,8 @@
 //
 //   kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] [--verhalten ART]
 //                [--verzoegerung MS]
-//   ART: karte (default), ohne-url, leer, kein-gif, 404, bild-404, schweigen
+//   ART: karte (default), ohne-url, leer, kein-gif, 404, bild-404, schweigen, tropfen (the
+//        search answer one byte every 50 ms)
 //   MS: every answer comes this many milliseconds after its request
 
 #include "kartenserver.h"
@@ -43,6 +44,11 @@ TServerAntwort Antwort(const TOptionen& Optionen, const std::string& BildHost,
         return Status(404, "Not Found");
     if (suche && art == "schweigen")
         return Schweigend();
+    if (suche && art == "tropfen") {
+        TServerAntwort antwort = DienstAntwort(Ziel, BildHost);
+        antwort.Tropfen = std::chrono::milliseconds(50);
+        return antwort;
+    }
     if (!suche && art == "leer")
         return Inhalt("", "image/gif");
     if (!suche && art == "kein-gif")
@@ -79,7 +85,7 @@ int main(int argc, char** argv)
     TOptionen optionen;
     if (!Lesen(argc, argv, optionen)) {
         std::cerr << "Aufruf: kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] "
-                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen] "
+                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen|tropfen] "
                      "[--verzoegerung MS]\n";
         return 2;
     }
