@@ -1,11 +1,52 @@
 // melvorad: the alarm receiver of the station.
 
+#include "common/programmverzeichnis.h"
+#include "common/text.h"
+#include "common/tsperrdatei.h"
 #include "print/tqtdrucksystem.h"
 #include "tapplication.h"
 #include "tmainform.h"
 
+#include <cstdio>
+
+namespace {
+
+// Held for the program's life in its directory: a second program there would compete for
+// the serial lines and the files.
+constexpr const char* SperrDateiName = "melvorad.lock";
+constexpr int LaeuftBereits = 1;
+
+void Konsole(const std::string& Ansi)
+{
+    std::fprintf(stderr, "%s\n", AnsiZuUtf8(Ansi).c_str());
+}
+
+// False when another program holds the directory. A lock that cannot be made at all
+// (a read-only directory) does not keep the alarm receiver from starting.
+bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
+{
+    try {
+        if (Sperre.Nehmen())
+            return true;
+    } catch (const std::exception& E) {
+        Konsole(FehlerText(E) + "; Melvorad startet ohne Schutz vor einem zweiten Start");
+        return true;
+    }
+    const pid_t halter = Sperre.Halter();
+    Konsole("Melvorad l\xE4uft bereits im Programmverzeichnis " + Verzeichnis + " (Prozess " +
+            (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
+            "). Dieser Start wird beendet.");
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const std::string verzeichnis = ProgrammVerzeichnis();
+    TSperrdatei sperre(verzeichnis + SperrDateiName);
+    if (!AlleinImVerzeichnis(sperre, verzeichnis))
+        return LaeuftBereits;
     TApplication app(argc, argv);
     SignaleAbfangen();
     TQtDrucksystem drucksystem;

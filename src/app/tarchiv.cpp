@@ -7,13 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// More alarms with one name in one second than any station sees; beyond it something is
+// wrong with the directory.
+constexpr int GroessterZaehler = 1000;
 
 class TArchivMelder : public TMelder {
 public:
@@ -24,10 +31,65 @@ public:
 std::string DateiName(const TDepesche& D, bool Erneut, TDateTime Zeit)
 {
     const TZeitTeile t = DekodiereZeit(Zeit);
-    char name[64];
-    std::snprintf(name, sizeof name, "%04d-%02d-%02d_%02d-%02d-%02d_Nr%u%s", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde, unsigned(D.Nummer), Erneut ? "_erneut" : "");
+    char name[80];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d_%02d-%02d-%02d_Nr%u%s%s", t.Jahr, t.Monat,
+                  t.Tag, t.Stunde, t.Minute, t.Sekunde, unsigned(D.Nummer),
+                  D.VonHand ? "_hand" : "", Erneut ? "_erneut" : "");
     return name;
+}
+
+// A name's text file made new, never one that is there: the name is this alarm's alone.
+// Returns the name without extension and the open file.
+std::pair<std::string, int> NameBelegen(const std::string& Basis)
+{
+    for (int zaehler = 1; zaehler <= GroessterZaehler; ++zaehler) {
+        const std::string name = zaehler == 1 ? Basis : Basis + "-" + std::to_string(zaehler);
+        std::error_code fehler;
+        if (fs::exists(name + ".pdf", fehler))
+            continue;
+        const int fd =
+            ::open((name + ".txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            return {name, fd};
+        if (errno != EEXIST)
+            throw EFCreateError("Datei \"" + name + ".txt\" kann nicht erstellt werden. " +
+                                SystemGrund(errno));
+    }
+    throw EFCreateError("Datei \"" + Basis + ".txt\" kann nicht erstellt werden. Mehr als " +
+                        std::to_string(GroessterZaehler) + " Alarme mit diesem Namen");
+}
+
+void TelegrammSchreiben(int Fd, const std::string& Telegramm, const std::string& Datei)
+{
+    const char* daten = Telegramm.data();
+    std::size_t rest = Telegramm.size();
+    int fehler = 0;
+    while (rest > 0) {
+        const ssize_t n = ::write(Fd, daten, rest);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fehler = errno;
+            break;
+        }
+        daten += n;
+        rest -= std::size_t(n);
+    }
+    if (::close(Fd) != 0 && fehler == 0)
+        fehler = errno;
+    if (fehler != 0)
+        throw EFCreateError("Datei \"" + Datei + "\" kann nicht erstellt werden. " +
+                            SystemGrund(fehler));
+}
+
+// Oldest first: by name, and "-10" after "-9" among the names of one second.
+std::tuple<std::string, long> Reihenfolge(const std::string& Name)
+{
+    const std::size_t strich = Name.rfind('-');
+    if (strich == std::string::npos || strich + 1 == Name.size() ||
+        Name.find_first_not_of("0123456789", strich + 1) != std::string::npos)
+        return {Name, 1};
+    return {Name.substr(0, strich), std::stol(Name.substr(strich + 1))};
 }
 
 } // namespace
@@ -37,14 +99,8 @@ void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
 {
     std::error_code fehler;
     fs::create_directories(Verzeichnis, fehler);
-    const std::string basis = Verzeichnis + DateiName(D, Erneut, Zeit);
-    {
-        std::ofstream text(basis + ".txt", std::ios::binary | std::ios::trunc);
-        text << D.Telegramm;
-        if (!text.flush())
-            throw EFCreateError("Datei \"" + basis + ".txt\" kann nicht erstellt werden. " +
-                                SystemGrund(errno));
-    }
+    const auto [basis, fd] = NameBelegen(Verzeichnis + DateiName(D, Erneut, Zeit));
+    TelegrammSchreiben(fd, D.Telegramm, basis + ".txt");
     // The archive's page is one PDF job; without the file its last report says why.
     TQtDrucksystem pdf(basis + ".pdf");
     TArchivMelder melder;
@@ -68,7 +124,8 @@ std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis)
         e.HatSeite = fs::exists(fs::path(datei.path()).replace_extension(".pdf"));
         eintraege.push_back(std::move(e));
     }
-    std::sort(eintraege.begin(), eintraege.end(),
-              [](const auto& A, const auto& B) { return A.Name < B.Name; });
+    std::sort(eintraege.begin(), eintraege.end(), [](const auto& A, const auto& B) {
+        return Reihenfolge(A.Name) < Reihenfolge(B.Name);
+    });
     return eintraege;
 }

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-// Writes "yyyy-mm-dd_hh-nn-ss_Nr<number>[_erneut].pdf" and ".txt" (the telegram, Windows-1252)
-// into Verzeichnis, made when missing. Raises EFCreateError when a file cannot be written.
+// Writes "yyyy-mm-dd_hh-nn-ss_Nr<number>[_hand][_erneut].pdf" and ".txt" (the telegram,
+// Windows-1252) into Verzeichnis, made when missing: "_hand" for a dispatch typed in the entry
+// dialog, "_erneut" for a repetition. A name already taken gets "-2", "-3", ... at its end, so
+// no record is ever overwritten. Raises EFCreateError when a file cannot be written.
 void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
                  const std::string& Verzeichnis);
 
-// One archived alarm, as the check tool lists them: oldest first.
+// One archived alarm, as the check tool lists them: oldest first, "-10" after "-9".
 struct TArchivEintrag {
     std::string Name; // the file name without extension
     std::string Telegramm;

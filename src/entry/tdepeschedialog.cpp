@@ -90,6 +90,7 @@ TDepescheDialog::~TDepescheDialog() = default;
 void TDepescheDialog::FormCreate()
 {
     Depesche = std::make_unique<TDepesche>();
+    Depesche->VonHand = true;
 }
 
 void TDepescheDialog::Bauen()

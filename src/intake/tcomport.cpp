@@ -2,11 +2,13 @@
 
 #include "common/text.h"
 #include "common/version.h"
+#include "leitungshalter.h"
 
 #include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,14 +30,24 @@ std::string Compiler()
 #endif
 }
 
+// Why a line cannot be had: no right to it, or who holds it when the system tells.
+std::string BelegtGrund(const std::string& Pfad)
+{
+    if (::access(Pfad.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
+        return "kein Zugriff (" + SystemGrund(EACCES) + ")";
+    const std::string halter = LeitungsHalter(Pfad);
+    return halter.empty() ? "belegt oder kein Zugriff" : "belegt von " + halter;
+}
+
 // Why opening failed, as the operator reads it.
-std::string OeffnenGrund(QSerialPort::SerialPortError Fehler, const QString& QtText)
+std::string OeffnenGrund(QSerialPort::SerialPortError Fehler, const QString& QtText,
+                         const std::string& Pfad)
 {
     switch (Fehler) {
     case QSerialPort::DeviceNotFoundError:
         return "Ger\xE4t nicht vorhanden";
     case QSerialPort::PermissionError:
-        return "belegt oder kein Zugriff";
+        return BelegtGrund(Pfad);
     case QSerialPort::OpenError:
         return "bereits ge\xF6"
                "ffnet";
@@ -182,7 +194,7 @@ void TComPort::Oeffnen()
         throw EComPortFehler("Schnittstelle " + pfad +
                              " kann nicht ge\xF6"
                              "ffnet werden: " +
-                             OeffnenGrund(m_port.error(), m_port.errorString()));
+                             OeffnenGrund(m_port.error(), m_port.errorString(), pfad));
     try {
         Anwenden();
     } catch (...) {

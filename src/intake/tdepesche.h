@@ -43,6 +43,7 @@ public:
     bool Sonderrechte = false;
     TDateTime Zeitpunkt = 0;
     std::string Telegramm;
+    bool VonHand = false; // typed in the entry dialog, not received; marked in the archive
     TKomplettHandler OnDepescheKomplett;
     std::string Puffer;
 

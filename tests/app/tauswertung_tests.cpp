@@ -209,6 +209,38 @@ TEST_F(TStation, EveryEvaluationIsArchivedAsPdfWithItsTelegram)
               "%PDF-");
 }
 
+// Two telegrams with one number in one second, as a control centre sends a correction; a
+// dispatch typed by hand and its repetition: each keeps a record of its own.
+TEST_F(TStation, ArchiveNamesNeverCollideAndMarkDispatchesTypedByHand)
+{
+    SetzeUhr([] { return KodiereZeit({2026, 5, 17, 14, 32, 5, 0}); });
+    const std::string berichtigt = "Wache / Toralarm:12:34*F1*Brand*Schule*Lange Strasse 21b*"
+                                   "Schule*1-19*Neuhof*Meier*ZO 7*4711*SR";
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->Einreihen(Depesche(berichtigt));
+    auto vonHand = Depesche(Voll);
+    vonHand->VonHand = true;
+    auswertung->Einreihen(std::move(vonHand));
+    auswertung->ErneutEinreihen();
+    auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 5; }));
+    SetzeUhr({});
+    const auto eintraege = ArchivLesen(teile.Einstellungen->ArchivVerzeichnis);
+    const std::string basis = "2026-05-17_14-32-05_Nr4711";
+    const std::pair<std::string, std::string> erwartet[] = {{basis, Voll},
+                                                            {basis + "-2", berichtigt},
+                                                            {basis + "-3", Voll},
+                                                            {basis + "_hand", Voll},
+                                                            {basis + "_hand_erneut", Voll}};
+    ASSERT_EQ(eintraege.size(), std::size(erwartet));
+    for (std::size_t i = 0; i < eintraege.size(); ++i) {
+        EXPECT_EQ(eintraege[i].Name, erwartet[i].first);
+        EXPECT_EQ(eintraege[i].Telegramm, erwartet[i].second) << eintraege[i].Name;
+        EXPECT_TRUE(eintraege[i].HatSeite) << eintraege[i].Name;
+    }
+    EXPECT_TRUE(melder.Meldungen.empty()) << melder.Meldungen[0];
+}
+
 TEST_F(TStation, ArchiveOffOrUnwritableNeverStopsTheEvaluation)
 {
     teile.Einstellungen->Archiv = false;

@@ -1,11 +1,13 @@
 #include "common/fehler.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
+#include "common/tsperrdatei.h"
 #include "common/zahl.h"
 #include "common/zeit.h"
 #include "testhilfe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(Fehler, ReportNamesClassAndQuotesMessage)
 {
@@ -98,4 +100,27 @@ TEST(ProgrammVerzeichnis, EnvironmentNamesItWithTrailingSlash)
     EXPECT_EQ(eigenes.back(), '/');
     EXPECT_NE(eigenes.find("tests/common"), std::string::npos) << eigenes;
     unsetenv("MELVORAD_DIR");
+}
+
+// Each object opens the file anew, so two of them in one process exclude each other as two
+// processes do; the lock goes with the object.
+TEST(Sperrdatei, HeldOnceNamesItsHolderAndGoesWithItsObject)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("x.lock", "123456789012\nalter Inhalt\n");
+    {
+        TSperrdatei erste(dir.Datei("x.lock"));
+        ASSERT_TRUE(erste.Nehmen());
+        EXPECT_TRUE(erste.Nehmen());
+        EXPECT_EQ(dir.Lesen("x.lock"), std::to_string(getpid()) + "\n");
+        TSperrdatei zweite(dir.Datei("x.lock"));
+        EXPECT_FALSE(zweite.Nehmen());
+        EXPECT_EQ(zweite.Halter(), getpid());
+    }
+    TSperrdatei danach(dir.Datei("x.lock"));
+    EXPECT_TRUE(danach.Nehmen());
+
+    TSperrdatei ohneVerzeichnis(dir.Datei("fehlt/x.lock"));
+    EXPECT_THROW(ohneVerzeichnis.Nehmen(), EFCreateError);
+    EXPECT_EQ(ohneVerzeichnis.Halter(), 0);
 }

@@ -64,6 +64,7 @@ TEST_F(TDialogTest, OpensANewRecordWithTheOwnUnitAndTheOpeningTime)
     EXPECT_EQ(Telegramm(), "Wache / Toralarm:09:07**********0*--");
     EXPECT_EQ(Dialog.Depesche->Telegramm, Telegramm());
     EXPECT_EQ(Dialog.Depesche->Zeitpunkt, Um(9, 7));
+    EXPECT_TRUE(Dialog.Depesche->VonHand); // so the archive tells it from a received one
     EXPECT_EQ(Dialog.StichwortComboBox->count(), 3);
     EXPECT_EQ(Dialog.StichwortComboBox->itemText(1), "B 3");
     EXPECT_TRUE(Dialog.StichwortComboBox->currentText().isEmpty());

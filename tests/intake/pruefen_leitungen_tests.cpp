@@ -2,6 +2,8 @@
 // ptys named in the station's settings file.
 
 #include "common/text.h"
+#include "intake/leitungshalter.h"
+#include "intake/tcomport.h"
 #include "ptygeraet.h"
 #include "testhilfe.h"
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testing::HasSubstr;
 
@@ -88,4 +91,75 @@ TEST_F(PruefenAnLeitung, EmpfangenPrintsEachTelegramAndKeepsTheTrace)
     EXPECT_EQ(prozess.exitCode(), 0);
     EXPECT_THAT(verzeichnis.Lesen("DebugLog.txt"), HasSubstr("Empfangen  57 61 63 68 65"));
     EXPECT_FALSE(std::filesystem::exists(verzeichnis.Datei("DebugLog.tmp")));
+}
+
+// A line the program holds: both verbs give up at once and name the holder, instead of
+// waiting to take the line over when the program restarts.
+TEST_F(PruefenAnLeitung, LineInUseEndsAtOnceNamingTheHolder)
+{
+    const struct {
+        const char* Abschnitt;
+        QStringList Aufruf;
+    } faelle[] = {{"Eingang", {"empfangen"}}, {"Ausgang", {"senden", "F1"}}};
+    TComPort programm;
+    programm.Geraet = geraet.Pfad();
+    programm.SetOpen(true);
+    for (const auto& fall : faelle) {
+        Einstellen(fall.Abschnitt);
+        Starten(fall.Aufruf);
+        ASSERT_TRUE(prozess.waitForFinished(10000)) << fall.Abschnitt;
+        EXPECT_EQ(prozess.exitCode(), 2);
+        const std::string fehler = prozess.readAllStandardError().toStdString();
+        EXPECT_THAT(fehler, HasSubstr("belegt von Prozess " + std::to_string(::getpid())));
+        EXPECT_THAT(fehler, HasSubstr("Kein neuer Versuch; mit --warten wird es alle 5 Sekunden "
+                                      "wieder versucht."));
+        EXPECT_EQ(geraet.Lesen(1, 100), "");
+    }
+}
+
+TEST_F(PruefenAnLeitung, EmpfangenEndsWhenTheLineFails)
+{
+    Einstellen("Eingang");
+    Starten({"empfangen"});
+    std::string fehler;
+    ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", fehler)) << fehler;
+    geraet.Trennen();
+    ASSERT_TRUE(prozess.waitForFinished(10000));
+    EXPECT_EQ(prozess.exitCode(), 2);
+    EXPECT_THAT(prozess.readAllStandardError().toStdString(), HasSubstr("Kein neuer Versuch"));
+}
+
+// With --warten both verbs take the line once it is free.
+TEST_F(PruefenAnLeitung, WartenTakesTheLineWhenItIsFree)
+{
+    auto programm = std::make_unique<TComPort>();
+    programm->Geraet = geraet.Pfad();
+    programm->SetOpen(true);
+    Einstellen("Ausgang");
+    Starten({"senden", "F1", "--warten"});
+    std::string fehler;
+    ASSERT_TRUE(FehlerKanalZeigt("Neuer Versuch alle 5 Sekunden", fehler)) << fehler;
+    programm->SetOpen(false);
+    EXPECT_EQ(geraet.Lesen(8, 15000), "@0100F1\r");
+    ASSERT_TRUE(prozess.waitForFinished(10000));
+    EXPECT_EQ(prozess.exitCode(), 0);
+
+    programm->SetOpen(true);
+    Einstellen("Eingang");
+    Starten({"empfangen", "--warten"});
+    fehler.clear();
+    ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", fehler)) << fehler;
+    EXPECT_THAT(fehler, HasSubstr("belegt von Prozess"));
+    programm.reset();
+    const std::string werkzeug = "Prozess " + std::to_string(prozess.processId());
+    ASSERT_TRUE(
+        WarteBis([&] { return LeitungsHalter(geraet.Pfad()).starts_with(werkzeug); }, 15000));
+    geraet.Schreiben(std::string("X:12:00*B 1*-*-*-*-*-*-*-*-*17*--") + '\0');
+    std::string ausgabe;
+    EXPECT_TRUE(WarteBis([&] {
+        ausgabe += prozess.readAllStandardOutput().toStdString();
+        return ausgabe.find("17") != std::string::npos;
+    })) << ausgabe;
+    prozess.terminate();
+    ASSERT_TRUE(prozess.waitForFinished(10000));
 }

@@ -63,6 +63,9 @@ void TPtyGeraet::Anschliessen()
     ::tcsetattr(terminal, TCSANOW, &modus);
     ::close(terminal);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the master too, or pulling the device would
+    // not reach it.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::unlink(m_pfad.c_str());
     if (::symlink(name, m_pfad.c_str()) != 0)
         throw std::runtime_error("symlink failed");

@@ -1,11 +1,14 @@
 #include "common/text.h"
+#include "intake/leitungshalter.h"
 #include "intake/tcomport.h"
 #include "ptygeraet.h"
 #include "testhilfe.h"
 
+#include <QProcess>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testing::HasSubstr;
 
@@ -87,10 +90,61 @@ TEST_F(PortAufPty, DeviceInUseRaisesNamingIt)
         FAIL() << "no exception";
     } catch (const EComPortFehler& E) {
         EXPECT_THAT(E.Message(), HasSubstr(geraet.Pfad()));
-        EXPECT_THAT(E.Message(), HasSubstr("belegt"));
+        // This very process holds it, and says so.
+        EXPECT_THAT(E.Message(), HasSubstr("belegt von Prozess " + std::to_string(::getpid()) +
+                                           " (serial_tests)"));
     }
     EXPECT_FALSE(zweiter.Open());
     EXPECT_TRUE(port.Open());
+}
+
+// The check tool left running on the line, as a station found it: the report names it.
+TEST_F(PortAufPty, LineHeldByAnotherProcessNamesIt)
+{
+    verzeichnis.Schreiben("Einstellungen.ini", "[Eingang]\r\nGeraet=" + geraet.Pfad() + "\r\n");
+    QProcess halter;
+    halter.start(PRUEFEN_PROGRAMM,
+                 {"empfangen", "--verzeichnis", QString::fromStdString(verzeichnis.Pfad())});
+    ASSERT_TRUE(halter.waitForStarted());
+    std::string fehler;
+    ASSERT_TRUE(WarteBis([&] {
+        fehler += halter.readAllStandardError().toStdString();
+        return fehler.find("Warte auf Telegramme") != std::string::npos;
+    })) << fehler;
+    try {
+        port.SetOpen(true);
+        FAIL() << "no exception";
+    } catch (const EComPortFehler& E) {
+        EXPECT_THAT(E.Message(),
+                    HasSubstr(geraet.Pfad() +
+                              " kann nicht ge\xF6"
+                              "ffnet werden: belegt von Prozess " +
+                              std::to_string(halter.processId()) + " (melvorad-pruefen)"));
+    }
+    halter.terminate();
+    ASSERT_TRUE(halter.waitForFinished(10000));
+    port.SetOpen(true);
+    EXPECT_TRUE(port.Open());
+}
+
+// A holder that keeps no lock file is found among the open files; nothing holding, nothing
+// named.
+TEST(LeitungsHalter, FoundAmongOpenFilesOrNone)
+{
+    TTestVerzeichnis verzeichnis;
+    TPtyGeraet geraet{verzeichnis.Datei("ttyTest")};
+    EXPECT_EQ(LeitungsHalter(geraet.Pfad()), "");
+    QProcess halter;
+    halter.setStandardInputFile(QString::fromStdString(geraet.Pfad()));
+    halter.start("sleep", {"30"});
+    ASSERT_TRUE(halter.waitForStarted());
+    EXPECT_TRUE(WarteBis([&] {
+        return LeitungsHalter(geraet.Pfad()) ==
+               "Prozess " + std::to_string(halter.processId()) + " (sleep)";
+    })) << LeitungsHalter(geraet.Pfad());
+    halter.kill();
+    halter.waitForFinished();
+    EXPECT_EQ(LeitungsHalter(verzeichnis.Datei("ttyFehlt")), "");
 }
 
 TEST_F(PortAufPty, SettingThePortCannotTakeIsNamed)

@@ -59,3 +59,20 @@ TEST(PruefenArchiv, ListsTheKeptAlarmsOldestFirst)
               "false}, {\"Name\": \"2026-05-17_14-32-05_Nr12\", \"Telegramm\": \"W:1*B\", "
               "\"Seite\": true}]\n");
 }
+
+// Alarms of one second that share a name are told apart by a counter, and listed in order.
+TEST(PruefenArchiv, ListsEveryAlarmOfOneSecondInOrder)
+{
+    TTestVerzeichnis dir;
+    std::filesystem::create_directory(dir.Datei("Archiv"));
+    const std::string basis = "Archiv/2026-05-17_14-32-05_Nr12";
+    for (const char* zusatz : {"-10", "", "-2", "_hand", "-9"})
+        dir.Schreiben(basis + zusatz + ".txt", std::string("W:1*B") + zusatz);
+    const TLauf lauf = Pruefen({"archiv", "--verzeichnis", dir.Pfad()});
+    ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+    EXPECT_EQ(lauf.Ausgabe, "2026-05-17_14-32-05_Nr12  W:1*B  (ohne Seite)\n"
+                            "2026-05-17_14-32-05_Nr12-2  W:1*B-2  (ohne Seite)\n"
+                            "2026-05-17_14-32-05_Nr12-9  W:1*B-9  (ohne Seite)\n"
+                            "2026-05-17_14-32-05_Nr12-10  W:1*B-10  (ohne Seite)\n"
+                            "2026-05-17_14-32-05_Nr12_hand  W:1*B_hand  (ohne Seite)\n");
+}

@@ -24,10 +24,10 @@ constexpr TVerb Verben[] = {
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
     {"empfangen", VerbEmpfangen,
-     "empfangen [--json]         zeigt jedes Telegramm, das auf der Eingangsleitung ankommt "
-     "(Ende mit Strg-C)"},
+     "empfangen [--json] [--warten]  zeigt jedes Telegramm, das auf der Eingangsleitung "
+     "ankommt (Ende mit Strg-C)"},
     {"senden", VerbSenden,
-     "senden CODE                sendet @0100, CODE und CR auf der Ausgangsleitung"},
+     "senden CODE [--warten]     sendet @0100, CODE und CR auf der Ausgangsleitung"},
     {"seite", VerbSeite,
      "seite DATEI AUSGABE.pdf|.png  schreibt die Seite, die ein Telegramm aus DATEI ergibt, "
      "als PDF oder Bild"},

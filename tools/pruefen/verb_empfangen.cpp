@@ -1,12 +1,15 @@
 // pruefen empfangen: opens the configured input link as the program does and prints every
 // telegram as it completes, with the line's trace collected in "DebugLog.txt" by the
-// program's rules. Ends on Ctrl-C or SIGTERM.
+// program's rules. Ends on Ctrl-C or SIGTERM. A line it cannot open, or that fails, ends it
+// at once, so that a forgotten tool never takes the line from the program; with --warten it
+// tries again as the program does.
 
 #include "ausgabe.h"
 #include "common/melder.h"
 #include "intake/tleitungen.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
+#include "warten.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -56,8 +59,10 @@ void SignalEmpfangen(int)
 
 int VerbEmpfangen(const TAufruf& Aufruf)
 {
-    if (!Aufruf.Argumente.empty()) {
-        FehlerAusgeben("Aufruf: melvorad-pruefen empfangen [--json]\n");
+    std::vector<std::string> argumente = Aufruf.Argumente;
+    const bool warten = WartenAbnehmen(argumente);
+    if (!argumente.empty()) {
+        FehlerAusgeben("Aufruf: melvorad-pruefen empfangen [--json] [--warten]\n");
         return 2;
     }
     int argc = 1;
@@ -76,12 +81,28 @@ int VerbEmpfangen(const TAufruf& Aufruf)
         const TEinstellungen einstellungen;
         TTerminalMelder melder;
         TEmpfang empfang(einstellungen, melder, Aufruf.Json);
-        empfang.Leitungen.EingangStarten();
-        FehlerAusgeben("Warte auf Telegramme auf " + empfang.Leitungen.EingangPort->Geraetepfad() +
-                       " (Ende mit Strg-C)\n");
+        TLeitungen& leitungen = empfang.Leitungen;
+        leitungen.EingangStarten();
+        TComPort& port = *leitungen.EingangPort;
+        if (!port.Open() && !warten) {
+            leitungen.Schliessen();
+            FehlerAusgeben(OhneWarten(leitungen));
+            return 2;
+        }
+        int ergebnis = 0;
+        if (!warten) {
+            port.OnLeitungsFehler = [&, alt = port.OnLeitungsFehler](TComPort& Port,
+                                                                     const std::string& Grund) {
+                alt(Port, Grund);
+                FehlerAusgeben(OhneWarten(leitungen));
+                ergebnis = 2;
+                QCoreApplication::quit();
+            };
+        }
+        FehlerAusgeben("Warte auf Telegramme auf " + port.Geraetepfad() + " (Ende mit Strg-C)\n");
         QCoreApplication::exec();
-        empfang.Leitungen.Schliessen();
-        return 0;
+        leitungen.Schliessen();
+        return ergebnis;
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
         return 2;

@@ -1,26 +1,45 @@
 // pruefen senden CODE: sends the output command for a code on the configured output link,
-// exactly as an evaluation does, to try the output device.
+// exactly as an evaluation does, to try the output device. A line it cannot open ends it at
+// once; with --warten it tries again as the program does until the line is free.
 
 #include "ausgabe.h"
 #include "common/melder.h"
 #include "intake/tleitungen.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
+#include "warten.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 
 constexpr int SendeFrist = 5000; // milliseconds until the bytes must have left the port
+constexpr int OffenBlick = 50;   // milliseconds between looks whether the line came
+
+// Runs until the link's own attempts have opened it (Ctrl-C ends the tool meanwhile).
+void WartenBisOffen(TComPort& Port)
+{
+    QTimer blick;
+    QObject::connect(&blick, &QTimer::timeout, [&] {
+        if (Port.Open())
+            QCoreApplication::quit();
+    });
+    blick.start(OffenBlick);
+    QCoreApplication::exec();
+}
 
 } // namespace
 
 int VerbSenden(const TAufruf& Aufruf)
 {
-    if (Aufruf.Argumente.size() != 1) {
-        FehlerAusgeben("Aufruf: melvorad-pruefen senden CODE\n");
+    std::vector<std::string> argumente = Aufruf.Argumente;
+    const bool warten = WartenAbnehmen(argumente);
+    if (argumente.size() != 1) {
+        FehlerAusgeben("Aufruf: melvorad-pruefen senden CODE [--warten]\n");
         return 2;
     }
+    const std::string code = argumente[0];
     int argc = 1;
     char name[] = "melvorad-pruefen";
     char* argv[] = {name, nullptr};
@@ -29,14 +48,25 @@ int VerbSenden(const TAufruf& Aufruf)
         const TEinstellungen einstellungen;
         TTerminalMelder melder;
         TLeitungen leitungen(einstellungen, melder, [] { return nullptr; });
-        leitungen.AusgangStarten();
-        leitungen.ComRaus(AusgangBefehl(Aufruf.Argumente[0]));
+        try {
+            leitungen.AusgangStarten();
+        } catch (const std::exception& E) {
+            FehlerAusgeben(FehlerText(E) + "\n");
+            if (!warten) {
+                FehlerAusgeben(OhneWarten(leitungen));
+                return 2;
+            }
+            FehlerAusgeben("Neuer Versuch alle " + AbstandText(leitungen.Wiederverbinden) +
+                           " (Ende mit Strg-C)\n");
+            WartenBisOffen(*leitungen.AusgangPort);
+        }
+        leitungen.ComRaus(AusgangBefehl(code));
         const std::string geraet = leitungen.AusgangPort->Geraetepfad();
         if (!leitungen.AusgangPort->Ausgesendet(SendeFrist)) {
             FehlerAusgeben("Der Befehl ist nicht vollst\xE4ndig hinausgegangen: " + geraet + "\n");
             return 2;
         }
-        Ausgeben("Gesendet auf " + geraet + ": @0100" + Aufruf.Argumente[0] + " und CR\n");
+        Ausgeben("Gesendet auf " + geraet + ": @0100" + code + " und CR\n");
         return 0;
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
