@@ -186,6 +186,115 @@ TEST_F(DepescheLayoutTest, SeiteDieFasstStehtAufFestenMillimetern)
     NichtsUeberdeckt(system.Geraet);
 }
 
+TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteNachUnten)
+{
+    // Two rows of the place table match "Am Markt 3"; their texts are joined by line breaks.
+    TTestVerzeichnis verzeichnis;
+    verzeichnis.Schreiben(
+        "OrtInfo.txt",
+        Utf8ZuAnsi("[Neuhof]\r\n"
+                   "Am Markt;;Zufahrt über Kirchgasse;Von Norden über Hafenweg;H1 vor Nr. 3\r\n"
+                   "Am Markt;1-9;Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, "
+                   "Archiv im Keller mit Gefahrstoffen;;H2 im Hof\r\n"));
+    const TOrtInfo orte{TEinstellungen(verzeichnis.Pfad())};
+    const TOrtErgebnis ort = orte.Finde("Neuhof", "Am Markt 3");
+    BeispielFuellen(*seite.Daten);
+    TDruckFakten& f = *seite.Daten->Fakten;
+    TDruckAuswertung& a = *seite.Daten->Auswertung;
+    f.Sonderinfo = Utf8ZuAnsi("Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses, "
+                              "Zugang über den Schulhof ZO 12");
+    a.Meldung = Utf8ZuAnsi("Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen, "
+                           "Schlüsseldepot am Haupteingang öffnen");
+    a.Hinweise = ort.Hinweise;
+    a.Anfahrt = ort.Anfahrt;
+    a.Hydranten = ort.Hydranten;
+    const auto& texte = Drucken();
+
+    // Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
+    // already); from there each extra line of a value, wrapped or after a line break, moves
+    // everything below by one line height, 5.47 mm.
+    StellenPruefen(
+        texte,
+        {
+            {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
+            {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
+            {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
+            {"4711", 55, 54.05},
+            {"Einsatznummer:", 15, 54.05},
+            {"22. Dezember 2026", 55, 60.52},
+            {"Datum:", 15, 60.52},
+            {"12:34", 55, 66.99},
+            {"Alarm:", 15, 66.99},
+            {"F BMA", 55, 73.46},
+            {"Stichwort:", 15, 73.46},
+            {"Grundschule Neuhof", 55, 79.93},
+            {"Einsatzobjekt:", 15, 79.93},
+            {"Hausmeister Brandt", 55, 86.40},
+            {"Hilfesuchender:", 15, 86.40},
+            {"Schule", 55, 92.87},
+            {"Gebäudeart:", 15, 92.87},
+            {"Schulstraße 12", 55, 99.34},
+            {"Straße:", 15, 99.34},
+            {"Neuhof", 55, 105.81},
+            {"Ort:", 15, 105.81},
+            {"Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses,", 55, 112.28},
+            {"Zugang über den Schulhof ZO 12", 55, 117.75},
+            {"Sonderinfo:", 15, 112.28},
+            {"F BMA", 55, 135.22},
+            {"Stichwort:", 15, 135.22},
+            {"Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen,", 55, 141.69},
+            {"Schlüsseldepot am Haupteingang öffnen", 55, 147.16},
+            {"Meldung:", 15, 141.69},
+            {"LF 1, DLK", 55, 153.63},
+            {"Ausrückerdnung:", 15, 153.63},
+            {"Schulstraße 12, Neuhof", 55, 166.10},
+            {"Adresse:", 15, 166.10},
+            {"Zufahrt über Kirchgasse", 55, 172.57},
+            {"Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, Archiv", 55, 178.04},
+            {"im Keller mit Gefahrstoffen", 55, 183.51},
+            {"Hinweise:", 15, 172.57},
+            {"Von Norden über Hafenweg", 55, 189.98},
+            {"Anfahrt:", 15, 189.98},
+            {"H1 vor Nr. 3", 55, 196.45},
+            {"H2 im Hof", 55, 201.92},
+            {"Hydranten:", 15, 196.45},
+            {"FAHRZEUG", 15, 215.70},
+            {"GRUPPENFÜHRER", 15, 223.01},
+            {"MASCHINIST", 15, 230.32},
+            {"BESATZUNG", 15, 237.63},
+        });
+    // The last row ends at 207.39 mm; map and crew table start 1 mm below it. The map keeps
+    // its bottom, the crew table the lines that still fit above it: ten of eleven.
+    const TGezeichnetesBild karte = Karte();
+    EXPECT_EQ(karte.Links, MmZuPixel(73.9, Dpi));
+    EXPECT_EQ(karte.Oben, MmZuPixel(208.39, Dpi));
+    EXPECT_EQ(karte.Rechts, MmZuPixel(195, Dpi));
+    EXPECT_EQ(karte.Unten, MmZuPixel(282, Dpi));
+    const auto& linien = system.Geraet.Linien;
+    ASSERT_EQ(linien.size(), 1u + 36u + 10u);
+    EXPECT_EQ(linien[1].Y1, MmZuPixel(129.22, Dpi));
+    EXPECT_EQ(linien[37].Y1, MmZuPixel(215.39, Dpi));
+    EXPECT_EQ(linien[46].Y1, MmZuPixel(281.18, Dpi));
+    const auto& hydranten = *Finde(texte, "H2 im Hof");
+    EXPECT_LT(hydranten.Oben + hydranten.Hoehe, karte.Oben);
+    NichtsUeberdeckt(system.Geraet);
+}
+
+TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenLassenKeinenPlatzFuerKarteUndBesatzung)
+{
+    BeispielFuellen(*seite.Daten);
+    std::string hinweise = "Hinweis 1";
+    for (int i = 2; i <= 20; ++i)
+        hinweise += "\r\nHinweis " + std::to_string(i);
+    seite.Daten->Auswertung->Hinweise = hinweise;
+    const auto& texte = Drucken();
+    EXPECT_EQ(Finde(texte, "Anfahrt:")->Oben, MmZuPixel(161.63 + 20 * 5.47 + 1, Dpi));
+    EXPECT_EQ(system.Geraet.Bilder.size(), 1u); // the logo only: no room left for the map
+    EXPECT_EQ(system.Geraet.Linien.size(), 1u + 36u);
+    EXPECT_FALSE(Finde(texte, "FAHRZEUG"));
+    NichtsUeberdeckt(system.Geraet);
+}
+
 TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
 {
     const auto& texte = Drucken();
