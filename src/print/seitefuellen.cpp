@@ -1,7 +1,6 @@
 #include "seitefuellen.h"
 
-#include "common/text.h"
-
+#include <array>
 #include <cstdio>
 
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen)
@@ -10,24 +9,32 @@ std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einst
            Einstellungen.Feuerwehr;
 }
 
-std::string DatumText(TDateTime Zeit, const QLocale& Gebiet)
+namespace {
+
+// The page is German whatever language the PC's session runs in (Windows-1252).
+constexpr std::array<const char*, 12> MonatsNamen = {
+    "Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
+    "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+
+} // namespace
+
+std::string DatumText(TDateTime Zeit)
 {
     const TZeitTeile t = DekodiereZeit(Zeit);
     char tag[8];
     std::snprintf(tag, sizeof tag, "%02d. ", t.Tag);
-    return tag + QStringZuAnsi(Gebiet.monthName(t.Monat, QLocale::LongFormat)) + " " +
+    return tag + std::string(MonatsNamen.at(std::size_t(t.Monat - 1))) + " " +
            std::to_string(t.Jahr);
 }
 
 namespace {
 
-void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E,
-                   const QLocale& Gebiet)
+void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E)
 {
     F.Telegramm = D.Telegramm;
     F.Sonderrechte = E.SrText[D.Sonderrechte ? 1 : 0];
     F.Einsatznummer = std::to_string(D.Nummer);
-    F.Datum = DatumText(D.Zeitpunkt, Gebiet);
+    F.Datum = DatumText(D.Zeitpunkt);
     F.Alarm = D.Alarmzeit;
     F.Stichwort = D.Stichwort;
     F.Einsatzobjekt = D.Einsatzobjekt;
@@ -42,10 +49,10 @@ void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E,
 
 void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
                   const TStichwortElement* Stichwort, const TOrtErgebnis& Ort,
-                  const TEinstellungen& Einstellungen, const QLocale& Gebiet)
+                  const TEinstellungen& Einstellungen)
 {
     Seite.SetTitel(DepescheTitel(Depesche, Einstellungen));
-    FaktenFuellen(*Seite.Daten->Fakten, Depesche, Einstellungen, Gebiet);
+    FaktenFuellen(*Seite.Daten->Fakten, Depesche, Einstellungen);
     TDruckAuswertung& a = *Seite.Daten->Auswertung;
     if (Stichwort) {
         a.Stichwort = Stichwort->Stichwort;

@@ -10,7 +10,6 @@
 #include "tdruckdepesche.h"
 #include "tdrucksimpel.h"
 
-#include <QLocale>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,15 @@ inline constexpr const char* WacheEinheit = "Wache / Toralarm";
 // "Einsatzdepesche 4711 - FW Nordstadt".
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen);
 
-// "17. Mai 2008": day with two digits, the month's full name in the given locale, the year.
-std::string DatumText(TDateTime Zeit, const QLocale& Gebiet);
+// "17. Mai 2008": day with two digits, the month's full German name, the year; German
+// whatever the system's language (Windows-1252).
+std::string DatumText(TDateTime Zeit);
 
 // Title, facts and evaluation rows of the alarm page. Stichwort is the keyword row found, or
 // null; Ort the place lookup's texts.
 void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
                   const TStichwortElement* Stichwort, const TOrtErgebnis& Ort,
-                  const TEinstellungen& Einstellungen, const QLocale& Gebiet = QLocale::system());
+                  const TEinstellungen& Einstellungen);
 
 // Title and lines of the call-back page for a dispatch to another unit.
 void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,

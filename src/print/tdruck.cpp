@@ -8,6 +8,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,9 +69,11 @@ QString Beschnitten(const QString& Text)
 
 // The part of Text that goes on the current line: up to the last word that fits, or, when
 // the first word alone is too wide, as many characters as fit (at least one, so that a
-// column too narrow for any character still ends).
+// column too narrow for any character still ends). A column whose right edge lies left of
+// its start counts as one of no width: a negative width would never be met, even by nothing.
 QString ErsteZeile(const QString& Text, int Breite, const QFontMetrics& Metrik)
 {
+    Breite = std::max(Breite, 0);
     QString zeile = Text;
     while (Metrik.horizontalAdvance(zeile) > Breite) {
         while (!zeile.isEmpty() && zeile.back() != u' ')
@@ -213,27 +217,42 @@ void TDruck::Zeichnen()
 double TDruck::TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
                             double Rechts, double Oben)
 {
+    // A line break in the text (CR LF, LF or CR, as the place table joins its rows) starts a
+    // new line; each piece is aligned and wrapped on its own.
+    static const QRegularExpression Umbruch(QStringLiteral("\r\n|\r|\n"));
+    const QStringList absaetze = AnsiZuQString(Text).split(Umbruch);
+    const QFontMetrics metrik = Canvas->fontMetrics();
+    const double zeilenHoehe = metrik.height() * 25.4 / DpiY;
     const int l = MmZuPixel(Links, DpiX);
     const int r = MmZuPixel(Rechts, DpiX);
     int y = MmZuPixel(Oben, DpiY);
-    const QFontMetrics metrik = Canvas->fontMetrics();
-    const double zeilenHoehe = metrik.height() * 25.4 / DpiY;
-    QString text = AnsiZuQString(Text);
-    int x = l;
-    if (Ausrichtung == zentriert)
-        x = l + (r - l - metrik.horizontalAdvance(text)) / 2;
-    else if (Ausrichtung == rechts)
-        x = r - metrik.horizontalAdvance(text);
     double hoehe = 0;
-    while (Ausrichtung == links && !text.isEmpty() && metrik.horizontalAdvance(text) > r - x) {
-        const QString zeile = ErsteZeile(text, r - x, metrik);
-        ZeileZeichnen(zeile, x, y);
-        text = Rest(text, zeile);
-        y += metrik.height();
-        hoehe += zeilenHoehe;
+    for (const QString& absatz : absaetze) {
+        const int zeilen = AbsatzAusgeben(absatz, Ausrichtung, l, r, y, metrik);
+        y += zeilen * metrik.height();
+        for (int i = 0; i < zeilen; ++i)
+            hoehe += zeilenHoehe;
     }
-    ZeileZeichnen(text, x, y);
-    return hoehe + zeilenHoehe;
+    return hoehe;
+}
+
+int TDruck::AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,
+                           const QFontMetrics& Metrik)
+{
+    int x = L;
+    if (Ausrichtung == zentriert)
+        x = L + (R - L - Metrik.horizontalAdvance(Text)) / 2;
+    else if (Ausrichtung == rechts)
+        x = R - Metrik.horizontalAdvance(Text);
+    int zeilen = 0;
+    while (Ausrichtung == links && !Text.isEmpty() && Metrik.horizontalAdvance(Text) > R - x) {
+        const QString zeile = ErsteZeile(Text, R - x, Metrik);
+        ZeileZeichnen(zeile, x, Y + zeilen * Metrik.height());
+        Text = Rest(Text, zeile);
+        ++zeilen;
+    }
+    ZeileZeichnen(Text, x, Y + zeilen * Metrik.height());
+    return zeilen + 1;
 }
 
 void TDruck::ZeileZeichnen(const QString& Zeile, int X, int Y)
@@ -276,11 +295,14 @@ void TDruck::Linie(double X1, double Y1, double X2, double Y2)
 void TDruck::BildStrecken(const QImage& Quelle, double Links, double Oben, double Rechts,
                           double Unten)
 {
-    if (Quelle.isNull())
-        return;
     const QPoint oben(MmZuPixel(Links, DpiX) - OffsetX, MmZuPixel(Oben, DpiY) - OffsetY);
     const QPoint unten(MmZuPixel(Rechts, DpiX) - OffsetX, MmZuPixel(Unten, DpiY) - OffsetY);
-    Canvas->drawImage(QRect(oben, unten - QPoint(1, 1)), Quelle);
+    if (Quelle.isNull() || unten.x() <= oben.x() || unten.y() <= oben.y())
+        return;
+    // Opaque like a text cell: what the image leaves transparent shows the page, nothing below.
+    const QRect ziel(oben, unten - QPoint(1, 1));
+    Canvas->fillRect(ziel, Qt::white);
+    Canvas->drawImage(ziel, Quelle);
 }
 
 const QImage& TDruck::GetLogo()

@@ -7,10 +7,12 @@
 #include "tdrucksystem.h"
 
 #include <QImage>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 enum TAusrichtung { links, rechts, zentriert };
@@ -60,7 +62,8 @@ public:
     void Drucken();
 
     // Draws Text between Links and Rechts with the top of its first line at Oben, in the
-    // current font; returns the height drawn in millimetres. Only links text is wrapped.
+    // current font; returns the height drawn in millimetres. A line break in Text starts a new
+    // line; only links text is wrapped as well.
     double TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
                         double Rechts, double Oben);
 
@@ -77,11 +80,16 @@ protected:
     void SetzeFett(bool Fett);
     void SetzeStift(double BreiteMm);
     void Linie(double X1, double Y1, double X2, double Y2);
+    // Quelle stretched into the rectangle, drawn opaque on white; an empty rectangle draws
+    // nothing.
     void BildStrecken(const QImage& Quelle, double Links, double Oben, double Rechts, double Unten);
 
 private:
     void AuftragDrucken(TDrucksystem& System, int Index, int Kopien);
     void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
     void BildZeichnen();
+    // One piece of a text between line breaks, from device row Y on; returns its lines.
+    int AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,
+                       const QFontMetrics& Metrik);
     void ZeileZeichnen(const QString& Zeile, int X, int Y);
 };

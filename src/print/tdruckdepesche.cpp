@@ -1,11 +1,16 @@
 #include "tdruckdepesche.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double WertLinks = 55;
 constexpr double SpalteLinks = 15;
 constexpr double SpalteRechts = 195;
 constexpr int Striche = 36;
+constexpr double BesatzungRechts = 68.9;
+constexpr double BesatzungAbstand = 7;
+constexpr double BeschriftungAbstand = 0.31;
 
 } // namespace
 
@@ -14,17 +19,21 @@ void TDruckDepesche::Zeichnen()
     TDruck::Zeichnen();
     double y = FaktenZeichnen(32);
     StrichelLinie(y + 5);
-    AuswertungZeichnen(y + 5 + 6);
-    BildStrecken(Daten->Auswertung->Karte, KarteLinks, KarteOben, KarteRechts, KarteUnten);
-    BesatzungZeichnen();
+    y = AuswertungZeichnen(y + 5 + 6);
+    // Text wins over the map: rows that reach the lower part push its top down, and map and
+    // crew table shrink to what is left above their bottom.
+    const double unterTeil = std::max(KarteOben, y);
+    BildStrecken(Daten->Auswertung->Karte, KarteLinks, unterTeil, KarteRechts, KarteUnten);
+    BesatzungZeichnen(unterTeil);
 }
 
-// A labelled row advances by the label's height only, so long values run over the rows
-// below instead of moving them.
+// A labelled row advances by the taller of label and value, so a value that wraps or holds
+// line breaks moves the rows below instead of running under them.
 double TDruckDepesche::Zeile(const std::string& Beschriftung, const std::string& Wert, double Y)
 {
-    TextAusgeben(Wert, links, WertLinks, SpalteRechts, Y);
-    return Y + TextAusgeben(Beschriftung, links, SpalteLinks, WertLinks, Y) + 1;
+    const double wert = TextAusgeben(Wert, links, WertLinks, SpalteRechts, Y);
+    const double beschriftung = TextAusgeben(Beschriftung, links, SpalteLinks, WertLinks, Y);
+    return Y + std::max(wert, beschriftung) + 1;
 }
 
 double TDruckDepesche::FaktenZeichnen(double Y)
@@ -58,7 +67,7 @@ void TDruckDepesche::StrichelLinie(double Y)
         Linie(SpalteLinks + 5 * i, Y, SpalteLinks + 3 + 5 * i, Y);
 }
 
-void TDruckDepesche::AuswertungZeichnen(double Y)
+double TDruckDepesche::AuswertungZeichnen(double Y)
 {
     const TDruckAuswertung& a = *Daten->Auswertung;
     double y = Zeile("Stichwort:", a.Stichwort, Y);
@@ -70,18 +79,20 @@ void TDruckDepesche::AuswertungZeichnen(double Y)
     y = Zeile("Adresse:", a.Adresse, y);
     y = Zeile("Hinweise:", a.Hinweise, y);
     y = Zeile("Anfahrt:", a.Anfahrt, y);
-    Zeile("Hydranten:", a.Hydranten, y);
+    return Zeile("Hydranten:", a.Hydranten, y);
 }
 
-void TDruckDepesche::BesatzungZeichnen()
+void TDruckDepesche::BesatzungZeichnen(double Oben)
 {
     SetzeSchrift("Arial", 6, false);
     SetzeStift(0.1);
-    double y = KarteOben;
+    double y = Oben;
     for (const char* feld : BesatzungFelder) {
-        y += 7;
-        Linie(SpalteLinks, y, 68.9, y);
-        y += 0.31;
+        y += BesatzungAbstand;
+        if (y > KarteUnten)
+            break;
+        Linie(SpalteLinks, y, BesatzungRechts, y);
+        y += BeschriftungAbstand;
         TextAusgeben(feld, links, SpalteLinks, KarteLinks, y);
     }
 }

@@ -54,7 +54,8 @@ public:
 
     std::unique_ptr<TDruckData> Daten = std::make_unique<TDruckData>();
 
-    // The fixed lower part of the page, millimetres.
+    // The lower part of the page, millimetres: map and crew table start at KarteOben, or
+    // below the last row where the rows reach further.
     static constexpr double KarteLinks = 73.9;
     static constexpr double KarteOben = 201.5;
     static constexpr double KarteRechts = 195;
@@ -67,6 +68,7 @@ private:
     double Zeile(const std::string& Beschriftung, const std::string& Wert, double Y);
     double FaktenZeichnen(double Y);
     void StrichelLinie(double Y);
-    void AuswertungZeichnen(double Y);
-    void BesatzungZeichnen();
+    // Returns the top of what may follow the last row.
+    double AuswertungZeichnen(double Y);
+    void BesatzungZeichnen(double Oben);
 };

@@ -2,12 +2,14 @@
 // a telegram file, testdruck prints a test page on the configured printers of a private cupsd.
 
 #include "common/text.h"
+#include "common/zeit.h"
 #include "testhilfe.h"
 #include "tprivatercupsd.h"
 
 #include <QImage>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace {
 
@@ -46,6 +48,30 @@ TEST(PruefenSeite, BeispielTelegrammAlsPdfUndAlsBild)
                   .Code,
               0);
     EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(761, 1076));
+}
+
+TEST(PruefenSeite, MonatsnameDeutschAuchOhneDeutscheSpracheDesSystems)
+{
+    // A fresh install runs its session in C or English; the page stays German.
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v);
+    const std::string pdf = v.Datei("seite.pdf");
+    const auto monat = [] { return DekodiereZeit(Jetzt()).Monat; };
+    const int vorher = monat();
+    const auto lauf =
+        Befehl({"env", "LC_ALL=C", "LANG=C", "LC_TIME=C", "LANGUAGE=", PRUEFEN_PROGRAMM, "seite",
+                "--verzeichnis", v.Pfad(), Daten("druck_beispiel.txt"), pdf});
+    const int nachher = monat();
+    ASSERT_EQ(lauf.Code, 0) << lauf.Ausgabe;
+    const std::string text = Befehl({"pdftotext", "-layout", pdf, "-"}).Ausgabe;
+    const char* const monate[] = {"Januar",    "Februar", "März",     "April",
+                                  "Mai",       "Juni",    "Juli",     "August",
+                                  "September", "Oktober", "November", "Dezember"};
+    const std::regex datum("Datum: +[0-9]{2}\\. ([^ ]+) [0-9]{4}");
+    std::smatch treffer;
+    ASSERT_TRUE(std::regex_search(text, treffer, datum)) << text;
+    EXPECT_TRUE(treffer[1] == monate[vorher - 1] || treffer[1] == monate[nachher - 1])
+        << treffer[0];
 }
 
 TEST(PruefenSeite, FehlerMitKlarerMeldung)

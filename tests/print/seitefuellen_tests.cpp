@@ -32,7 +32,7 @@ TEST(SeiteFuellen, FaktenAusDerDepesche)
     const TDepesche d = Beispiel();
     const TEinstellungen e = Einstellungen();
     TDruckDepesche seite(92);
-    SeiteFuellen(seite, d, nullptr, {}, e, QLocale(QLocale::German, QLocale::Germany));
+    SeiteFuellen(seite, d, nullptr, {}, e);
     EXPECT_EQ(seite.Titel, "Einsatzdepesche 4711 - FW Nordstadt");
     const TDruckFakten& f = *seite.Daten->Fakten;
     EXPECT_EQ(f.Telegramm, d.Telegramm);
@@ -67,7 +67,7 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
                            "ber B 3",
                            "H 12 vor dem Haus"};
     TDruckDepesche seite(92);
-    SeiteFuellen(seite, d, &stichwort, ort, e, QLocale(QLocale::German, QLocale::Germany));
+    SeiteFuellen(seite, d, &stichwort, ort, e);
     EXPECT_EQ(seite.Daten->Fakten->Sonderrechte, "OHNE Sonderrechte / normal Fahrt");
     EXPECT_EQ(seite.Daten->Fakten->Datum, "03. Januar 2009");
     const TDruckAuswertung& a = *seite.Daten->Auswertung;
@@ -77,6 +77,17 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
     EXPECT_EQ(a.Hinweise, ort.Hinweise);
     EXPECT_EQ(a.Anfahrt, ort.Anfahrt);
     EXPECT_EQ(a.Hydranten, ort.Hydranten);
+}
+
+TEST(DatumText, DeutscheMonatsnamen)
+{
+    const char* const monate[] = {"Januar",    "Februar", "M\xE4rz",  "April",
+                                  "Mai",       "Juni",    "Juli",     "August",
+                                  "September", "Oktober", "November", "Dezember"};
+    for (int monat = 1; monat <= 12; ++monat)
+        EXPECT_EQ(DatumText(KodiereZeit({2026, monat, 2, 23, 59, 59})),
+                  "02. " + std::string(monate[monat - 1]) + " 2026");
+    EXPECT_EQ(DatumText(KodiereZeit({2026, 12, 22})), "22. Dezember 2026");
 }
 
 TEST(SimpelFuellen, RueckspracheSeiteUndEineKopieJeDrucker)

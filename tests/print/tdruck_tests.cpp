@@ -1,5 +1,6 @@
 // The page canvas: geometry, the printer list, jobs on the recording printing system and Bild.
 
+#include "common/version.h"
 #include "common/zeit.h"
 #include "print/programmicon.h"
 #include "print/tdruck.h"
@@ -8,6 +9,8 @@
 #include "testhilfe.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +28,33 @@ public:
         SetzeUhr([] { return KodiereZeit({2008, 5, 17, 14, 32, 5}); });
     }
     ~TFesteUhr() { SetzeUhr({}); }
+};
+
+// A 2 x 2 GIF whose top-left and bottom-right pixels are transparent, the other two blue.
+const unsigned char DurchsichtigesGif[] = {
+    'G',  'I',  'F',  '8',  '9',  'a',  2, 0, 2, 0, 0x80, 0, 0, // screen, 2-colour table
+    0xFF, 0,    0,    0,    0,    0xFF,                         // red (transparent), blue
+    0x21, 0xF9, 4,    1,    0,    0,    0, 0,                   // colour 0 is transparent
+    0x2C, 0,    0,    0,    0,    2,    0, 2, 0, 0,             // the image
+    2,    3,    0x44, 0x02, 0x05, 0,                            // LZW: 0 1 1 0
+    0x3B};
+
+// A page that fills its middle with text and then stretches an image over part of it.
+class TUeberdeckteSeite : public TDruck {
+public:
+    explicit TUeberdeckteSeite(QImage Bild) : TDruck(92), m_bild(std::move(Bild)) {}
+
+protected:
+    void Zeichnen() override
+    {
+        SetzeSchrift("Times New Roman", 14, true);
+        for (double y = 40; y < 100; y += 5)
+            TextAusgeben(std::string(60, 'M'), links, 15, 195, y);
+        BildStrecken(m_bild, 50, 50, 90, 90);
+    }
+
+private:
+    QImage m_bild;
 };
 
 } // namespace
@@ -63,7 +93,12 @@ TEST(DruckerEintrag, IndexUndKopienMitIhrenErsatzwerten)
 
 TEST(GetVersion, VersionMitVierLeerzeichenVorBuilt)
 {
-    EXPECT_EQ(TDruck::GetVersion(), "Version 0.1.0    built 0");
+    // The build's version a.b.c.d reads "Version a.b.c    built d".
+    const std::string version = VersionText;
+    const auto letzterPunkt = version.rfind('.');
+    ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+    EXPECT_EQ(TDruck::GetVersion(), "Version " + version.substr(0, letzterPunkt) + "    built " +
+                                        version.substr(letzterPunkt + 1));
 }
 
 TEST(ProgrammIcon, DreiGroessenImRessourcenteil)
@@ -100,6 +135,37 @@ TEST(Bild, GroesseWeissUndKopfzeileBeiBeidenAufloesungen)
         EXPECT_EQ(seite.DpiY, dpi);
         EXPECT_EQ(seite.OffsetX, 0);
     }
+}
+
+TEST(BildStrecken, DurchsichtigeStellenZeigenWeissNichtWasDarunterLiegt)
+{
+    const QImage gif = QImage::fromData(DurchsichtigesGif, sizeof DurchsichtigesGif, "GIF");
+    ASSERT_FALSE(gif.isNull());
+    ASSERT_TRUE(gif.hasAlphaChannel());
+    TUeberdeckteSeite seite(gif);
+    seite.Drucken();
+    const QImage& bild = seite.Bild;
+    const int l = MmZuPixel(50, 92), o = MmZuPixel(50, 92);
+    const int r = MmZuPixel(90, 92), u = MmZuPixel(90, 92);
+    int tinteDaneben = 0; // the text runs on beside the box
+    for (int y = o; y < u; ++y)
+        for (int x = MmZuPixel(40, 92); x < l; ++x)
+            tinteDaneben += Dunkel(bild, x, y);
+    ASSERT_GT(tinteDaneben, 0);
+    int weiss = 0, blau = 0, anderes = 0;
+    for (int y = o; y < u; ++y)
+        for (int x = l; x < r; ++x) {
+            const QRgb p = bild.pixel(x, y);
+            (p == qRgb(255, 255, 255) ? weiss : p == qRgb(0, 0, 255) ? blau : anderes)++;
+        }
+    EXPECT_EQ(anderes, 0);
+    EXPECT_GT(weiss, 0);
+    EXPECT_GT(blau, 0);
+    const int mx = (l + r) / 2, my = (o + u) / 2;
+    EXPECT_EQ(bild.pixel(l + 2, o + 2), qRgb(255, 255, 255));
+    EXPECT_EQ(bild.pixel(mx + 2, o + 2), qRgb(0, 0, 255));
+    EXPECT_EQ(bild.pixel(l + 2, my + 2), qRgb(0, 0, 255));
+    EXPECT_EQ(bild.pixel(r - 3, u - 3), qRgb(255, 255, 255));
 }
 
 TEST(Logo, AchtundvierzigPixelAufWeissEinmalGemacht)

@@ -1,19 +1,26 @@
-// The alarm page: the flow of the upper part, the dashed rule, the map box and the crew table,
-// read from the text recorder and from Bild's pixels. The plain page's lines follow.
+// The alarm page: the flow of the upper part at fixed millimetres, line breaks in values, long
+// values that move the rows below and the map box, the dashed rule and the crew table, read
+// from the text recorder and from Bild's pixels. The plain page's lines follow.
 
 #include "common/text.h"
 #include "print/tdruckdepesche.h"
 #include "print/tdrucksimpel.h"
+#include "reference/tortinfo.h"
+#include "settings/teinstellungen.h"
 #include "testhilfe.h"
 #include "textgeraet.h"
 
-#include <QFontMetrics>
-#include <QPainter>
+#include <QRect>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int Dpi = 254;
+constexpr int Dpi = 2540; // one device pixel is 0.01 mm
+
+double Mm(int Pixel)
+{
+    return Pixel / (Dpi / 25.4);
+}
 
 const TGezeichneterText* Finde(const std::vector<TGezeichneterText>& Texte, const QString& Text,
                                int Ab = 0)
@@ -24,16 +31,76 @@ const TGezeichneterText* Finde(const std::vector<TGezeichneterText>& Texte, cons
     return nullptr;
 }
 
-int ZellenHoehe(const char* Schrift, int Punkte, bool Fett)
+// A text run as expected: UTF-8, left edge and top in millimetres.
+struct TStelle {
+    const char* Text;
+    double X, Oben;
+};
+
+// The drawn runs below the header, in drawing order, against the expected ones.
+void StellenPruefen(const std::vector<TGezeichneterText>& Texte,
+                    const std::vector<TStelle>& Erwartet)
 {
-    QFont font{QString::fromLatin1(Schrift)};
-    font.setPixelSize(int(std::lround(Punkte * Dpi / 72.0)));
-    font.setBold(Fett);
-    font.setKerning(false);
-    QImage bild(10, 10, QImage::Format_RGB32);
-    QPainter maler(&bild);
-    maler.setFont(font);
-    return maler.fontMetrics().height();
+    std::vector<const TGezeichneterText*> rumpf;
+    for (const auto& t : Texte)
+        if (t.Oben >= MmZuPixel(30, Dpi))
+            rumpf.push_back(&t);
+    ASSERT_EQ(rumpf.size(), Erwartet.size());
+    for (std::size_t i = 0; i < rumpf.size(); ++i) {
+        const QString text = QString::fromUtf8(Erwartet[i].Text);
+        EXPECT_EQ(rumpf[i]->Text, text) << i;
+        EXPECT_EQ(rumpf[i]->X, MmZuPixel(Erwartet[i].X, Dpi)) << text.toStdString();
+        EXPECT_EQ(rumpf[i]->Oben, MmZuPixel(Erwartet[i].Oben, Dpi)) << text.toStdString();
+    }
+}
+
+QRect Zelle(const TGezeichneterText& T)
+{
+    return {T.X, T.Oben, T.Breite, T.Hoehe};
+}
+
+// No text cell shares a pixel with another one or with an image (logo, map).
+void NichtsUeberdeckt(const TTextGeraet& Geraet)
+{
+    const auto& texte = Geraet.Texte;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        for (std::size_t j = i + 1; j < texte.size(); ++j)
+            EXPECT_FALSE(Zelle(texte[i]).intersects(Zelle(texte[j])))
+                << texte[i].Text.toStdString() << " / " << texte[j].Text.toStdString();
+        for (const auto& b : Geraet.Bilder)
+            EXPECT_FALSE(Zelle(texte[i]).intersects(
+                QRect(QPoint(b.Links, b.Oben), QPoint(b.Rechts - 1, b.Unten - 1))))
+                << texte[i].Text.toStdString();
+    }
+}
+
+// The first sample alarm of the simulated control centre, with values that fit their rows.
+void BeispielFuellen(TDruckData& Daten)
+{
+    TDruckFakten& f = *Daten.Fakten;
+    f.Telegramm = Utf8ZuAnsi("Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*"
+                             "Grundschule Neuhof*Schulstraße 12*Schule**Neuhof*"
+                             "Hausmeister Brandt*ZO 12*4711*SR");
+    f.Sonderrechte = "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---";
+    f.Einsatznummer = "4711";
+    f.Datum = "22. Dezember 2026";
+    f.Alarm = "12:34";
+    f.Stichwort = "F BMA";
+    f.Einsatzobjekt = "Grundschule Neuhof";
+    f.Hilfesuchender = "Hausmeister Brandt";
+    f.Gebaeudeart = "Schule";
+    f.Strasse = Utf8ZuAnsi("Schulstraße 12");
+    f.Ort = "Neuhof";
+    f.Sonderinfo = Utf8ZuAnsi("Brandmeldeanlage ausgelöst ZO 12");
+    TDruckAuswertung& a = *Daten.Auswertung;
+    a.Stichwort = "F BMA";
+    a.Meldung = Utf8ZuAnsi("Brandmeldeanlage ausgelöst: Laufkarte mitnehmen");
+    a.Ausrueckeordnung = "LF 1, DLK";
+    a.Adresse = Utf8ZuAnsi("Schulstraße 12, Neuhof");
+    a.Hinweise = Utf8ZuAnsi("Grundschule: Schlüssel im Depot");
+    a.Anfahrt = Utf8ZuAnsi("Zufahrt Feuerwehr über den Hof");
+    a.Karte = QImage(3, 2, QImage::Format_RGB32);
+    a.Karte.fill(qRgb(0, 0, 255));
 }
 
 class DepescheLayoutTest : public ::testing::Test {
@@ -42,98 +109,190 @@ protected:
     TMelderAufzeichnung melder;
     TDruckDepesche seite{92};
 
+    void SetUp() override { seite.SetTitel("Einsatzdepesche 4711 - FW Neuhof"); }
     const std::vector<TGezeichneterText>& Drucken()
     {
         seite.Drucken({"0=1"}, system, melder);
         return system.Geraet.Texte;
     }
+    // The map's target, the image after the logo.
+    TGezeichnetesBild Karte() const
+    {
+        const auto& bilder = system.Geraet.Bilder;
+        return bilder.size() == 2 ? bilder[1] : TGezeichnetesBild{};
+    }
 };
 
 } // namespace
 
-TEST_F(DepescheLayoutTest, ObererTeilFliesstMitDenZeilenhoehen)
+TEST_F(DepescheLayoutTest, SeiteDieFasstStehtAufFestenMillimetern)
 {
-    seite.Daten->Fakten->Telegramm = "Wache / Toralarm:12:34*B 2";
-    seite.Daten->Fakten->Sonderrechte = "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---";
+    BeispielFuellen(*seite.Daten);
     const auto& texte = Drucken();
-    const double hc = ZellenHoehe("Courier New", 12, false) * 25.4 / Dpi;
-    const double hb = ZellenHoehe("Times New Roman", 14, true) * 25.4 / Dpi;
-    const double hr = ZellenHoehe("Times New Roman", 14, false) * 25.4 / Dpi;
-
-    const auto* telegramm = Finde(texte, "Wache / Toralarm:12:34*B 2");
-    ASSERT_TRUE(telegramm);
-    EXPECT_EQ(telegramm->X, MmZuPixel(15, Dpi));
-    EXPECT_EQ(telegramm->Oben, MmZuPixel(32, Dpi));
-    double y = 32 + hc + 3;
-    const auto* sr = Finde(texte, "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---");
-    ASSERT_TRUE(sr);
-    EXPECT_EQ(sr->Oben, MmZuPixel(y, Dpi));
-    EXPECT_GT(sr->X, MmZuPixel(15, Dpi));
-    y += hb + 2 + 2;
-
-    const char* fakten[] = {"Einsatznummer:",
-                            "Datum:",
-                            "Alarm:",
-                            "Stichwort:",
-                            "Einsatzobjekt:",
-                            "Hilfesuchender:",
-                            "Geb\xE4udeart:",
-                            "Stra\xDF"
-                            "e:",
-                            "Ort:",
-                            "Sonderinfo:"};
-    int ab = 0;
-    for (const char* beschriftung : fakten) {
-        const auto* t = Finde(texte, AnsiZuQString(beschriftung), ab);
-        ASSERT_TRUE(t) << beschriftung;
-        EXPECT_EQ(t->X, MmZuPixel(15, Dpi)) << beschriftung;
-        EXPECT_EQ(t->Oben, MmZuPixel(y, Dpi)) << beschriftung;
-        ab = int(t - texte.data()) + 1;
-        y += hr + 1;
-    }
-    y += 5 + 6;
-    const char* auswertung[] = {"Stichwort:",
-                                "Meldung:",
-                                "Ausr\xFC"
-                                "ckerdnung:",
-                                "Adresse:",
-                                "Hinweise:",
-                                "Anfahrt:",
-                                "Hydranten:"};
-    for (const char* beschriftung : auswertung) {
-        const auto* t = Finde(texte, AnsiZuQString(beschriftung), ab);
-        ASSERT_TRUE(t) << beschriftung;
-        EXPECT_EQ(t->Oben, MmZuPixel(y, Dpi)) << beschriftung;
-        ab = int(t - texte.data()) + 1;
-        y += hr + 1;
-        if (std::string(beschriftung) == "Ausr\xFC"
-                                         "ckerdnung:")
-            y += 6;
-    }
+    StellenPruefen(
+        texte,
+        {
+            {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
+            {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
+            {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
+            {"4711", 55, 54.05},
+            {"Einsatznummer:", 15, 54.05},
+            {"22. Dezember 2026", 55, 60.52},
+            {"Datum:", 15, 60.52},
+            {"12:34", 55, 66.99},
+            {"Alarm:", 15, 66.99},
+            {"F BMA", 55, 73.46},
+            {"Stichwort:", 15, 73.46},
+            {"Grundschule Neuhof", 55, 79.93},
+            {"Einsatzobjekt:", 15, 79.93},
+            {"Hausmeister Brandt", 55, 86.40},
+            {"Hilfesuchender:", 15, 86.40},
+            {"Schule", 55, 92.87},
+            {"Gebäudeart:", 15, 92.87},
+            {"Schulstraße 12", 55, 99.34},
+            {"Straße:", 15, 99.34},
+            {"Neuhof", 55, 105.81},
+            {"Ort:", 15, 105.81},
+            {"Brandmeldeanlage ausgelöst ZO 12", 55, 112.28},
+            {"Sonderinfo:", 15, 112.28},
+            {"F BMA", 55, 129.75},
+            {"Stichwort:", 15, 129.75},
+            {"Brandmeldeanlage ausgelöst: Laufkarte mitnehmen", 55, 136.22},
+            {"Meldung:", 15, 136.22},
+            {"LF 1, DLK", 55, 142.69},
+            {"Ausrückerdnung:", 15, 142.69},
+            {"Schulstraße 12, Neuhof", 55, 155.16},
+            {"Adresse:", 15, 155.16},
+            {"Grundschule: Schlüssel im Depot", 55, 161.63},
+            {"Hinweise:", 15, 161.63},
+            {"Zufahrt Feuerwehr über den Hof", 55, 168.10},
+            {"Anfahrt:", 15, 168.10},
+            {"Hydranten:", 15, 174.57},
+            {"FAHRZEUG", 15, 208.81},
+            {"GRUPPENFÜHRER", 15, 216.12},
+            {"MASCHINIST", 15, 223.43},
+            {"BESATZUNG", 15, 230.74},
+        });
+    const auto& linien = system.Geraet.Linien;
+    ASSERT_EQ(linien.size(), 1u + 36u + 11u);
+    EXPECT_EQ(linien[1].Y1, MmZuPixel(123.75, Dpi));
+    EXPECT_EQ(linien[37].Y1, MmZuPixel(208.5, Dpi));
+    EXPECT_EQ(linien[47].Y1, MmZuPixel(281.6, Dpi));
+    const TGezeichnetesBild karte = Karte();
+    EXPECT_EQ(karte.Links, MmZuPixel(73.9, Dpi));
+    EXPECT_EQ(karte.Oben, MmZuPixel(201.5, Dpi));
+    EXPECT_EQ(karte.Rechts, MmZuPixel(195, Dpi));
+    EXPECT_EQ(karte.Unten, MmZuPixel(282, Dpi));
+    NichtsUeberdeckt(system.Geraet);
 }
 
-TEST_F(DepescheLayoutTest, WerteInIhrerSpalteUndLangeWerteLaufenUeberDieZeilen)
+TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteNachUnten)
 {
-    seite.Daten->Fakten->Strasse = "Hauptstra\xDF"
-                                   "e 51-19";
-    seite.Daten->Auswertung->Hinweise = std::string(30, 'x') + " " + std::string(30, 'y');
+    // Two rows of the place table match "Am Markt 3"; their texts are joined by line breaks.
+    TTestVerzeichnis verzeichnis;
+    verzeichnis.Schreiben(
+        "OrtInfo.txt",
+        Utf8ZuAnsi("[Neuhof]\r\n"
+                   "Am Markt;;Zufahrt über Kirchgasse;Von Norden über Hafenweg;H1 vor Nr. 3\r\n"
+                   "Am Markt;1-9;Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, "
+                   "Archiv im Keller mit Gefahrstoffen;;H2 im Hof\r\n"));
+    const TOrtInfo orte{TEinstellungen(verzeichnis.Pfad())};
+    const TOrtErgebnis ort = orte.Finde("Neuhof", "Am Markt 3");
+    BeispielFuellen(*seite.Daten);
+    TDruckFakten& f = *seite.Daten->Fakten;
+    TDruckAuswertung& a = *seite.Daten->Auswertung;
+    f.Sonderinfo = Utf8ZuAnsi("Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses, "
+                              "Zugang über den Schulhof ZO 12");
+    a.Meldung = Utf8ZuAnsi("Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen, "
+                           "Schlüsseldepot am Haupteingang öffnen");
+    a.Hinweise = ort.Hinweise;
+    a.Anfahrt = ort.Anfahrt;
+    a.Hydranten = ort.Hydranten;
     const auto& texte = Drucken();
-    const auto* strasse = Finde(texte, AnsiZuQString("Hauptstra\xDF"
-                                                     "e 51-19"));
-    const auto* label = Finde(texte, AnsiZuQString("Stra\xDF"
-                                                   "e:"));
-    ASSERT_TRUE(strasse && label);
-    EXPECT_EQ(strasse->X, MmZuPixel(55, Dpi));
-    EXPECT_EQ(strasse->Oben, label->Oben);
-    // The wrapped hint runs into the approach row; the row itself does not move.
-    const auto* x = Finde(texte, QString(30, u'x'));
-    const auto* y = Finde(texte, QString(30, u'y'));
-    const auto* anfahrt = Finde(texte, "Anfahrt:");
-    ASSERT_TRUE(x && y && anfahrt);
-    const int zeile = ZellenHoehe("Times New Roman", 14, false);
-    EXPECT_EQ(y->Oben - x->Oben, zeile);
-    EXPECT_LT(anfahrt->Oben - y->Oben, zeile); // the two overlap
-    EXPECT_EQ(anfahrt->Oben - x->Oben, MmZuPixel(25.4 * zeile / Dpi + 1, Dpi));
+
+    // Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
+    // already); from there each extra line of a value, wrapped or after a line break, moves
+    // everything below by one line height, 5.47 mm.
+    StellenPruefen(
+        texte,
+        {
+            {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
+            {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
+            {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
+            {"4711", 55, 54.05},
+            {"Einsatznummer:", 15, 54.05},
+            {"22. Dezember 2026", 55, 60.52},
+            {"Datum:", 15, 60.52},
+            {"12:34", 55, 66.99},
+            {"Alarm:", 15, 66.99},
+            {"F BMA", 55, 73.46},
+            {"Stichwort:", 15, 73.46},
+            {"Grundschule Neuhof", 55, 79.93},
+            {"Einsatzobjekt:", 15, 79.93},
+            {"Hausmeister Brandt", 55, 86.40},
+            {"Hilfesuchender:", 15, 86.40},
+            {"Schule", 55, 92.87},
+            {"Gebäudeart:", 15, 92.87},
+            {"Schulstraße 12", 55, 99.34},
+            {"Straße:", 15, 99.34},
+            {"Neuhof", 55, 105.81},
+            {"Ort:", 15, 105.81},
+            {"Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses,", 55, 112.28},
+            {"Zugang über den Schulhof ZO 12", 55, 117.75},
+            {"Sonderinfo:", 15, 112.28},
+            {"F BMA", 55, 135.22},
+            {"Stichwort:", 15, 135.22},
+            {"Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen,", 55, 141.69},
+            {"Schlüsseldepot am Haupteingang öffnen", 55, 147.16},
+            {"Meldung:", 15, 141.69},
+            {"LF 1, DLK", 55, 153.63},
+            {"Ausrückerdnung:", 15, 153.63},
+            {"Schulstraße 12, Neuhof", 55, 166.10},
+            {"Adresse:", 15, 166.10},
+            {"Zufahrt über Kirchgasse", 55, 172.57},
+            {"Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, Archiv", 55, 178.04},
+            {"im Keller mit Gefahrstoffen", 55, 183.51},
+            {"Hinweise:", 15, 172.57},
+            {"Von Norden über Hafenweg", 55, 189.98},
+            {"Anfahrt:", 15, 189.98},
+            {"H1 vor Nr. 3", 55, 196.45},
+            {"H2 im Hof", 55, 201.92},
+            {"Hydranten:", 15, 196.45},
+            {"FAHRZEUG", 15, 215.70},
+            {"GRUPPENFÜHRER", 15, 223.01},
+            {"MASCHINIST", 15, 230.32},
+            {"BESATZUNG", 15, 237.63},
+        });
+    // The last row ends at 207.39 mm; map and crew table start 1 mm below it. The map keeps
+    // its bottom, the crew table the lines that still fit above it: ten of eleven.
+    const TGezeichnetesBild karte = Karte();
+    EXPECT_EQ(karte.Links, MmZuPixel(73.9, Dpi));
+    EXPECT_EQ(karte.Oben, MmZuPixel(208.39, Dpi));
+    EXPECT_EQ(karte.Rechts, MmZuPixel(195, Dpi));
+    EXPECT_EQ(karte.Unten, MmZuPixel(282, Dpi));
+    const auto& linien = system.Geraet.Linien;
+    ASSERT_EQ(linien.size(), 1u + 36u + 10u);
+    EXPECT_EQ(linien[1].Y1, MmZuPixel(129.22, Dpi));
+    EXPECT_EQ(linien[37].Y1, MmZuPixel(215.39, Dpi));
+    EXPECT_EQ(linien[46].Y1, MmZuPixel(281.18, Dpi));
+    const auto& hydranten = *Finde(texte, "H2 im Hof");
+    EXPECT_LT(hydranten.Oben + hydranten.Hoehe, karte.Oben);
+    NichtsUeberdeckt(system.Geraet);
+}
+
+TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenLassenKeinenPlatzFuerKarteUndBesatzung)
+{
+    BeispielFuellen(*seite.Daten);
+    std::string hinweise = "Hinweis 1";
+    for (int i = 2; i <= 20; ++i)
+        hinweise += "\r\nHinweis " + std::to_string(i);
+    seite.Daten->Auswertung->Hinweise = hinweise;
+    const auto& texte = Drucken();
+    EXPECT_EQ(Finde(texte, "Anfahrt:")->Oben, MmZuPixel(161.63 + 20 * 5.47 + 1, Dpi));
+    EXPECT_EQ(system.Geraet.Bilder.size(), 1u); // the logo only: no room left for the map
+    EXPECT_EQ(system.Geraet.Linien.size(), 1u + 36u);
+    EXPECT_FALSE(Finde(texte, "FAHRZEUG"));
+    NichtsUeberdeckt(system.Geraet);
 }
 
 TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
@@ -166,6 +325,7 @@ TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
         }
     }
     EXPECT_NEAR(y - 0.31, 281.6, 1e-9);
+    EXPECT_TRUE(system.Geraet.Bilder.size() == 1u); // the logo; an empty map draws nothing
 }
 
 TEST(DepescheBild, KarteFuelltDenKastenGenauUndBesatzungslinienStehen)
@@ -214,15 +374,16 @@ TEST(SimpelSeite, ZeilenUntereinanderAbDreissigMillimetern)
     TDruckSimpel seite(92);
     seite.Zeilen = {"erste", " ", " ", "vierte " + std::string(60, 'w') + " x", "letzte"};
     seite.Drucken({"0=1"}, system, melder);
-    const auto& texte = system.Geraet.Texte;
-    const double h = ZellenHoehe("Courier New", 16, false) * 25.4 / Dpi;
-    const auto* erste = Finde(texte, "erste");
-    const auto* vierte = Finde(texte, "vierte");
-    const auto* letzte = Finde(texte, "letzte");
-    ASSERT_TRUE(erste && vierte && letzte);
-    EXPECT_EQ(erste->Oben, MmZuPixel(30, Dpi));
-    EXPECT_EQ(erste->X, MmZuPixel(15, Dpi));
-    EXPECT_EQ(vierte->Oben, MmZuPixel(30 + 3 * h, Dpi));
-    // The long line wraps twice; the next line follows its last continuation.
-    EXPECT_EQ(letzte->Oben, MmZuPixel(30 + 6 * h, Dpi));
+    // A one-blank line is a line of its own; the long line wraps twice, and the next line
+    // follows its last continuation.
+    StellenPruefen(system.Geraet.Texte,
+                   {
+                       {"erste", 15, 30},
+                       {" ", 15, 36.39},
+                       {" ", 15, 42.78},
+                       {"vierte", 15, 49.17},
+                       {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 15, 55.56},
+                       {"wwwwwww x", 15, 61.95},
+                       {"letzte", 15, 68.34},
+                   });
 }

@@ -141,10 +141,51 @@ TEST_F(TextAusgebenTest, UngeradeFreiePixelRechts)
     FAIL() << "keine Spalte mit ungerader Zahl freier Pixel gefunden";
 }
 
-TEST_F(TextAusgebenTest, ZuSchmaleSpalteEndetMitEinemZeichenJeZeile)
+TEST_F(TextAusgebenTest, ZeilenumbruchImTextBeginntEineNeueZeile)
 {
-    seite.Zeichen = 0;
-    EXPECT_EQ(Zeilen("abc"), (std::vector<QString>{"a", "b", "c"}));
+    struct {
+        const char* Text;
+        std::vector<QString> Zeilen;
+        std::vector<int> Zeile; // the line each run stands on
+    } const faelle[] = {
+        {"aa\r\nbb", {"aa", "bb"}, {0, 1}},
+        {"aa\nbb\rcc", {"aa", "bb", "cc"}, {0, 1, 2}},
+        {"aaaa bbbb cccc\r\ndd", {"aaaa bbbb", "cccc", "dd"}, {0, 1, 2}},
+        {"aa\r\n\r\nbb", {"aa", "bb"}, {0, 2}}, // an empty piece is an empty line
+        {"aa\r\n", {"aa"}, {0}},
+    };
+    const int oben = MmZuPixel(50, 254);
+    for (const auto& f : faelle) {
+        const auto texte = Ausgeben(f.Text);
+        ASSERT_EQ(texte.size(), f.Zeilen.size()) << f.Text;
+        for (std::size_t i = 0; i < texte.size(); ++i) {
+            EXPECT_EQ(texte[i].Text, f.Zeilen[i]) << f.Text;
+            EXPECT_EQ(texte[i].X, seite.L) << f.Text;
+            EXPECT_EQ(texte[i].Oben, oben + f.Zeile[i] * seite.ZeilenHoehe) << f.Text;
+        }
+        const int zeilen = f.Zeile.back() + 1 + (std::string(f.Text).ends_with('\n') ? 1 : 0);
+        EXPECT_DOUBLE_EQ(seite.Hoehe, zeilen * seite.ZeilenHoehe * 25.4 / 254) << f.Text;
+    }
+    // Centred and right-aligned pieces are placed one by one.
+    auto texte = Ausgeben("ab\r\nabcd", zentriert);
+    ASSERT_EQ(texte.size(), 2u);
+    for (const auto& t : texte)
+        EXPECT_EQ(t.X, seite.L + (seite.R - seite.L - t.Breite) / 2) << t.Text.toStdString();
+    EXPECT_EQ(texte[1].Oben - texte[0].Oben, seite.ZeilenHoehe);
+    texte = Ausgeben("ab\nabcd", rechts);
+    ASSERT_EQ(texte.size(), 2u);
+    for (const auto& t : texte)
+        EXPECT_EQ(t.X + t.Breite, seite.R) << t.Text.toStdString();
+}
+
+TEST_F(TextAusgebenTest, ZuSchmaleOderVerkehrteSpalteEndetMitEinemZeichenJeZeile)
+{
+    // No width, and a right edge left of the start (a negative width): both end.
+    for (const int zeichen : {0, -3}) {
+        seite.Zeichen = zeichen;
+        EXPECT_EQ(Zeilen("abc"), (std::vector<QString>{"a", "b", "c"})) << zeichen;
+        EXPECT_EQ(Zeilen("ab cd"), (std::vector<QString>{"a", "b", "c", "d"})) << zeichen;
+    }
 }
 
 TEST_F(TextAusgebenTest, DruckrandWirdAbgezogen)

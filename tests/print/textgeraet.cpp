@@ -19,8 +19,11 @@ public:
             m_transform = Zustand.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    void drawImage(const QRectF& Ziel, const QImage&, const QRectF&,
+                   Qt::ImageConversionFlags) override
     {
+        const QRect r = m_transform.mapRect(Ziel).toRect();
+        m_geraet.Bilder.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
     }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
@@ -45,8 +48,9 @@ public:
     void drawTextItem(const QPointF& Punkt, const QTextItem& Text) override
     {
         const QPointF p = m_transform.map(Punkt);
-        m_geraet.Texte.push_back(
-            {int(std::lround(p.x())), int(std::lround(p.y() - Text.ascent())), Text.text()});
+        m_geraet.Texte.push_back({int(std::lround(p.x())), int(std::lround(p.y() - Text.ascent())),
+                                  Text.text(), int(std::lround(Text.width())),
+                                  int(std::lround(Text.ascent() + Text.descent()))});
     }
     Type type() const override { return User; }
 
@@ -100,6 +104,7 @@ QPainter& TTextDrucksystem::Beginnen()
 {
     Geraet.Texte.clear();
     Geraet.Linien.clear();
+    Geraet.Bilder.clear();
     m_maler.begin(&Geraet);
     m_maler.translate(RandX, RandY);
     return m_maler;

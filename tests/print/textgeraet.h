@@ -1,6 +1,6 @@
 #pragma once
 // A paint device that keeps what is drawn on it instead of pixels: every text run with its
-// cell's top-left corner and every line, in device pixels. It lets a test read a page's
+// cell, every line and the target of every image, in device pixels. It lets a test read a page's
 // layout as text and positions; TTextDrucksystem hands it to a page as its one printer.
 
 #include "print/tdrucksystem.h"
@@ -16,11 +16,17 @@ struct TGezeichneterText {
     int X = 0;
     int Oben = 0; // top of the character cell
     QString Text;
+    int Breite = 0; // of the run as drawn
+    int Hoehe = 0;  // of the character cell
 };
 
 struct TGezeichneteLinie {
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     int Breite = 0;
+};
+
+struct TGezeichnetesBild {
+    int Links = 0, Oben = 0, Rechts = 0, Unten = 0; // Rechts and Unten just outside
 };
 
 class TTextGeraet : public QPaintDevice {
@@ -30,6 +36,7 @@ public:
 
     std::vector<TGezeichneterText> Texte;
     std::vector<TGezeichneteLinie> Linien;
+    std::vector<TGezeichnetesBild> Bilder;
     int Dpi;
 
     QPaintEngine* paintEngine() const override;
