@@ -12,13 +12,30 @@ constexpr const char* DruckerFehlerText =
     "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
 constexpr const char* DruckerGeloeschtText = "Drucker-Einstellungen wurden gel\xF6scht!";
 
+// Why a store that was not read completely can only be viewed, and what the administrator
+// does about it.
+std::string NurAnsehenText(const TEinstellungen& Einstellungen)
+{
+    return Einstellungen.IniDatei +
+           " wurde beim Start nicht vollst\xE4ndig gelesen: " + Einstellungen.Ladefehler() +
+           ". Speichern w\xFCrde die Werte hinter dem Fehler und die Drucker l\xF6schen; "
+           "darum lassen sich die Einstellungen nur ansehen. Bitte die Datei von Hand "
+           "berichtigen und das Programm neu starten.";
+}
+
+// Locked without "/setup", and also when the file was not read to its end.
+bool NurAnsehen(const TEinstellungen& Einstellungen)
+{
+    return Einstellungen.Gesperrt || !Einstellungen.Ladefehler().empty();
+}
+
 void DruckerUebernehmen(TEinstellungenDialog& Dialog, TEinstellungen& Einstellungen,
                         TMelder& Melder)
 {
     try {
         Dialog.SetzeDrucker(Einstellungen.Drucker);
     } catch (const EDruckerKorrupt& E) {
-        if (Einstellungen.Gesperrt) {
+        if (NurAnsehen(Einstellungen)) {
             Melder.Melden(DruckerFehlerText + E.Message());
             return;
         }
@@ -62,9 +79,11 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const QStringLis
     dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
     dialog->SetzeGoogleMap(Einstellungen.GoogleMap);
-    if (Einstellungen.Gesperrt)
+    if (NurAnsehen(Einstellungen))
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);
+    if (!Einstellungen.Ladefehler().empty())
+        dialog->ZeigeHinweis(NurAnsehenText(Einstellungen));
     if (dialog->exec() != QDialog::Accepted)
         return;
     Zurueckschreiben(*dialog, Einstellungen);

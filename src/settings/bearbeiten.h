@@ -12,6 +12,7 @@ class TMelder;
 
 // Drucker: the installed printers (QPrinterInfo::availablePrinterNames(), in that order);
 // Melder: the operator report for a corrupt printer list; Eltern: the dialog's owner.
-// Errors other than a corrupt printer list leave it as exceptions.
+// Errors other than a corrupt printer list leave it as exceptions. A store whose file was not
+// read completely is only shown, with a notice why, and never saved.
 void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const QStringList& Drucker,
                 QWidget* Eltern);

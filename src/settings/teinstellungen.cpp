@@ -12,6 +12,8 @@ constexpr std::string_view AbschnittEingang = "Eingang";
 constexpr std::string_view AbschnittAusgang = "Ausgang";
 constexpr std::string_view AbschnittDrucker = "Drucker";
 constexpr std::uint8_t HWFlowBits = 0x0F;
+// The reason of a load that stopped without an error to name (Laden called on its own).
+constexpr const char* LadenAbgebrochen = "Das Lesen brach vor dem Ende der Datei ab";
 
 // Values that the serial component keeps in 16 bits; the file may hold any integer.
 std::uint16_t Wort(std::int32_t Wert)
@@ -70,6 +72,9 @@ TEinstellungen::TEinstellungen(const std::string& Verzeichnis, std::exception_pt
     Vorgaben(Verzeichnis);
     try {
         Laden();
+    } catch (const std::exception& E) {
+        Ladefehler = std::current_exception();
+        m_ladefehler = FehlerText(E);
     } catch (...) {
         Ladefehler = std::current_exception();
     }
@@ -90,6 +95,7 @@ void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
 
 void TEinstellungen::Laden()
 {
+    m_ladefehler = LadenAbgebrochen;
     const TProfilDatei ini(IniDatei);
     Feuerwehr = ini.LiesText(AbschnittQmx, "Feuerwehr", Feuerwehr);
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
@@ -111,10 +117,16 @@ void TEinstellungen::Laden()
             break;
         Drucker.push_back(std::move(eintrag));
     }
+    m_ladefehler.clear();
 }
 
 void TEinstellungen::Speichern()
 {
+    if (!m_ladefehler.empty())
+        throw EIniFileException(IniDatei + " wurde beim Start nicht vollst\xE4ndig gelesen (" +
+                                m_ladefehler +
+                                ") und wird darum nicht gespeichert. Bitte die Datei von Hand "
+                                "berichtigen und das Programm neu starten.");
     TProfilDatei ini(IniDatei);
     ini.SchreibeText(AbschnittQmx, "Feuerwehr", Feuerwehr);
     ini.SchreibeZahl(AbschnittQmx, "BildDPI", BildDPI);

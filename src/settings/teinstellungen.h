@@ -58,6 +58,11 @@ public:
     // start with what was read before it.
     TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler);
 
+    // Why the file was not read to its end, as the report reads it; empty once it was. Such a
+    // store never writes the file back: saving would put defaults in place of every key
+    // behind the error and erase the printer list.
+    const std::string& Ladefehler() const { return m_ladefehler; }
+
     bool Gesperrt = true;
     std::string Trenner = ";";
     std::string DebugLogDatei;
@@ -91,11 +96,14 @@ public:
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();
     // Writes every stored field, key by key; the first key that cannot be written raises
-    // EIniFileException, the keys before it stay written.
+    // EIniFileException, the keys before it stay written. A store not read completely raises
+    // EIniFileException before it touches the file.
     void Speichern();
 
 private:
     void Vorgaben(const std::string& Verzeichnis);
+
+    std::string m_ladefehler;
 };
 
 // Whether the first command-line argument is "/setup" in any letter case, which unlocks the

@@ -221,6 +221,24 @@ std::vector<QWidget*> TEinstellungenDialog::Bearbeitbare() const
             GoogleMapLabel};
 }
 
+void TEinstellungenDialog::ZeigeHinweis(const std::string& Text)
+{
+    constexpr int Oben = 372;
+    constexpr int Breite = 264;
+    HinweisLabel = new QLabel(AnsiZuQString(Text), this);
+    HinweisLabel->setTextFormat(Qt::PlainText);
+    HinweisLabel->setWordWrap(true);
+    QFont schrift = HinweisLabel->font();
+    schrift.setBold(true);
+    HinweisLabel->setFont(schrift);
+    QPalette farben = HinweisLabel->palette();
+    farben.setColor(QPalette::WindowText, Qt::red);
+    HinweisLabel->setPalette(farben);
+    const int hoehe = HinweisLabel->heightForWidth(Breite);
+    HinweisLabel->setGeometry(8, Oben, Breite, hoehe);
+    setFixedSize(width(), Oben + hoehe + 8);
+}
+
 void TEinstellungenDialog::showEvent(QShowEvent* Ereignis)
 {
     DruckerAnzeigen();

@@ -44,6 +44,9 @@ public:
     void SetzeDrucker(const std::vector<std::string>& Liste);
 
     void DruckerAnzeigen();
+    // A notice in bold red below the design's controls, saying why the settings can only be
+    // viewed; the dialog grows by its height.
+    void ZeigeHinweis(const std::string& Text);
     // The 17 controls that edit something, disabled while the settings are locked.
     std::vector<QWidget*> Bearbeitbare() const;
 
@@ -67,6 +70,7 @@ public:
     QLabel* DruckerLabel = nullptr;
     QFrame* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;
+    QLabel* HinweisLabel = nullptr; // only when ZeigeHinweis was called
 
 protected:
     void showEvent(QShowEvent* Ereignis) override;

@@ -132,7 +132,9 @@ QPushButton* NeuerKnopf(QWidget* Eltern, const QString& Text, const QRect& Platz
 {
     auto* knopf = new QPushButton(Text, Eltern);
     knopf->setGeometry(Platz);
-    knopf->setAutoDefault(false);
+    // Enter presses the focused button, which then also looks like the default one; the
+    // dialog's default button takes Enter only while no button has the focus.
+    knopf->setAutoDefault(true);
     return knopf;
 }
 

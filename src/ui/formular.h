@@ -62,6 +62,8 @@ void FesterDialog(QDialog& Dialog, const QString& Titel, int Breite, int Hoehe);
 
 QLabel* NeuesLabel(QWidget* Eltern, const QString& Text, int Links, int Oben);
 QLineEdit* NeuesEdit(QWidget* Eltern, const QRect& Platz);
+// A push button of a dialog. Enter presses it while it has the focus, as Escape still
+// cancels; with no button focused Enter presses the dialog's default button.
 QPushButton* NeuerKnopf(QWidget* Eltern, const QString& Text, const QRect& Platz);
 // The small "+" or "-" button that sits inside the right end of an edit; the edit's text
 // keeps clear of it.

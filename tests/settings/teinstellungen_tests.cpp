@@ -268,3 +268,43 @@ TEST(TEinstellungen, LoadingErrorCanBeHandedBackWithWhatWasRead)
     EXPECT_TRUE(e.Drucker.empty());
     EXPECT_EQ(e.FehlerLogDatei, dir.Datei("FehlerLog.txt"));
 }
+
+// Saving a store read only in part would put defaults in place of the keys behind the error
+// and erase the printers: it refuses, and the file stays as the administrator wrote it.
+TEST(TEinstellungen, AStoreReadOnlyInPartNeverWritesTheFile)
+{
+    TTestVerzeichnis dir;
+    const std::string inhalt = "[QMX]\r\nFeuerwehr=Nordstadt\r\n[Eingang]\r\nStopBits=-1\r\n"
+                               "ComNumber=5\r\n[Ausgang]\r\nComNumber=7\r\n[Drucker]\r\n0=0=1\r\n";
+    dir.Schreiben("Einstellungen.ini", inhalt);
+    std::exception_ptr fehler;
+    TEinstellungen e(dir.Pfad(), fehler);
+    ASSERT_TRUE(fehler);
+    EXPECT_EQ(e.Ladefehler(), "ERangeError: \"Fehler bei Bereichspr\xFC"
+                              "fung\"");
+    e.Feuerwehr = "Wendborg";
+    try {
+        e.Speichern();
+        ADD_FAILURE() << "saved";
+    } catch (const EIniFileException& F) {
+        EXPECT_EQ(F.Message(), dir.Datei("Einstellungen.ini") +
+                                   " wurde beim Start nicht vollst\xE4ndig gelesen (ERangeError: "
+                                   "\"Fehler bei Bereichspr\xFC"
+                                   "fung\") und wird darum nicht gespeichert. Bitte die Datei "
+                                   "von Hand berichtigen und das Programm neu starten.");
+    }
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini"), inhalt);
+
+    // Laden called on its own marks the store the same way; a complete load clears the mark.
+    TEinstellungen einzeln("/nirgends/");
+    EXPECT_EQ(einzeln.Ladefehler(), "");
+    einzeln.IniDatei = dir.Datei("Einstellungen.ini");
+    EXPECT_THROW(einzeln.Laden(), ERangeError);
+    EXPECT_FALSE(einzeln.Ladefehler().empty());
+    EXPECT_THROW(einzeln.Speichern(), EIniFileException);
+    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt\r\n");
+    einzeln.Laden();
+    EXPECT_EQ(einzeln.Ladefehler(), "");
+    einzeln.Speichern();
+    EXPECT_NE(dir.Lesen("Einstellungen.ini").find("NichtWendborgZoom=3"), std::string::npos);
+}

@@ -75,6 +75,14 @@ int main(int argc, char** argv)
     for (QWidget* control : einstellungen.Bearbeitbare())
         control->setEnabled(false);
     gut &= Speichern(einstellungen, ziel, "einstellungen_gesperrt");
+    einstellungen.ZeigeHinweis("/opt/melvorad/Einstellungen.ini wurde beim Start nicht "
+                               "vollst\xE4ndig gelesen: ERangeError: \"Fehler bei "
+                               "Bereichspr\xFC"
+                               "fung\". Speichern w\xFC"
+                               "rde die Werte hinter dem Fehler und die Drucker l\xF6schen; "
+                               "darum lassen sich die Einstellungen nur ansehen. Bitte die "
+                               "Datei von Hand berichtigen und das Programm neu starten.");
+    gut &= Speichern(einstellungen, ziel, "einstellungen_unvollstaendig");
 
     TDruckerHinzufDialog hinzu(drucker, nullptr);
     gut &= Speichern(hinzu, ziel, "drucker_hinzufuegen");

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "modal.h"
 #include "settings/bearbeiten.h"
 #include "settings/teinstellungen.h"
@@ -195,4 +196,60 @@ TEST_F(TFlow, ComNumberOutOfRangeChangesNothing)
         QTest::mouseClick(D.OkBtn, Qt::LeftButton);
     }));
     EXPECT_EQ(Einstellungen.Eingang.ComNumber, 65535);
+}
+
+// After a load error the program runs with what it read, but OK must not write that back:
+// the keys behind the error would become defaults and the printers would be erased. The
+// dialog opens for viewing only, says why and what to do, and the file stays byte for byte.
+TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
+{
+    TTestVerzeichnis dir;
+    const std::string inhalt = "[QMX]\r\nFeuerwehr=Nordstadt\r\nConnectTimeout=1500\r\n"
+                               "EigenerSchluessel=x\r\n"
+                               "[Eingang]\r\nComNumber=3\r\nDataBits=70000\r\n[Ausgang]\r\n"
+                               "ComNumber=7\r\n[Drucker]\r\n0=0=1\r\n1=1=2\r\n";
+    dir.Schreiben("Einstellungen.ini", inhalt);
+    std::exception_ptr fehler;
+    TEinstellungen einstellungen(dir.Pfad(), fehler);
+    ASSERT_TRUE(fehler);
+    einstellungen.Gesperrt = false;
+    einstellungen.Drucker = {"5=1"}; // a corrupt list is not cleared and saved either
+    TMelderAufzeichnung melder;
+    TWennOffen<TEinstellungenDialog> wenn([&](TEinstellungenDialog& D) {
+        if (!D.HinweisLabel) {
+            ADD_FAILURE() << "no notice";
+            D.reject();
+            return;
+        }
+        EXPECT_TRUE(D.HinweisLabel->isVisible());
+        EXPECT_EQ(QStringZuAnsi(D.HinweisLabel->text()),
+                  dir.Datei("Einstellungen.ini") +
+                      " wurde beim Start nicht vollst\xE4ndig gelesen: ERangeError: \"Fehler bei "
+                      "Bereichspr\xFC"
+                      "fung\". Speichern w\xFC"
+                      "rde die Werte hinter dem Fehler und die Drucker l\xF6schen; darum lassen "
+                      "sich die Einstellungen nur ansehen. Bitte die Datei von Hand berichtigen "
+                      "und das Programm neu starten.");
+        // The whole notice lies inside the window.
+        EXPECT_LE(D.HinweisLabel->geometry().bottom(), D.height());
+        EXPECT_GE(D.HinweisLabel->height(), D.HinweisLabel->heightForWidth(264));
+        for (QWidget* control : D.Bearbeitbare())
+            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+        EXPECT_EQ(D.FeuerwehrEdit->text(), "Nordstadt");
+        // What was read before the error, and defaults behind it.
+        EXPECT_EQ(D.ConnectTimeoutEdit->text(), "1500");
+        EXPECT_EQ(D.EingangEdit->text(), "1");
+        QTest::keyClick(&D, Qt::Key_Return);
+        EXPECT_TRUE(D.isVisible());
+        QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+        EXPECT_TRUE(D.isVisible());
+        QTest::keyClick(&D, Qt::Key_Escape);
+    });
+    Bearbeiten(einstellungen, melder, ZweiDrucker, nullptr);
+    EXPECT_TRUE(wenn.Gelaufen);
+    EXPECT_EQ(melder.Meldungen,
+              std::vector<std::string>{
+                  Praefix + "Drucker Nr. 1 (Druckerindex 5) existiert nicht im System."});
+    EXPECT_EQ(einstellungen.Drucker, std::vector<std::string>{"5=1"});
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini"), inhalt);
 }
