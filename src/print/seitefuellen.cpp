@@ -40,7 +40,9 @@ void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E)
     F.Einsatzobjekt = D.Einsatzobjekt;
     F.Hilfesuchender = D.Hilfesuchender;
     F.Gebaeudeart = D.Gebaeudeart;
-    F.Strasse = D.Strasse + D.Segment;
+    // A blank between them: "Hauptstraße 5" and "1-19" must not read as house number 51.
+    F.Strasse = D.Segment.empty() || D.Strasse.empty() ? D.Strasse + D.Segment
+                                                       : D.Strasse + " " + D.Segment;
     F.Ort = D.Ort;
     F.Sonderinfo = D.Sachverhalt + " " + D.ZoObjekt;
 }

@@ -95,8 +95,8 @@ void PositionenPruefen(const std::string& Pdf)
             EXPECT_NEAR(wert->X, 55, 0.15) << z.Wert;
         }
     }
-    // The street row is street and segment joined.
-    EXPECT_TRUE(WortInZeile(woerter, "51-19", Wort(woerter, "Straße:")->Y));
+    // The street row is street and segment, a blank between them.
+    EXPECT_TRUE(WortInZeile(woerter, "1-19", Wort(woerter, "Straße:")->Y));
     // The special-rights line is centred on the band from 15 to 195 mm.
     const TWort* achtung = Wort(woerter, "ACHTUNG");
     ASSERT_TRUE(achtung && WortInZeile(woerter, "ZUGELASSEN", achtung->Y));

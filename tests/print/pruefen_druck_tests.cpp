@@ -38,7 +38,7 @@ TEST(PruefenSeite, BeispielTelegrammAlsPdfUndAlsBild)
     ASSERT_EQ(lauf.Code, 0) << lauf.Ausgabe;
     const std::string text = Befehl({"pdftotext", "-layout", pdf, "-"}).Ausgabe;
     EXPECT_NE(text.find("Einsatzdepesche 4711 - FW Nordstadt-Süd"), std::string::npos) << text;
-    EXPECT_NE(text.find("Hauptstraße 51-19"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hauptstraße 5 1-19"), std::string::npos) << text;
     EXPECT_NE(text.find("--- ACHTUNG SONDERRECHTE ZUGELASSEN ---"), std::string::npos) << text;
     EXPECT_NE(text.find("GRUPPENFÜHRER"), std::string::npos) << text;
 

@@ -44,7 +44,7 @@ TEST(SeiteFuellen, FaktenAusDerDepesche)
     EXPECT_EQ(f.Einsatzobjekt, "Schule");
     EXPECT_EQ(f.Hilfesuchender, "Meier");
     EXPECT_EQ(f.Gebaeudeart, "Schule");
-    EXPECT_EQ(f.Strasse, Utf8ZuAnsi("Hauptstraße 51-19"));
+    EXPECT_EQ(f.Strasse, Utf8ZuAnsi("Hauptstraße 5 1-19"));
     EXPECT_EQ(f.Ort, "Nordstadt");
     EXPECT_EQ(f.Sonderinfo, "Brand "); // empty ZO object, the blank stays
     const TDruckAuswertung& a = *seite.Daten->Auswertung;
