@@ -6,6 +6,7 @@
 #include "print/tqtdrucksystem.h"
 #include "tapplication.h"
 #include "tmainform.h"
+#include "ui/deutsch.h"
 
 #include <cstdio>
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     if (!AlleinImVerzeichnis(sperre, verzeichnis))
         return LaeuftBereits;
     TApplication app(argc, argv);
+    DeutscheTexteLaden(app); // without the translation files Qt keeps its English texts
     SignaleAbfangen();
     TQtDrucksystem drucksystem;
     TMainForm fenster(drucksystem);
