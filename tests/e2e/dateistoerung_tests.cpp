@@ -133,8 +133,9 @@ TEST(Dateistoerung, FehlerLogVerweistInsLeere)
 }
 
 // No room for the trace: "DebugLog.txt" cannot grow. The station sees one report,
-// "EInOutError: "Schreibfehler in Datei "<dir>DebugLog.txt": ..."", and every telegram is
-// still evaluated; once there is room again, the trace holds the telegrams received since.
+// "EInOutError: "Datei <dir>DebugLog.txt kann nicht geschrieben werden. ..."", and every
+// telegram is still evaluated; once there is room again, the trace holds the telegrams
+// received since.
 TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
 {
     constexpr std::size_t Grenze = 1 << 20;
@@ -152,8 +153,9 @@ TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
         << Zustand(station, *programm);
     station.Eingang.Schreiben(Volldepesche(2) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))));
-    const std::string schreibfehler =
-        "EInOutError: \"Schreibfehler in Datei \"" + station.Verzeichnis.Datei("DebugLog.txt");
+    const std::string schreibfehler = "EInOutError: \"Datei " +
+                                      station.Verzeichnis.Datei("DebugLog.txt") +
+                                      " kann nicht geschrieben werden. ";
     auto meldungen = station.Meldungen();
     ASSERT_EQ(meldungen.size(), 3u) << Zustand(station, *programm);
     EXPECT_TRUE(meldungen[0].starts_with(schreibfehler)) << meldungen[0];
