@@ -2,10 +2,12 @@
 
 #include "common/text.h"
 #include "common/version.h"
+#include "dateifehler.h"
 #include "leitungshalter.h"
 
 #include <QSysInfo>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -355,29 +357,43 @@ void TComPort::Melden(const std::exception& E)
 
 void TComPort::Dumpen()
 {
+    DumpNach([this](const std::string& Text, bool) {
+        std::FILE* datei = std::fopen(LogName.c_str(), "wb");
+        if (!datei)
+            throw DateiErstellenFehler(LogName, errno);
+        const bool geschrieben = std::fwrite(Text.data(), 1, Text.size(), datei) == Text.size();
+        const int fehler = errno;
+        if (std::fclose(datei) != 0 || !geschrieben)
+            throw DateiEAFehler(LogName, "geschrieben", geschrieben ? errno : fehler);
+    });
+}
+
+void TComPort::DumpNach(const TDumpZiel& Ziel)
+{
+    m_schliesstAn = false;
     if (!Open())
         return;
     if (!m_protokoll.Leer()) {
-        const std::string text = m_protokoll.Text(Kopf());
-        std::FILE* datei = std::fopen(LogName.c_str(), "wb");
-        if (!datei)
-            throw EFCreateError("Datei \"" + LogName +
-                                "\" kann nicht erstellt werden: " + SystemGrund(errno));
-        const bool geschrieben = std::fwrite(text.data(), 1, text.size(), datei) == text.size();
-        const int fehler = errno;
-        if (std::fclose(datei) != 0 || !geschrieben)
-            throw EInOutError("Schreibfehler in Datei \"" + LogName +
-                              "\": " + SystemGrund(geschrieben ? errno : fehler));
+        const TDateTime jetzt = Jetzt();
+        const int tag = int(std::floor(jetzt));
+        const bool kopf = m_kopfTag != tag;
+        const bool schliesstAn =
+            !kopf && m_letzteGedumpt &&
+            m_protokoll.ErsteZeit() - *m_letzteGedumpt <= TComProtokoll::BlockAbstand;
+        Ziel(m_protokoll.Text(kopf ? Kopf(jetzt) : std::string()), schliesstAn);
+        m_kopfTag = tag;
+        m_letzteGedumpt = m_protokoll.LetzteZeit();
+        m_schliesstAn = schliesstAn;
         m_protokoll.Leeren();
     }
     m_verfolgen = false;
 }
 
-std::string TComPort::Kopf() const
+std::string TComPort::Kopf(TDateTime Zeit) const
 {
     return std::string("Melvorad ") + VersionText + " - Protokoll der seriellen Leitung\r\n" +
            "Compiler: " + Compiler() + "\r\n" +
            "Betriebssystem: " + QStringZuAnsi(QSysInfo::prettyProductName()) + ", Kernel " +
            QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" + "Ger\xE4t: " + Geraetepfad() +
-           "\r\n" + "Datum: " + ProtokollZeit(Jetzt()) + "\r\n\r\n";
+           "\r\n" + "Datum: " + ProtokollZeit(Zeit) + "\r\n\r\n";
 }

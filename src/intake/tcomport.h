@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Opening, setting or reading a port failed; the message names the device.
@@ -25,6 +26,8 @@ public:
     using TTriggerAvail = std::function<void(TComPort& Sender, std::uint16_t Count)>;
     using TLeitungsFehler = std::function<void(TComPort& Sender, const std::string& Grund)>;
     using TAusnahme = std::function<void(const std::exception& E)>;
+    // Takes the text of a dump; SchliesstAn as DumpSchliesstAn says it.
+    using TDumpZiel = std::function<void(const std::string& Text, bool SchliesstAn)>;
 
     static constexpr std::size_t GroessteLogSize = 16000000;
 
@@ -66,8 +69,18 @@ public:
     TTraceLogState Logging() const { return m_verfolgen ? tlOn : tlOff; }
     // tlOn starts tracing into an empty trace (before opening it waits for the port);
     // tlDump writes the trace to LogName, replacing the file, and stops tracing. Nothing
-    // traced: no file. Port closed: nothing happens, the trace stays.
+    // traced: no file. Port closed: nothing happens, the trace stays. A dump that cannot be
+    // written raises and keeps the trace.
     void SetLogging(TTraceLogState Wert);
+    // tlDump with the text handed to Ziel in place of the file; the trace stays when Ziel
+    // raises.
+    void DumpNach(const TDumpZiel& Ziel);
+    // A dump begins with the header only when it is the first of this port's life or of a
+    // new day, or after KopfErneuern (the dumps go to a new collection). Without a header,
+    // a dump whose first entry is within TComProtokoll::BlockAbstand of the last entry of
+    // the dump before continues that block of lines: DumpSchliesstAn tells of the last dump.
+    void KopfErneuern() { m_kopfTag.reset(); }
+    bool DumpSchliesstAn() const { return m_schliesstAn; }
 
     std::size_t InBuffUsed() const { return m_eingang.size(); }
     // The next received byte; raises when none is waiting.
@@ -90,7 +103,7 @@ private:
     void Ereignis(const std::string& Text);
     void Melden(const std::exception& E);
     void Dumpen();
-    std::string Kopf() const;
+    std::string Kopf(TDateTime Zeit) const;
 
     QSerialPort m_port;
     std::deque<char> m_eingang;
@@ -99,4 +112,7 @@ private:
     bool m_imHandler = false;
     bool m_ausfallOffen = false;
     std::string m_ausfallGrund;
+    std::optional<int> m_kopfTag; // the day of the last header, in days as TDateTime counts
+    std::optional<TDateTime> m_letzteGedumpt;
+    bool m_schliesstAn = false;
 };

@@ -71,7 +71,11 @@ void TComProtokoll::Leeren()
 std::string TComProtokoll::Text(const std::string& Kopf) const
 {
     std::string text = Kopf;
+    const TEintrag* vorher = nullptr;
     for (const TEintrag& e : m_eintraege) {
+        if (vorher && e.Zeit - vorher->Zeit > BlockAbstand)
+            text += "\r\n";
+        vorher = &e;
         text += ProtokollZeit(e.Zeit) + "  " + ArtText(e.Art) + "  ";
         text += e.Art == TArt::Ereignis ? e.Daten : BytesText(e.Daten);
         text += "\r\n";

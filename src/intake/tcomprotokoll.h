@@ -1,7 +1,8 @@
 #pragma once
 // The in-memory trace of one serial line: every received (and sent) byte with its time and
 // the line's events (open, close, errors), capped at a size in bytes with the oldest entries
-// dropped first, and written out as readable text when the port dumps it.
+// dropped first, and written out as readable text when the port dumps it. Entries close in
+// time form one block of lines; an empty line stands between blocks.
 
 #include "common/zeit.h"
 
@@ -16,6 +17,9 @@ public:
     static constexpr std::size_t EintragKosten = 16;
     // Bytes shown on one line of the dump.
     static constexpr std::size_t ZeilenBytes = 16;
+    // Entries at most this far apart (50 ms, in days) stand in one block: at line pace every
+    // byte is an entry of its own, and a telegram should read as one piece.
+    static constexpr TDateTime BlockAbstand = 50.0 / (24 * 60 * 60 * 1000);
 
     enum class TArt { Empfangen, Gesendet, Ereignis };
 
@@ -27,7 +31,11 @@ public:
 
     bool Leer() const { return m_eintraege.empty(); }
     void Leeren();
-    // The header lines, then one line per entry; Windows-1252, CR LF line ends.
+    // The times of the first and the last entry; only when not Leer.
+    TDateTime ErsteZeit() const { return m_eintraege.front().Zeit; }
+    TDateTime LetzteZeit() const { return m_eintraege.back().Zeit; }
+    // The header lines, then one line per entry, an empty line before an entry that is more
+    // than BlockAbstand after the one before it; Windows-1252, CR LF line ends.
     std::string Text(const std::string& Kopf) const;
 
 private:

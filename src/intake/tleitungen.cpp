@@ -1,6 +1,7 @@
 #include "tleitungen.h"
 
 #include "common/fehler.h"
+#include "dateifehler.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,15 +36,16 @@ bool Vorhanden(const std::string& Pfad)
 
 // Opened for this process alone (among those that ask), as a second writer would
 // interleave its dumps with ours.
-template <typename TFehler> int Oeffnen(const std::string& Pfad, int Modus, const char* Was)
+int Oeffnen(const std::string& Pfad, int Modus)
 {
     const int fd = ::open(Pfad.c_str(), Modus | O_CLOEXEC, 0644);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int fehler = errno;
+        const int fehler = errno == EWOULDBLOCK ? EBUSY : errno;
         if (fd >= 0)
             ::close(fd);
-        throw TFehler("Datei \"" + Pfad + "\" kann nicht " + Was +
-                      " werden: " + SystemGrund(fehler));
+        if (Modus & O_CREAT)
+            throw DateiErstellenFehler(Pfad, fehler);
+        throw DateiOeffnenFehler(Pfad, fehler);
     }
     return fd;
 }
@@ -55,11 +57,36 @@ void Schreiben(int Fd, const char* Daten, std::size_t Anzahl, const std::string&
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw EInOutError("Schreibfehler in Datei \"" + Pfad + "\": " + SystemGrund(errno));
+            throw DateiEAFehler(Pfad, "geschrieben", n < 0 ? errno : EIO);
         Daten += n;
         Anzahl -= std::size_t(n);
     }
 }
+
+// The collection, opened for appending or created. A dump that goes into a collection that
+// existed is set off by CR LF, unless it continues the block of lines before it.
+class TSammlung {
+public:
+    TSammlung(const std::string& Pfad, bool Absetzen)
+        : m_pfad(Pfad), m_absetzen(Absetzen && Vorhanden(Pfad)),
+          m_datei(Oeffnen(Pfad, O_WRONLY | O_APPEND | (Vorhanden(Pfad) ? 0 : O_CREAT)))
+    {
+    }
+    void Anhaengen(const char* Daten, std::size_t Anzahl)
+    {
+        if (Anzahl == 0)
+            return;
+        if (m_absetzen)
+            Schreiben(m_datei.Fd(), "\r\n", 2, m_pfad);
+        m_absetzen = false;
+        Schreiben(m_datei.Fd(), Daten, Anzahl, m_pfad);
+    }
+
+private:
+    const std::string& m_pfad;
+    bool m_absetzen;
+    const TDatei m_datei;
+};
 
 } // namespace
 
@@ -68,37 +95,45 @@ std::string AusgangBefehl(const std::string& Code)
     return "@0100" + Code + "\r";
 }
 
-void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung)
+bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bool Absetzen)
 {
     if (!Vorhanden(DumpDatei))
-        return;
-    const bool vorhanden = Vorhanden(Sammlung);
-    const TDatei ziel(
-        vorhanden ? Oeffnen<EFOpenError>(Sammlung, O_WRONLY | O_APPEND,
-                                         "ge\xF6"
-                                         "ffnet")
-                  : Oeffnen<EFCreateError>(Sammlung, O_WRONLY | O_APPEND | O_CREAT, "erstellt"));
-    const TDatei quelle(Oeffnen<EFOpenError>(DumpDatei, O_RDONLY,
-                                             "ge\xF6"
-                                             "ffnet"));
-    if (vorhanden)
-        Schreiben(ziel.Fd(), "\r\n", 2, Sammlung);
+        return false;
+    TSammlung ziel(Sammlung, Absetzen);
+    const TDatei quelle(Oeffnen(DumpDatei, O_RDONLY));
     char puffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(quelle.Fd(), puffer, sizeof puffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw EInOutError("Lesefehler in Datei \"" + DumpDatei + "\": " + SystemGrund(errno));
+            throw DateiEAFehler(DumpDatei, "gelesen", errno);
         if (n == 0)
-            break;
-        Schreiben(ziel.Fd(), puffer, std::size_t(n), Sammlung);
+            return true;
+        ziel.Anhaengen(puffer, std::size_t(n));
     }
-    if (::unlink(DumpDatei.c_str()) != 0)
-        throw EInOutError("Datei \"" + DumpDatei +
-                          "\" kann nicht gel\xF6"
-                          "scht werden: " +
-                          SystemGrund(errno));
+}
+
+void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Absetzen)
+{
+    TSammlung ziel(Sammlung, Absetzen);
+    ziel.Anhaengen(Text.data(), Text.size());
+}
+
+bool TLeitungen::TDateiStand::Gleich(const std::string& Pfad) const
+{
+    struct stat info {};
+    return Gueltig && ::stat(Pfad.c_str(), &info) == 0 && info.st_dev == Geraet &&
+           info.st_ino == Knoten && info.st_size == Groesse &&
+           info.st_mtim.tv_sec == Geaendert.tv_sec && info.st_mtim.tv_nsec == Geaendert.tv_nsec;
+}
+
+TLeitungen::TDateiStand TLeitungen::TDateiStand::Von(const std::string& Pfad)
+{
+    struct stat info {};
+    if (::stat(Pfad.c_str(), &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
 TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
@@ -202,13 +237,51 @@ void TLeitungen::DebugLog()
 {
     const std::string& dump = m_einstellungen.DebugLogTmpDatei;
     const std::string& sammlung = m_einstellungen.DebugLogDatei;
-    // A dump that could not be appended before goes first; the next dump would replace it.
-    DumpAnhaengen(dump, sammlung);
+    // Errors after which the trace still reached the collection (a dump file that cannot be
+    // deleted or written) are raised at the end, once the live trace is in.
+    std::exception_ptr spaeter;
+    // A dump that could not be appended before goes first, as the next dump would replace
+    // it; one that was appended already is only cleared away.
+    if (m_bleibt.Gleich(dump) || DumpAnhaengen(dump, sammlung))
+        Wegraeumen(dump, spaeter);
     if (EingangPort) {
-        EingangPort->SetLogging(tlDump);
+        if (!Vorhanden(sammlung))
+            EingangPort->KopfErneuern();
+        try {
+            EingangPort->SetLogging(tlDump);
+        } catch (const EFCreateError&) {
+            // No dump file can be written (a program directory without write access): the
+            // trace goes into the collection directly.
+            if (!spaeter)
+                spaeter = std::current_exception();
+            EingangPort->DumpNach([&](const std::string& Text, bool SchliesstAn) {
+                TextAnhaengen(Text, sammlung, !SchliesstAn);
+            });
+        }
         EingangPort->SetLogging(tlOn);
+        if (!m_bleibt.Gleich(dump) &&
+            DumpAnhaengen(dump, sammlung, !EingangPort->DumpSchliesstAn()))
+            Wegraeumen(dump, spaeter);
     }
-    DumpAnhaengen(dump, sammlung);
+    if (spaeter)
+        std::rethrow_exception(spaeter);
+}
+
+// A dump file that cannot be deleted after appending (a program directory without write
+// access) is emptied instead, or else remembered as it is, so that no dump is appended twice.
+void TLeitungen::Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler)
+{
+    if (::unlink(Dump.c_str()) == 0 || errno == ENOENT) {
+        m_bleibt = {};
+        return;
+    }
+    const int grund = errno;
+    m_bleibt = ::truncate(Dump.c_str(), 0) == 0 ? TDateiStand{} : TDateiStand::Von(Dump);
+    if (!Fehler)
+        Fehler = std::make_exception_ptr(DateiEAFehler(Dump,
+                                                       "gel\xF6"
+                                                       "scht",
+                                                       grund));
 }
 
 bool TLeitungen::DebugLogGemeldet()

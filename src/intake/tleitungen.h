@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 class TLeitungen {
 public:
@@ -50,7 +52,9 @@ public:
     // ECommNotOpen when the output link is not open.
     void ComRaus(const std::string& Text);
 
-    // Dumps the input trace and appends it to "DebugLog.txt"; raises on file errors.
+    // Dumps the input trace and appends it to "DebugLog.txt"; raises on file errors. The
+    // trace reaches "DebugLog.txt" also when "DebugLog.tmp" cannot be written or deleted;
+    // that is raised afterwards.
     void DebugLog();
     // DebugLog whose failure is reported instead of raised, once until it works again,
     // so that a held "DebugLog.txt" never keeps telegrams from being read or evaluated.
@@ -60,6 +64,18 @@ public:
     void Schliessen();
 
 private:
+    // What identifies a file's content: a dump file left as it was is not appended again.
+    struct TDateiStand {
+        bool Gueltig = false;
+        dev_t Geraet = 0;
+        ino_t Knoten = 0;
+        off_t Groesse = 0;
+        timespec Geaendert{};
+        bool Gleich(const std::string& Pfad) const;
+        static TDateiStand Von(const std::string& Pfad);
+    };
+
+    void Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler);
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
     void UnfertigesAbschliessen();
@@ -70,12 +86,16 @@ private:
     TWiederverbinder m_eingangWieder{"Eingang", m_melder};
     TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
     bool m_debugLogGestoert = false;
+    TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
 };
 
 // The command an evaluation sends to the output device for a keyword's output code:
 // "@0100", the code and a carriage return.
 std::string AusgangBefehl(const std::string& Code);
 
-// Appends the dump file to the collection (after CR LF when the collection existed) and
-// deletes it; nothing happens when there is no dump file.
-void DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung);
+// Appends the dump file to the collection, after CR LF when the collection existed and
+// Absetzen holds (an empty dump adds nothing); false when there is no dump file. The dump
+// file stays: deleting it is the caller's part.
+bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bool Absetzen = true);
+// Appends a dump's text to the collection by the same rules.
+void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Absetzen);

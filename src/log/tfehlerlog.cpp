@@ -40,22 +40,20 @@ private:
                         SystemGrund(Fehler));
 }
 
-// An existing file is opened, a missing one created; either way for appending only.
+// An existing file is opened, a missing one created; either way for appending only. The
+// creating open takes a file that another program created just now as it is, and creates
+// the target of a link whose target is gone (a log rotated away), so that it ends at once.
 int Oeffnen(const std::string& Pfad)
 {
-    for (;;) {
-        const int fd = ::open(Pfad.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-        if (errno != ENOENT && errno != ENOTDIR) // else there is no such file
-            OeffnenFehler(Pfad, errno);
-        const int neu =
-            ::open(Pfad.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (neu >= 0)
-            return neu;
-        if (errno != EEXIST) // else another program created it just now: open that one
-            ErstellenFehler(Pfad, errno);
-    }
+    const int fd = ::open(Pfad.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    if (errno != ENOENT && errno != ENOTDIR) // else there is no such file
+        OeffnenFehler(Pfad, errno);
+    const int neu = ::open(Pfad.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (neu < 0)
+        ErstellenFehler(Pfad, errno);
+    return neu;
 }
 
 // Another program holding the file exclusively makes the entry fail, as an open without

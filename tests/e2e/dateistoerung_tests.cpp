@@ -101,9 +101,41 @@ TEST(Dateistoerung, FehlerLogNichtSchreibbar)
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
 }
 
+// "FehlerLog.txt" is a link into a directory that is gone (a log rotated away with its
+// directory). The station sees "EFCreateError: "Datei "<dir>FehlerLog.txt" kann nicht
+// erstellt werden. ..."" on standard error, the command goes out and the page is printed,
+// the line "Depesche ausgewertet" goes to standard error, and a service stop ends the
+// program.
+TEST(Dateistoerung, FehlerLogVerweistInsLeere)
+{
+    TStation station;
+    VORAUSSETZUNG(station.Mangel());
+    fs::create_symlink(station.Verzeichnis.Datei("weg/FehlerLog.txt"),
+                       station.Verzeichnis.Datei("FehlerLog.txt"));
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    TMitschnitt ausgang(station.Ausgang);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1; }, 20s));
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+    const std::string zeile = AnsiZuUtf8(Ausgewertet(Volldepesche(1)));
+    ASSERT_TRUE(WarteBis([&] { return programm->Konsole().find(zeile) != std::string::npos; }, 10s))
+        << programm->Konsole();
+    const std::string bericht = "EFCreateError: \"Datei \"" +
+                                station.Verzeichnis.Datei("FehlerLog.txt") +
+                                "\" kann nicht erstellt werden.";
+    EXPECT_NE(programm->Konsole().find("(nicht protokolliert: " + bericht), std::string::npos)
+        << programm->Konsole();
+
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+    EXPECT_TRUE(fs::is_symlink(station.Verzeichnis.Datei("FehlerLog.txt")));
+}
+
 // No room for the trace: "DebugLog.txt" cannot grow. The station sees one report,
-// "EInOutError: "Schreibfehler in Datei "<dir>DebugLog.txt": ..."", and every telegram is
-// still evaluated; once there is room again, the trace holds the telegrams received since.
+// "EInOutError: "Datei <dir>DebugLog.txt kann nicht geschrieben werden. ..."", and every
+// telegram is still evaluated; once there is room again, the trace holds the telegrams
+// received since.
 TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
 {
     constexpr std::size_t Grenze = 1 << 20;
@@ -121,8 +153,9 @@ TEST(Dateistoerung, KeinPlatzFuerDenMitschnitt)
         << Zustand(station, *programm);
     station.Eingang.Schreiben(Volldepesche(2) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))));
-    const std::string schreibfehler =
-        "EInOutError: \"Schreibfehler in Datei \"" + station.Verzeichnis.Datei("DebugLog.txt");
+    const std::string schreibfehler = "EInOutError: \"Datei " +
+                                      station.Verzeichnis.Datei("DebugLog.txt") +
+                                      " kann nicht geschrieben werden. ";
     auto meldungen = station.Meldungen();
     ASSERT_EQ(meldungen.size(), 3u) << Zustand(station, *programm);
     EXPECT_TRUE(meldungen[0].starts_with(schreibfehler)) << meldungen[0];

@@ -326,7 +326,13 @@ TEST_F(PortAufPty, DumpThatCannotBeWrittenKeepsTheTrace)
     port.LogName = verzeichnis.Datei("fehlt/DebugLog.tmp");
     port.SetLogging(tlOn);
     port.SetOpen(true);
-    EXPECT_THROW(port.SetLogging(tlDump), EFCreateError);
+    try {
+        port.SetLogging(tlDump);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Datei \"" + port.LogName + "\" kann nicht erstellt werden. " +
+                                   SystemGrund(ENOENT));
+    }
     EXPECT_EQ(port.Logging(), tlOn);
     port.LogName = verzeichnis.Datei("DebugLog.tmp");
     port.SetLogging(tlDump);

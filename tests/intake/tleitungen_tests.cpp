@@ -3,14 +3,23 @@
 #include "ptygeraet.h"
 #include "testhilfe.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <regex>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 namespace {
 
@@ -66,6 +75,66 @@ struct Empfangsstelle : testing::Test {
     }
 };
 
+// The received bytes of every trace line, in order.
+std::string EmpfangeneBytes(const std::string& Sammlung)
+{
+    const std::regex zeile(
+        R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}  Empfangen  ((?:[0-9A-F]{2} )+))");
+    std::string bytes;
+    for (std::sregex_iterator i(Sammlung.begin(), Sammlung.end(), zeile), ende; i != ende; ++i) {
+        const std::string hex = (*i)[1];
+        for (std::size_t p = 0; p + 2 <= hex.size(); p += 3)
+            bytes += char(std::stoi(hex.substr(p, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+std::size_t Anzahl(const std::string& Text, const std::string& Teil)
+{
+    std::size_t n = 0;
+    for (auto p = Text.find(Teil); p != std::string::npos; p = Text.find(Teil, p + Teil.size()))
+        ++n;
+    return n;
+}
+
+// The trace line of one received printable byte.
+std::string Zeile(const TZeitTeile& Zeit, char Byte)
+{
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X ", unsigned(static_cast<unsigned char>(Byte)));
+    std::string bytes = hex;
+    bytes.resize(TComProtokoll::ZeilenBytes * 3, ' ');
+    return ProtokollZeit(KodiereZeit(Zeit)) + "  Empfangen  " + bytes + " " + Byte + "\r\n";
+}
+
+// Takes from this thread the rights by which root passes over file permissions, so that a
+// program directory without write access stops root as it stops a service user; given
+// back at the end.
+class TOhneDateirechte {
+public:
+    TOhneDateirechte()
+    {
+        if (::syscall(SYS_capget, &m_kopf, m_vorher) != 0)
+            return;
+        __user_cap_data_struct ohne[2] = {m_vorher[0], m_vorher[1]};
+        for (const int recht : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            ohne[recht / 32].effective &= ~(1u << (recht % 32));
+        m_genommen = ::syscall(SYS_capset, &m_kopf, ohne) == 0;
+    }
+    ~TOhneDateirechte()
+    {
+        if (m_genommen)
+            ::syscall(SYS_capset, &m_kopf, m_vorher);
+    }
+    TOhneDateirechte(const TOhneDateirechte&) = delete;
+    TOhneDateirechte& operator=(const TOhneDateirechte&) = delete;
+
+private:
+    __user_cap_header_struct m_kopf{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_vorher[2]{};
+    bool m_genommen = false;
+};
+
 } // namespace
 
 TEST_F(Empfangsstelle, BurstWithTheEndOfOneTelegramAndTheStartOfTheNext)
@@ -96,24 +165,76 @@ TEST_F(Empfangsstelle, FailingTelegramIsReportedAndTheNextInTheBurstStillCounts)
                 HasSubstr(Utf8ZuAnsi("ERangeError: \"Fehler bei Bereichsprüfung\"")));
 }
 
-TEST_F(Empfangsstelle, FirstDumpStandsAloneLaterOnesFollowAfterCrLf)
+// The collection of one run: the first dump stands alone with the header, later ones follow
+// without it. Events up to 50 ms apart share a block of lines; a longer pause, in one dump
+// or between two, sets off a new block by an empty line; a new day or a new collection
+// brings the header again.
+TEST_F(Empfangsstelle, OneHeaderPerRunAndDayAndBlocksOfLinesSetOffByPauses)
 {
-    leitungen->EingangStarten();
-    eingang.Schreiben("A");
-    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == "A"; }));
+    TZeitTeile zeit{2008, 3, 5, 23, 59, 0, 0};
+    SetzeUhr([&] { return KodiereZeit(zeit); });
+    struct TUhrZurueck {
+        ~TUhrZurueck() { SetzeUhr({}); }
+    } uhrZurueck;
+    std::string bisher;
+    const auto empfangen = [&](char Byte, TZeitTeile Zeit) {
+        zeit = Zeit;
+        bisher += Byte;
+        eingang.Schreiben(std::string(1, Byte));
+        return WarteBis([&] { return aktDepesche->Puffer == bisher; });
+    };
+    leitungen->EingangStarten(); // opened at 23:59:00.000
+
+    ASSERT_TRUE(empfangen('A', {2008, 3, 5, 23, 59, 1, 0}));
     // The event's own dump ran before its byte was read and holds the byte already.
     const std::string erste = Datei("DebugLog.txt");
-    EXPECT_THAT(erste, testing::StartsWith("Melvorad "));
-    EXPECT_THAT(erste, HasSubstr("Empfangen  41"));
+    EXPECT_THAT(erste, StartsWith("Melvorad "));
+    EXPECT_THAT(erste, EndsWith(" 1 Stoppbits\r\n\r\n" + Zeile(zeit, 'A')));
     EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
 
-    eingang.Schreiben("B");
-    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == "AB"; }));
-    const std::string beide = Datei("DebugLog.txt");
-    ASSERT_THAT(beide, testing::StartsWith(erste + "\r\nMelvorad "));
-    EXPECT_THAT(beide.substr(erste.size()), HasSubstr("Empfangen  42"));
-    EXPECT_THAT(beide.substr(erste.size()), testing::Not(HasSubstr("Empfangen  41")));
+    ASSERT_TRUE(empfangen('B', {2008, 3, 5, 23, 59, 1, 50}));
+    const std::string zweite = erste + Zeile(zeit, 'B');
+    EXPECT_EQ(Datei("DebugLog.txt"), zweite);
+
+    ASSERT_TRUE(empfangen('C', {2008, 3, 5, 23, 59, 1, 101}));
+    const std::string dritte = zweite + "\r\n" + Zeile(zeit, 'C');
+    EXPECT_EQ(Datei("DebugLog.txt"), dritte);
+
+    ASSERT_TRUE(empfangen('D', {2008, 3, 6, 0, 0, 0, 0}));
+    const std::string vierte = Datei("DebugLog.txt");
+    EXPECT_THAT(vierte, StartsWith(dritte + "\r\nMelvorad "));
+    EXPECT_THAT(vierte, EndsWith("Datum: 06.03.2008 00:00:00.000\r\n\r\n" + Zeile(zeit, 'D')));
+
+    std::filesystem::remove(verzeichnis.Datei("DebugLog.txt"));
+    ASSERT_TRUE(empfangen('E', {2008, 3, 6, 0, 0, 0, 10}));
+    EXPECT_THAT(Datei("DebugLog.txt"), StartsWith("Melvorad "));
+    EXPECT_THAT(Datei("DebugLog.txt"), EndsWith("\r\n\r\n" + Zeile(zeit, 'E')));
     EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+// A telegram at line pace, each byte an event of its own: the trace holds one header and
+// the telegram in few blocks, every byte in order.
+TEST_F(Empfangsstelle, TelegramAtLinePaceGivesOneHeaderAndFewBlocks)
+{
+    leitungen->EingangStarten();
+    const std::string telegramm = Telegramm1 + NUL;
+    std::thread leitstelle([&] {
+        for (const char zeichen : telegramm) {
+            eingang.Schreiben(std::string(1, zeichen));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool ausgewertet = Ausgewertet(1);
+    leitstelle.join();
+    ASSERT_TRUE(ausgewertet);
+    const std::string sammlung = Datei("DebugLog.txt");
+    EXPECT_EQ(EmpfangeneBytes(sammlung), telegramm);
+    EXPECT_EQ(Anzahl(sammlung, "Melvorad "), 1u);
+    // The header's end and the pause after the opening; a busy machine may hold the sender
+    // back for a pause or two within the telegram, far from a block per byte.
+    EXPECT_LE(Anzahl(sammlung, "\r\n\r\n"), telegramm.size() / 8) << sammlung;
+    EXPECT_TRUE(melder.Meldungen.empty());
 }
 
 TEST_F(Empfangsstelle, DumpWithNothingTracedAppendsNothing)
@@ -156,9 +277,11 @@ TEST_F(Empfangsstelle, HeldDebugLogIsReportedOnceAndTelegramsStillComeThrough)
     eingang.Schreiben(Telegramm2.substr(5) + NUL);
     ASSERT_TRUE(Ausgewertet(2));
     EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
-    ASSERT_EQ(melder.Meldungen.size(), 1u);
-    EXPECT_THAT(melder.Meldungen[0], HasSubstr("EFOpenError"));
-    EXPECT_THAT(melder.Meldungen[0], HasSubstr("DebugLog.txt"));
+    EXPECT_THAT(melder.Meldungen,
+                ElementsAre("EFOpenError: \"Datei " + verzeichnis.Datei("DebugLog.txt") +
+                            " kann nicht ge\xF6"
+                            "ffnet werden. " +
+                            SystemGrund(EBUSY) + "\""));
 
     // Released again: the trace of the whole time comes out with the next dump.
     ::close(gehalten);
@@ -168,6 +291,93 @@ TEST_F(Empfangsstelle, HeldDebugLogIsReportedOnceAndTelegramsStillComeThrough)
     EXPECT_THAT(sammlung, HasSubstr("uhof*Kurz*-*12*-\r\n"));
     EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
 }
+
+// "DebugLog.txt" that cannot be created (a link into a directory that is gone) is reported
+// in the words of the event log, once; the trace comes out when it can be created again.
+TEST_F(Empfangsstelle, CollectionThatCannotBeCreatedIsReportedOnce)
+{
+    std::filesystem::create_symlink(verzeichnis.Datei("weg/DebugLog.txt"),
+                                    verzeichnis.Datei("DebugLog.txt"));
+    leitungen->EingangStarten();
+    eingang.Schreiben(Telegramm2 + NUL);
+    ASSERT_TRUE(Ausgewertet(1));
+    EXPECT_THAT(melder.Meldungen,
+                ElementsAre("EFCreateError: \"Datei \"" + verzeichnis.Datei("DebugLog.txt") +
+                            "\" kann nicht erstellt werden. " + SystemGrund(ENOENT) + "\""));
+    std::filesystem::create_directory(verzeichnis.Datei("weg"));
+    EXPECT_TRUE(leitungen->DebugLogGemeldet());
+    EXPECT_EQ(EmpfangeneBytes(Datei("weg/DebugLog.txt")), Telegramm2 + NUL);
+}
+
+// A program directory the program cannot write, as a service user meets it: "DebugLog.tmp"
+// cannot be created, or is left from before and cannot be deleted (and may not be writable
+// either). A left-over is appended once, the live trace still reaches the writable
+// "DebugLog.txt", the failure is reported once, and once the directory is writable again
+// the dump file goes.
+struct OhneSchreibrecht {
+    const char* Name;
+    bool Uebrig;         // "DebugLog.tmp" left from before
+    bool UebrigFremd;    // and owned by another user, not writable for the program
+    const char* Meldung; // the start of the one report, after the path
+};
+
+void PrintTo(const OhneSchreibrecht& Fall, std::ostream* Aus)
+{
+    *Aus << Fall.Name;
+}
+
+class Programmverzeichnis : public Empfangsstelle,
+                            public testing::WithParamInterface<OhneSchreibrecht> {};
+
+TEST_P(Programmverzeichnis, NichtBeschreibbar)
+{
+    const OhneSchreibrecht& fall = GetParam();
+    const std::string tmp = verzeichnis.Datei("DebugLog.tmp");
+    verzeichnis.Schreiben("DebugLog.txt", "alt");
+    if (fall.Uebrig)
+        verzeichnis.Schreiben("DebugLog.tmp", "liegen geblieben");
+    if (fall.UebrigFremd)
+        ASSERT_EQ(::chown(tmp.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(verzeichnis.Pfad().c_str(), 0555), 0);
+    {
+        const TOhneDateirechte ohneRechte;
+        const int probe = ::open(verzeichnis.Datei("probe").c_str(), O_CREAT | O_WRONLY, 0644);
+        if (probe >= 0) {
+            ::close(probe);
+            ::chmod(verzeichnis.Pfad().c_str(), 0700);
+            VORAUSSETZUNG("the directory stays writable for this process");
+        }
+        leitungen->EingangStarten();
+        for (const std::string& stueck : {std::string("A"), std::string("AB")}) {
+            eingang.Schreiben(stueck.substr(stueck.size() - 1));
+            ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer == stueck; }));
+        }
+        eingang.Schreiben(Telegramm2.substr(2) + NUL);
+        ASSERT_TRUE(Ausgewertet(1));
+        EXPECT_TRUE(std::filesystem::exists(tmp) || !fall.Uebrig);
+    }
+    ASSERT_EQ(::chmod(verzeichnis.Pfad().c_str(), 0700), 0);
+
+    const std::string sammlung = Datei("DebugLog.txt");
+    EXPECT_THAT(sammlung, StartsWith(fall.Uebrig ? "alt\r\nliegen geblieben\r\nMelvorad "
+                                                 : "alt\r\nMelvorad "));
+    EXPECT_EQ(Anzahl(sammlung, "liegen geblieben"), fall.Uebrig ? 1u : 0u);
+    EXPECT_EQ(EmpfangeneBytes(sammlung), "AB" + Telegramm2.substr(2) + NUL);
+    ASSERT_EQ(melder.Meldungen.size(), 1u) << melder.Meldungen.back();
+    EXPECT_THAT(melder.Meldungen[0], StartsWith(Utf8ZuAnsi(fall.Meldung) + tmp));
+    EXPECT_EQ(ausgewertet, std::vector<std::string>{"AB" + Telegramm2.substr(2)});
+
+    EXPECT_TRUE(leitungen->DebugLogGemeldet());
+    EXPECT_EQ(Datei("DebugLog.tmp"), "<fehlt>");
+    EXPECT_EQ(Anzahl(Datei("DebugLog.txt"), "liegen geblieben"), fall.Uebrig ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DebugLog, Programmverzeichnis,
+    testing::Values(OhneSchreibrecht{"OhneTmp", false, false, "EFCreateError: \"Datei \""},
+                    OhneSchreibrecht{"TmpBeschreibbar", true, false, "EInOutError: \"Datei "},
+                    OhneSchreibrecht{"TmpFremd", true, true, "EInOutError: \"Datei "}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(Empfangsstelle, MissingInputDeviceIsReportedAndRetriedUntilItComes)
 {

@@ -3,10 +3,17 @@
 #include "log/tfehlerlog.h"
 #include "testhilfe.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +35,50 @@ protected:
     TTestVerzeichnis dir;
     TFehlerLog log{dir.Datei("FehlerLog.txt")};
 };
+
+// Runs Aufgabe in a child process and returns the text it gives back, or none when the child
+// did not end within the deadline (it is killed then), so that a hang fails the test
+// instead of stopping the suite.
+std::optional<std::string> InFrist(const std::function<std::string()>& Aufgabe)
+{
+    int rohr[2];
+    if (::pipe(rohr) != 0)
+        return "pipe: " + SystemGrund(errno);
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        ::close(rohr[0]);
+        std::string ergebnis;
+        try {
+            ergebnis = Aufgabe();
+        } catch (const std::exception& E) {
+            ergebnis = FehlerText(E);
+        }
+        (void)!::write(rohr[1], ergebnis.data(), ergebnis.size());
+        ::_exit(0);
+    }
+    ::close(rohr[1]);
+    std::string text;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool fertig = false;
+    while (!fertig && std::chrono::steady_clock::now() < frist) {
+        pollfd p{rohr[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char puffer[512];
+        const ssize_t n = ::read(rohr[0], puffer, sizeof puffer);
+        if (n > 0)
+            text.append(puffer, std::size_t(n));
+        else
+            fertig = true;
+    }
+    ::close(rohr[0]);
+    if (!fertig)
+        ::kill(kind, SIGKILL);
+    ::waitpid(kind, nullptr, 0);
+    if (!fertig)
+        return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -144,4 +195,33 @@ TEST_F(FehlerLogTest, AFullDiskIsAnErrorNotASilentLoss)
     TFehlerLog voll("/dev/full");
     EXPECT_THROW(voll.Eintragen("x"), EInOutError);
     EXPECT_EQ(voll.LetzteMeldung, "");
+}
+
+// "FehlerLog.txt" as a link whose target is gone: rotated away, the entry creates the target
+// anew; with the target's directory gone too, the entry fails with the create error. Either
+// way it ends.
+TEST_F(FehlerLogTest, ALinkWhoseTargetIsGoneEndsTheEntry)
+{
+    std::filesystem::create_directory(dir.Datei("rotiert"));
+    struct Fall {
+        const char* Ziel;
+        std::string Ergebnis;
+    };
+    const Fall faelle[] = {
+        {"rotiert/FehlerLog.txt", "abc [09:07 - 5.3]"},
+        {"weg/FehlerLog.txt", "EFCreateError: \"Datei \"" + dir.Datei("FehlerLog.txt") +
+                                  "\" kann nicht erstellt werden. " + SystemGrund(ENOENT) + "\""},
+    };
+    for (const auto& f : faelle) {
+        std::filesystem::remove(log.Dateiname);
+        std::filesystem::create_symlink(dir.Datei(f.Ziel), log.Dateiname);
+        const auto ergebnis = InFrist([&] {
+            log.Eintragen("abc");
+            return log.LetzteMeldung;
+        });
+        ASSERT_TRUE(ergebnis) << f.Ziel << ": the entry did not end";
+        EXPECT_EQ(*ergebnis, f.Ergebnis) << f.Ziel;
+    }
+    EXPECT_EQ(dir.Lesen("rotiert/FehlerLog.txt"), "2008-03-05T09:07:03 abc\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(log.Dateiname));
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The file errors of the line trace, in the words the event log uses for its own file, with
+// the path and the system's reason.
+
+#include "common/fehler.h"
+#include "common/text.h"
+
+#include <string>
+
+// "Datei %s kann nicht geöffnet werden. %s"
+inline EFOpenError DateiOeffnenFehler(const std::string& Pfad, int Fehler)
+{
+    return EFOpenError("Datei " + Utf8ZuAnsi(Pfad) +
+                       " kann nicht ge\xF6"
+                       "ffnet werden. " +
+                       SystemGrund(Fehler));
+}
+
+// "Datei "%s" kann nicht erstellt werden. %s"
+inline EFCreateError DateiErstellenFehler(const std::string& Pfad, int Fehler)
+{
+    return EFCreateError("Datei \"" + Utf8ZuAnsi(Pfad) + "\" kann nicht erstellt werden. " +
+                         SystemGrund(Fehler));
+}
+
+// "Datei %s kann nicht <Was> werden. %s" for reading, writing and deleting.
+inline EInOutError DateiEAFehler(const std::string& Pfad, const char* Was, int Fehler)
+{
+    return EInOutError("Datei " + Utf8ZuAnsi(Pfad) + " kann nicht " + Was + " werden. " +
+                       SystemGrund(Fehler));
+}
