@@ -83,6 +83,7 @@ TEST_F(PruefenMitUmlautVerzeichnis, PathsPassThroughByteForByte)
                                 "werden.\n"),
               std::string::npos)
         << fehlt.Fehler;
+    EXPECT_EQ(Lauf({"archiv"}).Ausgabe, "Keine Alarme im Archiv " + m_verzeichnis + "Archiv/\n");
     const TLauf dateien = Lauf({"dateien"});
     EXPECT_EQ(dateien.Status, 0) << dateien.Ausgabe;
     EXPECT_EQ(dateien.Ausgabe, "Keine Auffälligkeiten.\n");
