@@ -128,6 +128,8 @@ TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeil
 {
     TGeladen g;
     g.Einstellungen = std::make_unique<TEinstellungen>(Verzeichnis, g.Ladefehler);
+    if (!g.Ladefehler)
+        return g;
     const QTemporaryDir kopie;
     const std::string ordner = QFile::encodeName(kopie.path()).toStdString() + "/";
     while (g.Ladefehler && kopie.isValid()) {
