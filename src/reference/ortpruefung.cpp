@@ -8,6 +8,8 @@
 #include "textdatei.h"
 #include "tortinfo.h"
 
+#include <algorithm>
+
 using namespace pruefung;
 
 namespace {
@@ -53,15 +55,32 @@ private:
         if (IstOrtZeile(Zeile))
             OrtZeilePruefen(Zeile);
         else if (IstOrtZeile(Trim(Zeile)))
-            Melden(A(u8"Vor \"[\" oder nach \"]\" stehen Leerzeichen: die Zeile wird nicht als "
-                     u8"Ortszeile, sondern als Straßenzeile gelesen, ihre Orte kommen nicht "
-                     u8"hinzu."));
+            RandPruefen(Zeile);
         else if (!Trim(Zeile).empty())
             StrassenZeilePruefen(SpaltenLesen(Zeile, m_trenner, Spalten));
     }
 
+    // A town line with something around its brackets, which only Trim removes.
+    void RandPruefen(const std::string& Zeile)
+    {
+        const std::string rand =
+            Zeile.substr(0, Zeile.find('[')) + Zeile.substr(Zeile.rfind(']') + 1);
+        std::string steuerzeichen;
+        for (char c : rand)
+            if (IstSteuerzeichen(c) &&
+                steuerzeichen.find(SteuerzeichenName(c)) == std::string::npos)
+                steuerzeichen += (steuerzeichen.empty() ? "" : ", ") + SteuerzeichenName(c);
+        const std::string was = steuerzeichen.empty()
+                                    ? "Leerzeichen"
+                                    : A(u8"Leer- oder Steuerzeichen (") + steuerzeichen + ")";
+        Melden(A(u8"Vor \"[\" oder nach \"]\" stehen ") + was +
+               A(u8": die Zeile wird nicht als Ortszeile, sondern als Straßenzeile gelesen, "
+                 u8"ihre Orte kommen nicht hinzu."));
+    }
+
     void OrtZeilePruefen(const std::string& Zeile)
     {
+        NamenSteuerzeichenPruefen(Zeile);
         bool leerGemeldet = false;
         for (const std::string& name : OrtZeilenNamen(Zeile)) {
             if (name.empty() && !leerGemeldet) {
@@ -74,21 +93,36 @@ private:
         m_hatOrte = true;
     }
 
+    // Control characters that stay inside a town name once it is trimmed.
+    void NamenSteuerzeichenPruefen(const std::string& Zeile)
+    {
+        const auto rand = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+        const std::size_t schluss = Zeile.size() - 1; // the "]"
+        for (std::size_t anfang = 1; anfang <= schluss;) {
+            std::size_t ende = std::min(Zeile.find(',', anfang), schluss);
+            std::size_t a = anfang, e = ende;
+            while (a < e && rand(Zeile[a]))
+                ++a;
+            while (e > a && rand(Zeile[e - 1]))
+                --e;
+            for (std::size_t i = a; i < e; ++i)
+                if (IstSteuerzeichen(Zeile[i]))
+                    Melden(A(u8"Der Ortsname ") + Zitat(Sichtbar(Zeile.substr(a, e - a))) +
+                           A(u8" enthält an Zeichen ") + std::to_string(i + 1) +
+                           " der Zeile das Steuerzeichen " + SteuerzeichenName(Zeile[i]) +
+                           A(u8": beim Vergleich zählt es mit, der Ort wird so praktisch nie "
+                             u8"gefunden."));
+            anfang = ende + 1;
+        }
+    }
+
     void OrtNamePruefen(const std::string& Name)
     {
-        for (const auto& [frueher, zeile] : m_orte) {
-            if (GleicherOrtName(frueher, Name)) {
-                if (!GleicheSchreibweise(frueher, Name))
-                    Melden(A(u8"Der Ort ") + Zitat(Name) + A(u8" ist derselbe wie ") +
-                           Zitat(frueher) + A(u8" aus Zeile ") + std::to_string(zeile) +
-                           A(u8", gesucht wird er aber in der Schreibweise von dort: eine "
-                             u8"Depesche für ") +
-                           Zitat(Name) +
-                           A(u8" findet ihn nicht (Umlaute in Groß- und "
-                             u8"Kleinschreibung zählen)."));
+        // The same town in another letter case gets its number and its spelling: nothing to
+        // say.
+        for (const auto& [frueher, zeile] : m_orte)
+            if (GleicherOrtName(frueher, Name))
                 return;
-            }
-        }
         for (const auto& [frueher, zeile] : m_orte) {
             if (GleicheSchreibweise(frueher, Name)) {
                 Melden(A(u8"Der Ort ") + Zitat(Name) +
@@ -111,14 +145,43 @@ private:
             return;
         }
         SpaltenZahlPruefen(S);
+        SteuerzeichenPruefen(S, SpaltenNamen());
         const std::string& strasse = S.Felder[0];
-        if (Trim(strasse) != strasse)
+        if (!strasse.empty() && (strasse.front() == ' ' || strasse.back() == ' '))
             Melden(A(u8"Die Straße ") + Zitat(strasse) +
                    A(u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: die "
                      u8"Zeile wird nie gefunden."));
+        ZifferPruefen(strasse);
         const std::string& hausnummern = S.Felder.size() > 1 ? S.Felder[1] : S.Felder.back();
         if (!hausnummern.empty())
             HausnummernPruefen(hausnummern);
+    }
+
+    // A dispatch's street text is cut at its first digit, where the house number begins, so
+    // a row's street name with a digit never equals the name part of a dispatch.
+    void ZifferPruefen(const std::string& Strasse)
+    {
+        if (Strasse.find_first_of("0123456789") == std::string::npos)
+            return;
+        const TStrassenText depesche = StrasseZerlegen(Strasse + " 1");
+        Melden(A(u8"Der Straßenname ") + Zitat(Strasse) +
+               A(u8" enthält eine Ziffer: in der Straße einer Depesche beginnt an der ersten "
+                 u8"Ziffer die Hausnummer, ") +
+               Zitat(Strasse + " 1") + A(u8" wird also als Straße ") + Zitat(depesche.Name) +
+               A(u8" mit der Hausnummer ") + Zitat(depesche.Nummer) +
+               A(u8" gesucht, und diese Zeile wird nie gefunden."));
+    }
+
+    std::string SteuerzeichenFolge(std::size_t Spalte, const std::string&) const override
+    {
+        switch (Spalte) {
+        case 0:
+            return A(u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden");
+        case 1:
+            return A(u8"der Hausnummerneintrag mit ihm passt nicht wie gemeint");
+        default:
+            return "es kommt so auf die Seite";
+        }
     }
 
     void SpaltenZahlPruefen(const TSpalten& S)

@@ -5,6 +5,10 @@
 #include "intake/tdelimitedqueue.h"
 #include "textdatei.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
 namespace pruefung {
 
 std::string A(std::u8string_view Text)
@@ -47,6 +51,103 @@ std::string Aufzaehlung(const std::vector<std::string>& Namen, std::size_t Ab)
     return text;
 }
 
+bool IstSteuerzeichen(char Zeichen)
+{
+    const auto c = static_cast<unsigned char>(Zeichen);
+    return c < 0x20 || c == 0x7F;
+}
+
+namespace {
+
+struct TSteuerzeichen {
+    char Zeichen;
+    const char* Kurz; // as Sichtbar writes it
+    const char* Name; // as SteuerzeichenName writes it
+};
+
+constexpr TSteuerzeichen Bekannte[] = {
+    {'\0', "NUL", "NUL"}, {'\t', "TAB", "Tabulator"}, {'\n', "LF", "LF"},
+    {'\r', "CR", "CR"},   {'\x1A', "SUB", "SUB"},     {'\x1B', "ESC", "ESC"},
+};
+
+std::string Hex(char Zeichen)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", unsigned(static_cast<unsigned char>(Zeichen)));
+    return text;
+}
+
+const TSteuerzeichen* Bekannt(char Zeichen)
+{
+    for (const TSteuerzeichen& s : Bekannte)
+        if (s.Zeichen == Zeichen)
+            return &s;
+    return nullptr;
+}
+
+// The length of the UTF-8 sequence at Position; 0 where the bytes are no UTF-8.
+std::size_t Utf8Laenge(const std::string& Text, std::size_t Position)
+{
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Text[Position + i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+    if (n == 0 || Position + n > Text.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F) || (c == 0xF0 && b(1) < 0x90) ||
+        (c == 0xF4 && b(1) > 0x8F))
+        return 0;
+    return n;
+}
+
+// Where the first character of more than one byte starts, when the text from Ab on is UTF-8
+// throughout; none when it is not, or holds only ASCII.
+std::optional<std::size_t> ErstesUtf8Zeichen(const std::string& Text, std::size_t Ab)
+{
+    std::optional<std::size_t> erstes;
+    for (std::size_t i = Ab; i < Text.size();) {
+        const std::size_t n = Utf8Laenge(Text, i);
+        if (n == 0)
+            return std::nullopt;
+        if (n > 1 && !erstes)
+            erstes = i;
+        i += n;
+    }
+    return erstes;
+}
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
+} // namespace
+
+std::string SteuerzeichenName(char Zeichen)
+{
+    const TSteuerzeichen* s = Bekannt(Zeichen);
+    return s ? std::string(s->Name) + " (hex " + Hex(Zeichen) + ")" : "hex " + Hex(Zeichen);
+}
+
+std::string Sichtbar(const std::string& Text)
+{
+    std::string text;
+    for (char c : Text) {
+        if (!IstSteuerzeichen(c))
+            text += c;
+        else if (const TSteuerzeichen* s = Bekannt(c))
+            text += std::string("<") + s->Kurz + ">";
+        else
+            text += "<" + Hex(c) + ">";
+    }
+    return text;
+}
+
 TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad)
     : m_trenner(std::move(Trenner)), m_pfad(std::move(Pfad))
 {
@@ -54,14 +155,17 @@ TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad)
 
 std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
 {
-    std::vector<std::string> zeilen;
+    std::string inhalt;
     try {
-        zeilen = TextZeilenLesen(m_pfad);
+        inhalt = DateiInhaltLesen(m_pfad);
     } catch (const EInOutError& E) {
         return {{DateiName(m_pfad), 0,
                  E.Message() + A(u8"; das Programm meldet beim Start diesen Fehler und hat ") +
                      OhneTabelle + "."}};
     }
+    const std::vector<std::string> zeilen = InZeilen(inhalt);
+    KodierungPruefen(inhalt);
+    ZeilenEndenPruefen(zeilen);
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
         m_zeile = int(i) + 1;
         ZeilePruefen(zeilen[i]);
@@ -72,6 +176,72 @@ std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
 void TZeilenPruefung::Melden(const std::string& Text)
 {
     m_befunde.push_back({DateiName(m_pfad), m_zeile, Text});
+}
+
+void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten,
+                                           const std::vector<std::string>& Namen)
+{
+    std::size_t anfang = 0; // of the field in the line
+    for (std::size_t s = 0; s < Spalten.Felder.size(); ++s) {
+        const std::string& feld = Spalten.Felder[s];
+        for (std::size_t i = 0; i < feld.size(); ++i)
+            if (IstSteuerzeichen(feld[i]))
+                Melden("Spalte " + std::to_string(s + 1) + " (" + Namen[s] +
+                       A(u8") enthält an Zeichen ") + std::to_string(anfang + i + 1) +
+                       " der Zeile das Steuerzeichen " + SteuerzeichenName(feld[i]) + ": " +
+                       SteuerzeichenFolge(s, feld) + ".");
+        anfang += feld.size() + m_trenner.size();
+    }
+}
+
+void TZeilenPruefung::KodierungPruefen(const std::string& Inhalt)
+{
+    const bool bom = Inhalt.starts_with(Bom);
+    const auto erstes = ErstesUtf8Zeichen(Inhalt, bom ? Bom.size() : 0);
+    if (!bom && !erstes)
+        return;
+    std::string folge;
+    if (erstes) {
+        const std::string zeichen = Inhalt.substr(*erstes, Utf8Laenge(Inhalt, *erstes));
+        const auto zeile = 1 + std::count(Inhalt.begin(), Inhalt.begin() + long(*erstes), '\n');
+        folge = Zitat(Utf8ZuAnsi(zeichen)) + " in Zeile " + std::to_string(zeile) +
+                " erscheint auf der Seite als " + Zitat(zeichen) +
+                A(u8" und passt beim Vergleich nicht");
+    }
+    if (bom)
+        folge += (folge.empty() ? "" : ", ") + A(u8"die Byte-Order-Mark steht als ") +
+                 Zitat(std::string(Bom)) + " vor dem ersten Feld der ersten Zeile";
+    const std::string name = DateiName(m_pfad);
+    m_zeile = 0;
+    Melden("Die Datei sieht nach UTF-8 aus" +
+           std::string(bom ? " (sie beginnt mit der Byte-Order-Mark EF BB BF)" : "") +
+           ", das Programm liest sie aber als Windows-1252: " + folge +
+           A(u8". Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, "
+             u8"meldet iconv und muss man vorher ersetzen) mit: ") +
+           "LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; s/\\r*$/\\r/' " + name +
+           " | iconv -f UTF-8 -t CP1252 > " + name + ".neu && mv " + name + ".neu " + name);
+}
+
+void TZeilenPruefung::ZeilenEndenPruefen(const std::vector<std::string>& Zeilen)
+{
+    int anzahl = 0, erste = 0;
+    for (std::size_t i = 0; i < Zeilen.size(); ++i) {
+        if (!Zeilen[i].empty() && Zeilen[i].back() == '\r') {
+            ++anzahl;
+            if (erste == 0)
+                erste = int(i) + 1;
+        }
+    }
+    if (anzahl == 0)
+        return;
+    m_zeile = 0;
+    Melden(std::to_string(anzahl) + (anzahl == 1 ? " Zeile endet" : " Zeilen enden") +
+           " auf CR CR LF (zuerst Zeile " + std::to_string(erste) +
+           A(u8"): das Programm liest das erste CR als letztes Zeichen der Zeile, so kommt es "
+             u8"auf die Seite oder mit dem Ausgangscode ans Ausgabegerät. Das geschieht, wenn "
+             u8"an Zeilen, die schon auf CR LF enden, noch ein CR angehängt wird. Reparieren im "
+             u8"Programmverzeichnis mit: ") +
+           "LC_ALL=C sed -i 's/\\r*$/\\r/' " + DateiName(m_pfad));
 }
 
 } // namespace pruefung

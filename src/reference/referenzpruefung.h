@@ -36,6 +36,14 @@ TSpalten SpaltenLesen(const std::string& Zeile, const std::string& Trenner, int 
 // "B, C und D" of the names from index Ab on.
 std::string Aufzaehlung(const std::vector<std::string>& Namen, std::size_t Ab);
 
+// The bytes 0 to 31 and 127: in a table they reach the page, the comparison or the output
+// device as they stand.
+bool IstSteuerzeichen(char Zeichen);
+// "CR (hex 0D)", "Tabulator (hex 09)", "hex 1B".
+std::string SteuerzeichenName(char Zeichen);
+// The text with each control character written as "<CR>", "<TAB>", "<1B>".
+std::string Sichtbar(const std::string& Text);
+
 // The walk over a file's lines that both checks share: each finding names the file and the
 // line it was found on.
 class TZeilenPruefung {
@@ -49,12 +57,22 @@ public:
 
 protected:
     virtual void ZeilePruefen(const std::string& Zeile) = 0;
+    // What a control character in that column (0-based) of a row does.
+    virtual std::string SteuerzeichenFolge(std::size_t Spalte, const std::string& Wert) const = 0;
     void Melden(const std::string& Text);
+    // One finding for every control character in the fields of a row, with its column and
+    // its position in the line.
+    void SteuerzeichenPruefen(const TSpalten& Spalten, const std::vector<std::string>& Namen);
 
     const std::string m_trenner;
     int m_zeile = 0;
 
 private:
+    // A file saved as UTF-8: the program reads it as Windows-1252.
+    void KodierungPruefen(const std::string& Inhalt);
+    // Lines that end in CR CR LF keep one CR as their last character.
+    void ZeilenEndenPruefen(const std::vector<std::string>& Zeilen);
+
     const std::string m_pfad;
     std::vector<TBefund> m_befunde;
 };

@@ -38,9 +38,23 @@ private:
         }
         const TSpalten spalten = SpaltenLesen(Zeile, m_trenner, Spalten);
         SpaltenZahlPruefen(spalten);
+        SteuerzeichenPruefen(spalten, SpaltenNamen());
         const std::string& stichwort = spalten.Felder[0];
         StichwortPruefen(stichwort);
         DoppeltPruefen(stichwort);
+    }
+
+    std::string SteuerzeichenFolge(std::size_t Spalte, const std::string& Wert) const override
+    {
+        switch (Spalte) {
+        case 0:
+            return A(u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden");
+        case 3:
+            return A(u8"das Ausgabegerät erhält es mit dem Code (gesendet wird der Code ") +
+                   Zitat(Sichtbar(Wert)) + ", dann das CR des Befehls)";
+        default:
+            return "es kommt so auf die Seite";
+        }
     }
 
     void SpaltenZahlPruefen(const TSpalten& S)
@@ -61,7 +75,7 @@ private:
         if (Stichwort.empty())
             Melden(A(u8"Die Zeile hat kein Stichwort: sie wird nur für eine Depesche ohne "
                      u8"Stichwort (oder mit leerer Alternative wie \"F1#\") gefunden."));
-        else if (Trim(Stichwort) != Stichwort)
+        else if (Stichwort.front() == ' ' || Stichwort.back() == ' ')
             Melden(A(u8"Das Stichwort ") + Zitat(Stichwort) +
                    A(u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: eine "
                      u8"Depesche mit ") +

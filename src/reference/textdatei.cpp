@@ -29,7 +29,9 @@ private:
     int m_fd = -1;
 };
 
-std::string DateiInhalt(const std::string& Datei)
+} // namespace
+
+std::string DateiInhaltLesen(const std::string& Datei)
 {
     const int fd = ::open(Datei.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -49,8 +51,6 @@ std::string DateiInhalt(const std::string& Datei)
         inhalt.append(puffer, std::size_t(gelesen));
     }
 }
-
-} // namespace
 
 std::vector<std::string> InZeilen(const std::string& Inhalt)
 {
@@ -72,5 +72,5 @@ std::vector<std::string> InZeilen(const std::string& Inhalt)
 
 std::vector<std::string> TextZeilenLesen(const std::string& Datei)
 {
-    return InZeilen(DateiInhalt(Datei));
+    return InZeilen(DateiInhaltLesen(Datei));
 }

@@ -10,5 +10,8 @@
 // EInOutError naming the file and the system's reason.
 std::vector<std::string> TextZeilenLesen(const std::string& Datei);
 
-// The same split for bytes already in memory.
+// The file's bytes as they are. Raises as TextZeilenLesen does.
+std::string DateiInhaltLesen(const std::string& Datei);
+
+// The split of TextZeilenLesen for bytes already in memory.
 std::vector<std::string> InZeilen(const std::string& Inhalt);

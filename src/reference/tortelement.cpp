@@ -107,8 +107,7 @@ std::string Schreibweise(const std::string& Name)
 {
     std::string text = Name;
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        c = KleinBuchstabe(c);
     for (const TErsetzung& e : Ersetzungen)
         ErsetzeAlle(text, e);
     text.erase(std::remove(text.begin(), text.end(), '-'), text.end());

@@ -21,21 +21,6 @@ std::string MitZahl(const char* Muster, int Zahl)
     return puffer;
 }
 
-// A-Z and the umlauts Ä, Ö, Ü to lower case; every other byte as it is.
-char OrtKlein(char C)
-{
-    switch (static_cast<unsigned char>(C)) {
-    case 0xC4:
-        return '\xE4';
-    case 0xD6:
-        return '\xF6';
-    case 0xDC:
-        return '\xFC';
-    default:
-        return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
-    }
-}
-
 void Anhaengen(std::string& Ergebnis, const std::string& Text)
 {
     if (Text.empty())
@@ -46,6 +31,23 @@ void Anhaengen(std::string& Ergebnis, const std::string& Text)
 }
 
 } // namespace
+
+char KleinBuchstabe(char C)
+{
+    const auto c = static_cast<unsigned char>(C);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return char(c + 0x20);
+    switch (c) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return char(c + 0x10);
+    case 0x9F: // Y diaeresis
+        return '\xFF';
+    default:
+        return C;
+    }
+}
 
 bool IstOrtZeile(const std::string& Zeile)
 {
@@ -68,7 +70,7 @@ bool GleicherOrtName(const std::string& A, const std::string& B)
     if (A.size() != B.size())
         return false;
     for (std::size_t i = 0; i < A.size(); ++i)
-        if (OrtKlein(A[i]) != OrtKlein(B[i]))
+        if (KleinBuchstabe(A[i]) != KleinBuchstabe(B[i]))
             return false;
     return true;
 }

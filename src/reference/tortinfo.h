@@ -81,8 +81,13 @@ private:
     std::vector<std::string> m_strassenSchreibweisen;
 };
 
-// Spelling-tolerant equality of two names: letter case of A-Z, "ae"/"ä", "oe"/"ö",
-// "ue"/"ü", "ss"/"ß", "ck"/"kk", "ie"/"i" and hyphens do not count.
+// A letter of Windows-1252 in lower case: A-Z, À-Þ except ×, and Š, Œ, Ž, Ÿ; every other
+// byte as it is.
+char KleinBuchstabe(char C);
+
+// Spelling-tolerant equality of two names: the letter case of every letter, "ae"/"ä",
+// "oe"/"ö", "ue"/"ü", "ss"/"ß", "ck"/"kk", "ie"/"i" and hyphens do not count. Case is folded
+// first, so capitals as control centres send them ("BRÜCKENSTRASSE") meet the same rules.
 bool GleicheSchreibweise(const std::string& A, const std::string& B);
 // The converted form that GleicheSchreibweise compares.
 std::string Schreibweise(const std::string& Name);
@@ -95,5 +100,5 @@ void ZerlegeHausnummer(const std::string& Text, int& Nummer, char& Buchstabe);
 bool IstOrtZeile(const std::string& Zeile);
 // The names of a town line, each trimmed; an empty name counts.
 std::vector<std::string> OrtZeilenNamen(const std::string& Zeile);
-// Town names are one town when equal without regard to letter case (A-Z, Ä, Ö, Ü).
+// Town names are one town when equal without regard to the letter case of any letter.
 bool GleicherOrtName(const std::string& A, const std::string& B);

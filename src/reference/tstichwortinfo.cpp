@@ -1,10 +1,13 @@
 #include "tstichwortinfo.h"
 
 #include "common/fehler.h"
+#include "common/melder.h"
 #include "intake/tdelimitedqueue.h"
+#include "referenzpruefung.h"
 #include "settings/teinstellungen.h"
 #include "textdatei.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -37,7 +40,8 @@ bool GleichOhneGrossKlein(const std::string& A, const std::string& B)
     return true;
 }
 
-TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstellungen)
+TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen, TMelder* Melder)
+    : Einstellungen(&Einstellungen)
 {
     TDelimitedQueue leser;
     leser.Delimiter = Einstellungen.Trenner;
@@ -50,6 +54,34 @@ TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen) : Einstellun
         element->AusgangCode = leser.Pop();
         Elemente.push_back(std::move(element));
     }
+    if (const std::string bericht = SteuerzeichenImCode(*this); Melder && !bericht.empty())
+        Melder->Melden(bericht);
+}
+
+std::string SteuerzeichenImCode(const TStichwortInfo& Tabelle)
+{
+    int anzahl = 0;
+    std::string erster;
+    for (int i = 0; i < Tabelle.Anzahl(); ++i) {
+        const TStichwortElement& e = Tabelle.Element(i);
+        const auto zeichen =
+            std::find_if(e.AusgangCode.begin(), e.AusgangCode.end(), pruefung::IstSteuerzeichen);
+        if (zeichen == e.AusgangCode.end())
+            continue;
+        if (anzahl++ == 0)
+            erster = "StichwortInfo.txt, Zeile " + std::to_string(i + 1) +
+                     ": Der Ausgangscode von \"" + e.Stichwort +
+                     "\" enth\xE4lt das Steuerzeichen " + pruefung::SteuerzeichenName(*zeichen) +
+                     ", das Ausgabeger\xE4t erh\xE4lt \"" + pruefung::Sichtbar(e.AusgangCode) +
+                     "\" als Code";
+    }
+    if (anzahl == 0)
+        return {};
+    return erster +
+           (anzahl > 1 ? " (ebenso " + std::to_string(anzahl - 1) +
+                             (anzahl == 2 ? " weitere Zeile" : " weitere Zeilen") + ")"
+                       : "") +
+           ". melvorad-pruefen dateien nennt jede Stelle.";
 }
 
 const TStichwortElement& TStichwortInfo::Element(int Index) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 class TEinstellungen;
+class TMelder;
 
 // One row of the keyword table.
 struct TStichwortElement {
@@ -22,8 +23,10 @@ struct TStichwortElement {
 class TStichwortInfo {
 public:
     // Reads the settings' StichwortInfoDatei, columns split at the settings' Trenner.
-    // A missing or unreadable file raises EInOutError.
-    explicit TStichwortInfo(const TEinstellungen& Einstellungen);
+    // A missing or unreadable file raises EInOutError. Output codes that hold a control
+    // character (a CR left by a conversion, a tab), which the output device would receive,
+    // are reported once through Melder when one is given.
+    explicit TStichwortInfo(const TEinstellungen& Einstellungen, TMelder* Melder = nullptr);
     virtual ~TStichwortInfo() = default;
     TStichwortInfo(const TStichwortInfo&) = delete;
     TStichwortInfo& operator=(const TStichwortInfo&) = delete;
@@ -43,6 +46,10 @@ public:
     // Every keyword in file order, each followed by CR LF.
     std::string StichwortListe() const;
 };
+
+// The one report on the output codes that hold a control character, naming the first such
+// row and how many there are; empty when every code is clean.
+std::string SteuerzeichenImCode(const TStichwortInfo& Tabelle);
 
 // Equality with the ASCII letters folded to one case; umlauts and every other byte exact.
 bool GleichOhneGrossKlein(const std::string& A, const std::string& B);

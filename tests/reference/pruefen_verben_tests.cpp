@@ -1,8 +1,10 @@
 // The check tool's table verbs, run as a station administrator runs them.
 
+#include "common/text.h"
 #include "testhilfe.h"
 #include "werkzeug.h"
 
+#include <QProcess>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -100,7 +102,7 @@ TEST_F(PruefenVerben, DateienListsEveryFindingWithFileAndLine)
              "StichwortInfo.txt, Zeile 5: Das Stichwort \"f1\" steht schon in Zeile 1",
              "OrtInfo.txt, Zeile 6: Vor \"[\" oder nach \"]\" stehen Leerzeichen",
              "OrtInfo.txt, Zeile 12: Mehr als fünf Spalten",
-             "29 Auffälligkeit(en) gefunden.\n",
+             "28 Auffälligkeit(en) gefunden.\n",
          })
         EXPECT_NE(lauf.Ausgabe.find(erwartet), std::string::npos) << erwartet << "\n"
                                                                   << lauf.Ausgabe;
@@ -135,8 +137,10 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
                                  0),
               0u)
         << ohne.Ausgabe;
+    // Loading stops at the first range error; every finding behind it is shown all the same.
     m_verzeichnis.Schreiben("Einstellungen.ini",
-                            "[Eingang]\r\nBaud=9600\r\nstopbits=70000\r\n[Drucker]\r\n0=7=1\r\n");
+                            "[Eingang]\r\nBaud=9600\r\nstopbits=70000\r\n[Ausgang]\r\n"
+                            "ComNumber=-1\r\nDataBits=4\r\n[Drucker]\r\n0=7=1\r\n");
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
     EXPECT_EQ(lauf.Ausgabe,
@@ -144,5 +148,96 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
               "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
               "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
               "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
-              "1 Auffälligkeit(en) gefunden.\n");
+              "Einstellungen.ini, Zeile 5: Der Wert von ComNumber im Abschnitt [Ausgang] (-1) "
+              "liegt ebenfalls nicht zwischen 0 und 65535: auch hier bricht das Laden ab, sobald "
+              "die Stellen davor behoben sind.\n"
+              "Einstellungen.ini, Zeile 6: Der Wert von DataBits im Abschnitt [Ausgang] (4) liegt "
+              "nicht zwischen 5 und 8: die Ausgangsleitung lässt sich so nicht öffnen, das "
+              "Programm meldet beim Start einen Fehler.\n"
+              "Einstellungen.ini, Zeile 8: Der Druckereintrag \"7=1\" nennt den Drucker Nr. 7, es "
+              "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n"
+              "4 Auffälligkeit(en) gefunden.\n");
+}
+
+namespace {
+
+// Runs a shell command line in a directory, as an administrator types it there.
+int Shell(const std::string& Befehl, const std::string& Verzeichnis)
+{
+    QProcess prozess;
+    prozess.setWorkingDirectory(QString::fromStdString(Verzeichnis));
+    prozess.start("/bin/sh", {"-c", QString::fromStdString(Befehl)});
+    if (!prozess.waitForFinished(60000))
+        return -1;
+    return prozess.exitStatus() == QProcess::NormalExit ? prozess.exitCode() : -1;
+}
+
+// The command lines at the end of findings ("... mit: COMMAND").
+std::vector<std::string> Befehle(const std::string& Ausgabe)
+{
+    std::vector<std::string> befehle;
+    std::size_t anfang = 0;
+    while (anfang < Ausgabe.size()) {
+        const std::size_t ende = Ausgabe.find('\n', anfang);
+        const std::string zeile = Ausgabe.substr(anfang, ende - anfang);
+        if (const std::size_t mit = zeile.find("Programmverzeichnis"); mit != std::string::npos)
+            befehle.push_back(zeile.substr(zeile.find("mit: ", mit) + 5));
+        anfang = ende == std::string::npos ? Ausgabe.size() : ende + 1;
+    }
+    return befehle;
+}
+
+const std::string Stichworte = "F1;M\xFCll;TLF;11\r\nF3;Feuer gro\xDF;LF;13\r\n";
+const std::string Orte = "[Neuhof]\r\nBr\xFC"
+                         "ckenstra\xDF"
+                         "e;;Br\xFC"
+                         "cke;;\r\n";
+
+} // namespace
+
+// A table saved as UTF-8 by an editor, one converted back with CR CR LF: the commands the
+// findings name, typed in the program directory, leave tables without findings.
+TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
+{
+    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n");
+    m_verzeichnis.Schreiben("StichwortInfo.txt", "\xEF\xBB\xBF" +
+                                                     AnsiZuUtf8(Stichworte.substr(0, 14)) + "\n" +
+                                                     AnsiZuUtf8(Stichworte.substr(16, 20)) + "\n");
+    std::string crcrlf = Orte;
+    for (std::size_t i = 0; (i = crcrlf.find("\r\n", i)) != std::string::npos; i += 3)
+        crcrlf.insert(i, "\r");
+    m_verzeichnis.Schreiben("OrtInfo.txt", crcrlf);
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1);
+    const std::vector<std::string> befehle = Befehle(lauf.Ausgabe);
+    ASSERT_EQ(befehle.size(), 2u) << lauf.Ausgabe;
+    for (const std::string& befehl : befehle)
+        EXPECT_EQ(Shell(befehl, m_verzeichnis.Pfad()), 0) << befehl;
+    const TLauf danach = Lauf({"dateien"});
+    EXPECT_EQ(danach.Ausgabe, "Keine Auffälligkeiten.\n");
+    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
+    EXPECT_EQ(m_verzeichnis.Lesen("OrtInfo.txt"), Orte);
+}
+
+// The handbook's recipe for a table edited in UTF-8, run as it stands there: Windows-1252 with
+// CR LF, whatever line ends and byte-order mark the UTF-8 file had.
+TEST_F(PruefenVerben, TheHandbooksConversionRecipeGivesWindows1252WithCrLf)
+{
+    const std::string handbuch =
+        DateiLesen(std::string(MELVORAD_TESTDATEN) + "/../../docs/handbuch.md");
+    const std::size_t stelle = handbuch.find("stichworte-utf8.txt");
+    ASSERT_NE(stelle, std::string::npos);
+    const std::size_t anfang = handbuch.rfind('\n', stelle) + 1;
+    const std::string rezept = handbuch.substr(anfang, handbuch.find('\n', stelle) - anfang);
+    ASSERT_NE(rezept.find("> StichwortInfo.txt"), std::string::npos) << rezept;
+    const std::string utf8 = AnsiZuUtf8(Stichworte);
+    std::string lf = utf8;
+    for (std::size_t i; (i = lf.find('\r')) != std::string::npos;)
+        lf.erase(i, 1);
+    for (const std::string& eingabe : {lf, utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + lf}) {
+        m_verzeichnis.Schreiben("stichworte-utf8.txt", eingabe);
+        ASSERT_EQ(Shell(rezept, m_verzeichnis.Pfad()), 0) << rezept;
+        EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte)
+            << testing::PrintToString(eingabe);
+    }
 }

@@ -78,8 +78,99 @@ TEST_F(DateiPruefung, PlaceFileFindings)
                     {9, "\"b\" beginnt nicht mit einer Ziffer"},
                     {9, "leeren Eintrag"},
                     {10, "leeren Ortsnamen"},
-                    {11, "Der Ort \"äussere\" ist derselbe wie \"ÄUSSERE\" aus Zeile 10"},
                     {12, "(\"Rest\") wird nicht gelesen."},
+                });
+}
+
+// Saved as UTF-8, the program reads a table as Windows-1252; each case names what shows.
+TEST_F(DateiPruefung, AFileSavedAsUtf8IsOneFindingWithTheConversion)
+{
+    const std::string befehl =
+        "Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, meldet iconv "
+        "und muss man vorher ersetzen) mit: LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; "
+        "s/\\r*$/\\r/' StichwortInfo.txt | iconv -f UTF-8 -t CP1252 > StichwortInfo.txt.neu && mv "
+        "StichwortInfo.txt.neu StichwortInfo.txt";
+    struct Fall {
+        std::string inhalt; // bytes of the file
+        std::string anfang; // UTF-8; empty: no finding
+    };
+    const Fall faelle[] = {
+        {"F1;Feuer;TLF;11\r\nF3;Feuer gro\xC3\x9F;LF;13\r\n",
+         "Die Datei sieht nach UTF-8 aus, das Programm liest sie aber als Windows-1252: \"ß\" in "
+         "Zeile 2 erscheint auf der Seite als \"Ã\u0178\" und passt beim Vergleich nicht. "},
+        {"\xEF\xBB\xBF"
+         "F1;M\xC3\xBCll;TLF;11\n",
+         "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
+         "Programm liest sie aber als Windows-1252: \"ü\" in Zeile 1 erscheint auf der Seite "
+         "als \"Ã¼\" und passt beim Vergleich nicht, die Byte-Order-Mark steht als \"ï»¿\" vor "
+         "dem ersten Feld der ersten Zeile. "},
+        {"\xEF\xBB\xBF"
+         "F1;Feuer;TLF;11\r\n",
+         "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
+         "Programm liest sie aber als Windows-1252: die Byte-Order-Mark steht als \"ï»¿\" vor "
+         "dem ersten Feld der ersten Zeile. "},
+        {"F1;M\xFCll;TLF;11\r\n", ""},                         // Windows-1252
+        {"F1;Feuer;TLF;11\r\n", ""},                           // plain ASCII is both
+        {"F1;M\xC3\xBCll;TLF;11\r\nF2;gro\xDF;LF;12\r\n", ""}, // not UTF-8 throughout
+        {"F1;\xC0\x80;TLF;11\r\n", ""},                        // an overlong form is no UTF-8
+    };
+    for (const Fall& f : faelle) {
+        const TEinstellungen einstellungen = Mit(f.inhalt, "");
+        const auto befunde = StichwortDateiPruefen(einstellungen);
+        if (f.anfang.empty()) {
+            Vergleichen(befunde, {});
+            continue;
+        }
+        ASSERT_EQ(befunde.size(), 1u) << testing::PrintToString(f.inhalt);
+        EXPECT_EQ(befunde[0].Zeile, 0);
+        EXPECT_EQ(AnsiZuUtf8(befunde[0].Text), f.anfang + befehl);
+    }
+}
+
+// A table that came back from an editor with CR CR LF: every code ends in CR.
+TEST_F(DateiPruefung, ControlCharactersInsideValuesAreFoundWithLineAndColumn)
+{
+    const TEinstellungen einstellungen =
+        Mit("F1;Feuer;TLF;11\r\r\nF2;Feuer\tmittel;LF;12\r\nF3;a;b;13\r\r\n",
+            "[Neuhof]\r\r\n[Neuhof]\r\nAm Markt;;Zufahrt\x1B;;\r\n[Alt\tdorf,\tBirkenau ]\r\n");
+    Vergleichen(StichwortDateiPruefen(einstellungen),
+                {
+                    {0, "2 Zeilen enden auf CR CR LF (zuerst Zeile 1): das Programm liest das "
+                        "erste CR als letztes Zeichen der Zeile, so kommt es auf die Seite oder "
+                        "mit dem Ausgangscode ans Ausgabegerät. Das geschieht, wenn an Zeilen, "
+                        "die schon auf CR LF enden, noch ein CR angehängt wird. Reparieren im "
+                        "Programmverzeichnis mit: LC_ALL=C sed -i 's/\\r*$/\\r/' "
+                        "StichwortInfo.txt"},
+                    {1, "Spalte 4 (Ausgangscode) enthält an Zeichen 16 der Zeile das "
+                        "Steuerzeichen CR (hex 0D): das Ausgabegerät erhält es mit dem Code "
+                        "(gesendet wird der Code \"11<CR>\", dann das CR des Befehls)."},
+                    {2, "Spalte 2 (Meldung) enthält an Zeichen 9 der Zeile das Steuerzeichen "
+                        "Tabulator (hex 09): es kommt so auf die Seite."},
+                    {3, "Spalte 4 (Ausgangscode) enthält an Zeichen 10"},
+                });
+    Vergleichen(OrtDateiPruefen(einstellungen),
+                {
+                    {0, "1 Zeile endet auf CR CR LF (zuerst Zeile 1)"},
+                    {1, "Vor \"[\" oder nach \"]\" stehen Leer- oder Steuerzeichen (CR (hex 0D)): "
+                        "die Zeile wird nicht als Ortszeile, sondern als Straßenzeile gelesen"},
+                    {3, "Spalte 3 (Hinweise) enthält an Zeichen 18 der Zeile das Steuerzeichen "
+                        "ESC (hex 1B): es kommt so auf die Seite."},
+                    {4, "Der Ortsname \"Alt<TAB>dorf\" enthält an Zeichen 5 der Zeile das "
+                        "Steuerzeichen Tabulator (hex 09): beim Vergleich zählt es mit"},
+                });
+}
+
+TEST_F(DateiPruefung, AStreetNameWithADigitIsNeverFound)
+{
+    const TEinstellungen einstellungen =
+        Mit("", "[Neuhof]\r\nAm 1. Mai;;Festplatz;;\r\nB 12;1-9;;;\r\nAm Markt;;;;\r\n");
+    Vergleichen(OrtDateiPruefen(einstellungen),
+                {
+                    {2, "Der Straßenname \"Am 1. Mai\" enthält eine Ziffer: in der Straße einer "
+                        "Depesche beginnt an der ersten Ziffer die Hausnummer, \"Am 1. Mai 1\" "
+                        "wird also als Straße \"Am\" mit der Hausnummer \"1. Mai 1\" gesucht, und "
+                        "diese Zeile wird nie gefunden."},
+                    {3, "\"B 12 1\" wird also als Straße \"B\" mit der Hausnummer \"12 1\""},
                 });
 }
 

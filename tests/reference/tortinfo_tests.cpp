@@ -124,11 +124,58 @@ TEST_F(OrtTabelle, AllMatchingRowsContributeInFileOrder)
         {"Altdorf", "Am Markt", {}},  // no town line named it
         {"Neuhof", "Kurz", {}},       // its house-number list is "Kurz"
         {"\xC4ussere", "Ende 1", {"E", "", ""}},
-        {"\xE4ussere", "Ende 1", {}}, // merged when read, but the lookup keeps umlaut case
-        {"Neuhof", "12", {}},         // only a number: the empty line matches, adds nothing
+        {"\xE4ussere", "Ende 1", {"E", "", ""}}, // one town in either letter case
+        {"Neuhof", "12", {}}, // only a number: the empty line matches, adds nothing
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(tabelle->Finde(f.ort, f.strasse), f.erwartet) << f.ort << " / " << f.strasse;
+}
+
+TEST_F(OrtTabelle, CapitalsAsControlCentresSendThemFindTheRow)
+{
+    const auto tabelle = Laden("[Neuhof]\r\n"
+                               "Br\xFC"
+                               "ckenstra\xDF"
+                               "e;1-9;Br\xFC"
+                               "cke;;\r\n"
+                               "\xD6lm\xFChle;;M\xFChle;;\r\n"
+                               "[\xDC"
+                               "berlingen]\r\n"
+                               "\xC4u\xDF"
+                               "ere Stra\xDF"
+                               "e;;Au\xDF"
+                               "en;;\r\n");
+    struct Fall {
+        std::string ort, strasse;
+        std::string hinweise;
+    };
+    const Fall faelle[] = {
+        {"NEUHOF",
+         "BR\xDC"
+         "CKENSTRASSE 3",
+         "Br\xFC"
+         "cke"},
+        {"Neuhof", "BRUECKENSTRASSE 3",
+         "Br\xFC"
+         "cke"},
+        {"Neuhof",
+         "BR\xDC"
+         "CKENSTRASSE 10",
+         ""}, // the house number still counts
+        {"Neuhof", "\xD6LM\xDCHLE 1", "M\xFChle"},
+        {"Neuhof", "Oelmuehle 1", "M\xFChle"},
+        {"\xDC"
+         "BERLINGEN",
+         "\xC4USSERE STRASSE 2",
+         "Au\xDF"
+         "en"},
+        {"Ueberlingen", "aeussere strasse 2",
+         "Au\xDF"
+         "en"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(tabelle->Finde(f.ort, f.strasse).Hinweise, f.hinweise)
+            << f.ort << " / " << f.strasse;
 }
 
 TEST_F(OrtTabelle, EmptyFilesAndFilesWithoutTownsFindNothing)
@@ -232,14 +279,40 @@ TEST(GleicheSchreibweise, SpellingsThatCountAsEqual)
          "\xE4u\xDF"
          "ere stra\xDF"
          "e",
-         false},
+         true},
         {"\xC4u\xDF"
          "ere",
          "\xC4u\xDF"
          "ere",
          true},
         {"Schloss", "Schlo\xDF", true},
-        {"Oelmuehle", "\xD6lm\xFChle", false}, // upper-case umlauts are not lowered
+        // Capitals as control centres send them: every letter's case is folded first.
+        {"Oelmuehle", "\xD6lm\xFChle", true},
+        {"\xD6LM\xDCHLE", "\xD6lm\xFChle", true},
+        {"OELMUEHLE", "\xD6lm\xFChle", true},
+        {"BR\xDC"
+         "CKENSTRASSE",
+         "Br\xFC"
+         "ckenstra\xDF"
+         "e",
+         true},
+        {"BRUECKENSTRASSE",
+         "Br\xFC"
+         "ckenstra\xDF"
+         "e",
+         true},
+        {"\xC0\xC1\xC2\xC3\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD8"
+         "\xD9\xDA\xDB\xDD\xDE",
+         "\xE0\xE1\xE2\xE3\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF8"
+         "\xF9\xFA\xFB\xFD\xFE",
+         true},
+        {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true}, // Š Œ Ž Ÿ
+        {"\xD7", "\xF7", false},                        // × and ÷ are no letters
+        {"Stra\xDF"
+         "e",
+         "STRA\xDF"
+         "E",
+         true},
         {"Am Markt", "Am Markt ", false},
         {"", "-", true},
     };

@@ -159,3 +159,40 @@ TEST(StichwortTabelleDatei, TheSeparatorComesFromTheSettings)
     TStichwortInfo tabelle(einstellungen);
     EXPECT_EQ(AlsZeile(tabelle.Element(0)), (TZeile{"F1", "Feuer; klein", "TLF", "11"}));
 }
+
+// A table converted back from UTF-8 with an extra CR per line: the device would receive
+// "@010011\r\r". Loading says so once, however many rows hold one.
+TEST(StichwortTabelleDatei, ControlCharactersInOutputCodesAreReportedOnceAtLoading)
+{
+    TTestVerzeichnis verzeichnis;
+    TEinstellungen einstellungen(verzeichnis.Pfad());
+    struct Fall {
+        std::string inhalt;
+        std::string bericht; // empty: no report
+    };
+    const Fall faelle[] = {
+        {"F1;Feuer;TLF;11\r\nF2;Feuer mittel;LF;12\r\n", ""},
+        {"F1;Feuer\tklein;TLF;11\r\n", ""}, // only the code reaches the device
+        {"F1;Feuer;TLF;11\r\r\n",
+         "StichwortInfo.txt, Zeile 1: Der Ausgangscode von \"F1\" enth\xE4lt das Steuerzeichen "
+         "CR (hex 0D), das Ausgabeger\xE4t erh\xE4lt \"11<CR>\" als Code. melvorad-pruefen "
+         "dateien nennt jede Stelle."},
+        {"F1;Feuer;TLF;11\r\nF2;a;b;1\t2\r\nF3;c;d;13\r\r\nF4;e;f;\x1B"
+         "14\r\n",
+         "StichwortInfo.txt, Zeile 2: Der Ausgangscode von \"F2\" enth\xE4lt das Steuerzeichen "
+         "Tabulator (hex 09), das Ausgabeger\xE4t erh\xE4lt \"1<TAB>2\" als Code (ebenso 2 "
+         "weitere Zeilen). melvorad-pruefen dateien nennt jede Stelle."},
+    };
+    for (const Fall& f : faelle) {
+        verzeichnis.Schreiben("StichwortInfo.txt", f.inhalt);
+        TMelderAufzeichnung melder;
+        const TStichwortInfo tabelle(einstellungen, &melder);
+        EXPECT_EQ(melder.Meldungen,
+                  f.bericht.empty() ? std::vector<std::string>{} : std::vector{f.bericht})
+            << testing::PrintToString(f.inhalt);
+        EXPECT_EQ(SteuerzeichenImCode(tabelle), f.bericht);
+    }
+    // Without a reporter the table loads as before, the code as it stands.
+    verzeichnis.Schreiben("StichwortInfo.txt", "F1;Feuer;TLF;11\r\r\n");
+    EXPECT_EQ(TStichwortInfo(einstellungen).Element(0).AusgangCode, "11\r");
+}

@@ -34,6 +34,16 @@ TEST(PruefenTelegramm, WithoutNulTheWholeInputIsOneTelegram)
     EXPECT_NE(lauf.Ausgabe.find("Sonderrechte: nein\n"), std::string::npos);
 }
 
+TEST(PruefenTelegramm, ThePlainTextNamesTheFieldsInGerman)
+{
+    const TLauf lauf = Pruefen({"telegramm"}, Beispiel);
+    ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+    EXPECT_NE(lauf.Ausgabe.find("\nSegment: 1-19\nGebäudeart: Schule\nZoObjekt: ZO 7\n"
+                                "Straße: Hauptstraße 5\n"),
+              std::string::npos)
+        << lauf.Ausgabe;
+}
+
 TEST(PruefenTelegramm, ParseErrorIsReportedWithExitTwo)
 {
     const TLauf lauf = Pruefen({"telegramm"}, "X:08:00*F1*a*b*c*d*e*f*g*h*-5*SR");

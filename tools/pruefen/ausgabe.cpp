@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <utility>
-#include <vector>
 
 void Ausgeben(const std::string& Ansi)
 {
@@ -16,6 +14,28 @@ void Ausgeben(const std::string& Ansi)
 void FehlerAusgeben(const std::string& Ansi)
 {
     std::cerr << AnsiZuUtf8(Ansi) << std::flush;
+}
+
+namespace {
+
+std::string MitPfad(const std::string& Ansi, const std::string& Pfad)
+{
+    const std::size_t stelle = Ansi.find("%p");
+    if (stelle == std::string::npos)
+        return AnsiZuUtf8(Ansi);
+    return AnsiZuUtf8(Ansi.substr(0, stelle)) + Pfad + AnsiZuUtf8(Ansi.substr(stelle + 2));
+}
+
+} // namespace
+
+void Ausgeben(const std::string& Ansi, const std::string& Pfad)
+{
+    std::cout << MitPfad(Ansi, Pfad) << std::flush;
+}
+
+void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad)
+{
+    std::cerr << MitPfad(Ansi, Pfad) << std::flush;
 }
 
 std::string IsoZeit(TDateTime Zeit)
@@ -32,21 +52,33 @@ std::string DepescheText(TDepesche& D, bool Json)
     const std::string telegramm = D.Telegramm;
     const std::string alsText = D.AlsText();
     D.Telegramm = telegramm;
-    const std::vector<std::pair<const char*, std::string>> felder = {
-        {"Einheit", D.Einheit},         {"Nummer", std::to_string(D.Nummer)},
-        {"Stichwort", D.Stichwort},     {"Hilfesuchender", D.Hilfesuchender},
-        {"Segment", D.Segment},         {"Gebaeudeart", D.Gebaeudeart},
-        {"ZoObjekt", D.ZoObjekt},       {"Strasse", D.Strasse},
-        {"Alarmzeit", D.Alarmzeit},     {"Einsatzobjekt", D.Einsatzobjekt},
-        {"Sachverhalt", D.Sachverhalt}, {"Ort", D.Ort},
+    // The JSON key is the field's name; a person reads the German word.
+    struct TFeld {
+        const char* Schluessel;
+        const char* Bezeichnung; // UTF-8
+        std::string Wert;
+    };
+    const TFeld felder[] = {
+        {"Einheit", "Einheit", D.Einheit},
+        {"Nummer", "Nummer", std::to_string(D.Nummer)},
+        {"Stichwort", "Stichwort", D.Stichwort},
+        {"Hilfesuchender", "Hilfesuchender", D.Hilfesuchender},
+        {"Segment", "Segment", D.Segment},
+        {"Gebaeudeart", "Gebäudeart", D.Gebaeudeart},
+        {"ZoObjekt", "ZoObjekt", D.ZoObjekt},
+        {"Strasse", "Straße", D.Strasse},
+        {"Alarmzeit", "Alarmzeit", D.Alarmzeit},
+        {"Einsatzobjekt", "Einsatzobjekt", D.Einsatzobjekt},
+        {"Sachverhalt", "Sachverhalt", D.Sachverhalt},
+        {"Ort", "Ort", D.Ort},
     };
     if (Json) {
         TJson json;
-        for (const auto& [name, wert] : felder) {
-            if (std::string(name) == "Nummer")
-                json.Zahl(name, D.Nummer);
+        for (const TFeld& f : felder) {
+            if (std::string(f.Schluessel) == "Nummer")
+                json.Zahl(f.Schluessel, D.Nummer);
             else
-                json.Text(name, wert);
+                json.Text(f.Schluessel, f.Wert);
         }
         json.Wahr("Sonderrechte", D.Sonderrechte)
             .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt))
@@ -55,8 +87,8 @@ std::string DepescheText(TDepesche& D, bool Json)
         return json.Ergebnis() + "\n";
     }
     std::string text;
-    for (const auto& [name, wert] : felder)
-        text += std::string(name) + ": " + wert + "\n";
+    for (const TFeld& f : felder)
+        text += Utf8ZuAnsi(f.Bezeichnung) + ": " + f.Wert + "\n";
     text += std::string("Sonderrechte: ") + (D.Sonderrechte ? "ja" : "nein") + "\n";
     text += "Zeitpunkt: " + IsoZeit(D.Zeitpunkt) + "\n";
     text += "Telegramm: " + telegramm + "\n";

@@ -9,6 +9,10 @@
 // A Windows-1252 text to standard output / standard error in the terminal's encoding.
 void Ausgeben(const std::string& Ansi);
 void FehlerAusgeben(const std::string& Ansi);
+// The same for a text with one path in it where "%p" stands: the path's bytes go out as the
+// system gave them, converted nowhere.
+void Ausgeben(const std::string& Ansi, const std::string& Pfad);
+void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad);
 
 std::string IsoZeit(TDateTime Zeit);
 // The record's fields, one German line each, or one JSON object. Calls AlsText.

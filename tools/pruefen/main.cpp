@@ -29,8 +29,8 @@ constexpr TVerb Verben[] = {
     {"senden", VerbSenden,
      "senden CODE [--warten]     sendet @0100, CODE und CR auf der Ausgangsleitung"},
     {"seite", VerbSeite,
-     "seite DATEI AUSGABE.pdf|.png  schreibt die Seite, die ein Telegramm aus DATEI ergibt, "
-     "als PDF oder Bild"},
+     "seite DATEI AUSGABE.pdf|.png [--zeit JJJJ-MM-TT HH:MM:SS]  schreibt die Seite, die ein "
+     "Telegramm aus DATEI ergibt, als PDF oder Bild"},
     {"testdruck", VerbTestdruck,
      "testdruck                  druckt eine Testseite auf jedem eingetragenen Drucker"},
     {"stichwort", VerbStichwort,
@@ -38,26 +38,40 @@ constexpr TVerb Verben[] = {
     {"ort", VerbOrt,
      "ort ORT STRASSE [--json]   zeigt Hinweise, Anfahrt und Hydranten der Ortstabelle"},
     {"dateien", VerbDateien,
-     "dateien [--json]           prueft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
+     "dateien [--json]           prüft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
     {"archiv", VerbArchiv, "archiv [--json]            zeigt die archivierten Alarme"},
 };
 
-void Hilfe()
+// The help text, in UTF-8 like this source.
+std::string Hilfe()
 {
     std::string text = "Aufruf: melvorad-pruefen VERB [--verzeichnis DIR] [--json] ...\n"
-                       "Prueft die Einrichtung einer Wache mit dem Code des Programms.\n\n";
+                       "Prüft die Einrichtung einer Wache mit dem Code des Programms.\n\n";
     for (const TVerb& verb : Verben)
         text += std::string("  ") + verb.Hilfe + "\n";
-    FehlerAusgeben(Utf8ZuAnsi(text));
+    return text;
+}
+
+bool IstHilfe(const char* Argument)
+{
+    return !std::strcmp(Argument, "--help") || !std::strcmp(Argument, "-h");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        Hilfe();
-        return argc < 2 ? 2 : 0;
+    // Asked for, the help is the answer (standard output, 0); without a verb it is the
+    // reply to a wrong call (standard error, 2).
+    if (argc < 2) {
+        FehlerAusgeben(Utf8ZuAnsi(Hilfe()));
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (IstHilfe(argv[i])) {
+            Ausgeben(Utf8ZuAnsi(Hilfe()));
+            return 0;
+        }
     }
     TAufruf aufruf;
     for (int i = 2; i < argc; ++i) {
@@ -65,15 +79,15 @@ int main(int argc, char** argv)
         if (arg == "--json") {
             aufruf.Json = true;
         } else if (arg == "--verzeichnis" && i + 1 < argc) {
-            setenv("MELVORAD_DIR", argv[++i], 1);
+            setenv("MELVORAD_DIR", argv[++i], 1); // a path, as the system gave it
         } else {
             aufruf.Argumente.push_back(Utf8ZuAnsi(arg));
+            aufruf.Roh.push_back(arg);
         }
     }
     for (const TVerb& verb : Verben)
         if (verb.Name == std::string(argv[1]))
             return verb.Ausfuehren(aufruf);
-    FehlerAusgeben(Utf8ZuAnsi("Unbekanntes Verb: ") + Utf8ZuAnsi(argv[1]) + "\n");
-    Hilfe();
+    FehlerAusgeben(Utf8ZuAnsi("Unbekanntes Verb: " + std::string(argv[1]) + "\n" + Hilfe()));
     return 2;
 }

@@ -10,6 +10,8 @@ class QGuiApplication;
 
 struct TAufruf {
     std::vector<std::string> Argumente; // after the verb, options removed, Windows-1252
+    // The same arguments as the system gave them: a path stays a path, byte for byte.
+    std::vector<std::string> Roh;
     bool Json = false;
 };
 

@@ -27,7 +27,7 @@ int VerbArchiv(const TAufruf& Aufruf)
         return 0;
     }
     if (eintraege.empty())
-        Ausgeben("Keine Alarme im Archiv " + einstellungen.ArchivVerzeichnis + "\n");
+        Ausgeben("Keine Alarme im Archiv %p\n", einstellungen.ArchivVerzeichnis);
     for (const auto& e : eintraege)
         Ausgeben(e.Name + "  " + e.Telegramm + (e.HatSeite ? "" : "  (ohne Seite)") + "\n");
     return 0;

@@ -11,9 +11,13 @@
 #include "reference/textdatei.h"
 #include "settings/teinstellungen.h"
 
+#include <QFile>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -93,18 +97,77 @@ private:
 
 constexpr const char* IniName = "Einstellungen.ini";
 
+std::string WertText(std::string_view Abschnitt, std::string_view Schluessel)
+{
+    return A(u8"Der Wert von ") + std::string(Schluessel) + A(u8" im Abschnitt [") +
+           std::string(Abschnitt) + "]";
+}
+
+// The first key that loading takes as a 16-bit value and that lies outside it: its line (0
+// when there is none) and how to name it.
+std::pair<int, std::string> BereichsFehlerStelle(const TIniStellen& Ini)
+{
+    for (const char* abschnitt : {"Eingang", "Ausgang"})
+        for (const char* name : {"DataBits", "StopBits", "HWFlowOptions", "ComNumber"})
+            if (const auto wert = Ini.Zahl(abschnitt, name); wert && (*wert < 0 || *wert > 0xFFFF))
+                return {Ini.Zeile(abschnitt, name),
+                        WertText(abschnitt, name) + " (" + std::to_string(*wert) + ")"};
+    return {0, A(u8"Ein Wert")};
+}
+
+// The settings as the program loads them once every value that stops loading is mended, so
+// that one finding does not hide the others: each such key is left out in turn, on a copy,
+// until the program's own loading goes through.
+struct TGeladen {
+    std::unique_ptr<TEinstellungen> Einstellungen;
+    std::vector<std::pair<int, std::string>> Bereichsfehler; // in the order loading meets them
+    std::exception_ptr Ladefehler;                           // what still ends loading
+};
+
+TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeilen)
+{
+    TGeladen g;
+    g.Einstellungen = std::make_unique<TEinstellungen>(Verzeichnis, g.Ladefehler);
+    if (!g.Ladefehler)
+        return g;
+    const QTemporaryDir kopie;
+    const std::string ordner = QFile::encodeName(kopie.path()).toStdString() + "/";
+    while (g.Ladefehler && kopie.isValid()) {
+        try {
+            std::rethrow_exception(g.Ladefehler);
+        } catch (const ERangeError&) {
+        } catch (...) {
+            return g;
+        }
+        const auto stelle = BereichsFehlerStelle(TIniStellen(Zeilen));
+        if (stelle.first == 0)
+            return g;
+        g.Bereichsfehler.push_back(stelle);
+        Zeilen[std::size_t(stelle.first - 1)].clear();
+        std::ofstream datei(ordner + IniName, std::ios::binary | std::ios::trunc);
+        for (const std::string& zeile : Zeilen)
+            datei << zeile << "\r\n";
+        if (!datei.flush())
+            return g;
+        g.Ladefehler = nullptr;
+        g.Einstellungen = std::make_unique<TEinstellungen>(ordner, g.Ladefehler);
+    }
+    return g;
+}
+
 class TEinstellungsPruefung {
 public:
-    TEinstellungsPruefung(const TEinstellungen& E, const TIniStellen& Ini,
+    TEinstellungsPruefung(const TGeladen& Geladen, const TIniStellen& Ini,
                           std::vector<std::string> Drucker)
-        : m_e(E), m_ini(Ini), m_drucker(std::move(Drucker))
+        : m_e(*Geladen.Einstellungen), m_geladen(Geladen), m_ini(Ini), m_drucker(std::move(Drucker))
     {
     }
 
-    std::vector<TBefund> Pruefen(std::exception_ptr Ladefehler)
+    std::vector<TBefund> Pruefen()
     {
-        if (Ladefehler)
-            LadefehlerMelden(Ladefehler);
+        BereichsfehlerMelden();
+        if (m_geladen.Ladefehler)
+            LadefehlerMelden(m_geladen.Ladefehler);
         else
             DruckerPruefen();
         Bereich("QMX", "BildDPI", m_e.BildDPI, 1, 600,
@@ -126,8 +189,7 @@ private:
 
     std::string Wert(std::string_view Abschnitt, std::string_view Schluessel) const
     {
-        return A(u8"Der Wert von ") + std::string(Schluessel) + A(u8" im Abschnitt [") +
-               std::string(Abschnitt) + "]";
+        return WertText(Abschnitt, Schluessel);
     }
 
     void Bereich(std::string_view Abschnitt, std::string_view Schluessel, long long Feld,
@@ -166,34 +228,42 @@ private:
                                                     A(u8" wird nicht geöffnet."));
     }
 
+    // The program stops loading at the first; the others stop it once those before are
+    // mended.
+    void BereichsfehlerMelden()
+    {
+        const auto& fehler = m_geladen.Bereichsfehler;
+        for (std::size_t i = 0; i < fehler.size(); ++i) {
+            const auto& [zeile, name] = fehler[i];
+            if (i == 0)
+                Melden(zeile, name +
+                                  A(u8" liegt nicht zwischen 0 und 65535: das Programm meldet "
+                                    u8"beim Start ") +
+                                  FehlerText(ERangeError()) +
+                                  A(u8", liest die Datei nur bis hierher, alle späteren Werte "
+                                    u8"behalten ihre Vorgaben und die Druckerliste bleibt "
+                                    u8"leer."));
+            else
+                Melden(zeile, name + A(u8" liegt ebenfalls nicht zwischen 0 und 65535: auch "
+                                       u8"hier bricht das Laden ab, sobald die Stellen davor "
+                                       u8"behoben sind."));
+        }
+    }
+
+    // An error that ends loading and that no left-out key mends.
     void LadefehlerMelden(std::exception_ptr Ladefehler)
     {
         try {
             std::rethrow_exception(Ladefehler);
         } catch (const ERangeError& E) {
-            const auto [zeile, name] = BereichsFehlerStelle();
-            Melden(zeile, name +
-                              A(u8" liegt nicht zwischen 0 und 65535: das Programm meldet "
-                                u8"beim Start ") +
-                              FehlerText(E) +
-                              A(u8", liest die Datei nur bis hierher, alle späteren Werte "
-                                u8"behalten ihre Vorgaben und die Druckerliste bleibt leer."));
+            if (m_geladen.Bereichsfehler.empty())
+                Melden(0, A(u8"Ein Wert liegt nicht im erlaubten Bereich: das Programm meldet "
+                            u8"beim Start ") +
+                              FehlerText(E) + ".");
         } catch (const std::exception& E) {
             Melden(0, FehlerText(E) + A(u8"; das Programm meldet beim Start diesen Fehler und "
                                         u8"arbeitet mit den Vorgaben."));
         }
-    }
-
-    // The first key that loading takes as a 16-bit value and that lies outside it.
-    std::pair<int, std::string> BereichsFehlerStelle() const
-    {
-        for (const char* abschnitt : {"Eingang", "Ausgang"})
-            for (const char* name : {"DataBits", "StopBits", "HWFlowOptions", "ComNumber"})
-                if (const auto wert = m_ini.Zahl(abschnitt, name);
-                    wert && (*wert < 0 || *wert > 0xFFFF))
-                    return {m_ini.Zeile(abschnitt, name),
-                            Wert(abschnitt, name) + " (" + std::to_string(*wert) + ")"};
-        return {0, A(u8"Ein Wert")};
     }
 
     void DruckerPruefen()
@@ -241,7 +311,8 @@ private:
                liste;
     }
 
-    const TEinstellungen& m_e;
+    const TEinstellungen& m_e; // as loaded once every range error is mended
+    const TGeladen& m_geladen;
     const TIniStellen& m_ini;
     std::vector<std::string> m_drucker; // installed printers, in the system's order
     std::vector<TBefund> m_befunde;
@@ -257,21 +328,21 @@ std::vector<std::string> InstallierteDrucker()
 
 std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
 {
-    std::exception_ptr ladefehler;
-    const TEinstellungen einstellungen(Verzeichnis, ladefehler);
+    const std::string datei = Verzeichnis + IniName;
     struct stat info {};
-    if (::stat(einstellungen.IniDatei.c_str(), &info) != 0 && errno == ENOENT)
+    if (::stat(datei.c_str(), &info) != 0 && errno == ENOENT)
         return {{IniName, 0,
                  A(u8"Die Datei fehlt: das Programm arbeitet mit den Vorgaben (Eingang COM1, "
                    u8"Ausgang COM2, kein Drucker).")}};
     std::vector<std::string> zeilen;
     try {
-        zeilen = TextZeilenLesen(einstellungen.IniDatei);
+        zeilen = TextZeilenLesen(datei);
     } catch (const EInOutError&) {
         // Reported through the loading error below.
     }
+    const TGeladen geladen = VollLaden(Verzeichnis, zeilen);
     const TIniStellen ini(std::move(zeilen));
-    return TEinstellungsPruefung(einstellungen, ini, InstallierteDrucker()).Pruefen(ladefehler);
+    return TEinstellungsPruefung(geladen, ini, InstallierteDrucker()).Pruefen();
 }
 
 std::string AlsJson(const std::vector<TBefund>& Befunde)

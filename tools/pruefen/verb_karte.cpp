@@ -9,6 +9,7 @@
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
+#include <QFile>
 #include <optional>
 
 namespace {
@@ -22,33 +23,35 @@ struct TKartenAufruf {
     std::optional<int> Zoom;
 };
 
-std::optional<TKartenAufruf> AufrufLesen(const std::vector<std::string>& Argumente)
+// The address is a text (Windows-1252), the output a path as the system gave it.
+std::optional<TKartenAufruf> AufrufLesen(const TAufruf& Aufruf)
 {
     TKartenAufruf aufruf;
-    std::vector<std::string> frei;
-    for (std::size_t i = 0; i < Argumente.size(); ++i) {
-        if (Argumente[i] != "--zoom") {
-            frei.push_back(Argumente[i]);
+    std::vector<std::size_t> frei;
+    for (std::size_t i = 0; i < Aufruf.Argumente.size(); ++i) {
+        if (Aufruf.Argumente[i] != "--zoom") {
+            frei.push_back(i);
             continue;
         }
-        if (i + 1 == Argumente.size() || !(aufruf.Zoom = TextZuInt32(Argumente[++i])))
+        if (i + 1 == Aufruf.Argumente.size() || !(aufruf.Zoom = TextZuInt32(Aufruf.Argumente[++i])))
             return std::nullopt;
     }
     if (frei.size() != 2)
         return std::nullopt;
-    aufruf.Adresse = frei[0];
-    aufruf.Ausgabe = frei[1];
+    aufruf.Adresse = Aufruf.Argumente[frei[0]];
+    aufruf.Ausgabe = Aufruf.Roh[frei[1]];
     return aufruf;
 }
 
 int Speichern(const QImage& Bild, const std::string& Ausgabe)
 {
-    if (!Bild.save(AnsiZuQString(Ausgabe), "PNG")) {
-        FehlerAusgeben("Die Datei " + Ausgabe + " kann nicht geschrieben werden.\n");
+    if (!Bild.save(QFile::decodeName(QByteArray::fromStdString(Ausgabe)), "PNG")) {
+        FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }
-    Ausgeben("Karte gespeichert: " + Ausgabe + " (" + std::to_string(Bild.width()) + " x " +
-             std::to_string(Bild.height()) + " Pixel)\n");
+    Ausgeben("Karte gespeichert: %p (" + std::to_string(Bild.width()) + " x " +
+                 std::to_string(Bild.height()) + " Pixel)\n",
+             Ausgabe);
     return 0;
 }
 
@@ -56,7 +59,7 @@ int Speichern(const QImage& Bild, const std::string& Ausgabe)
 
 int VerbKarte(const TAufruf& Aufruf)
 {
-    const auto aufruf = AufrufLesen(Aufruf.Argumente);
+    const auto aufruf = AufrufLesen(Aufruf);
     if (!aufruf) {
         FehlerAusgeben(KarteAufruf);
         return 2;

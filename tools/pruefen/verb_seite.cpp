@@ -1,44 +1,120 @@
 // pruefen seite: the page an evaluation would print for a telegram, written to a file
 // instead of a printer: the alarm page for the station's own unit, the call-back page for
 // any other, built by the evaluation's own code (keyword row, place notes, and the map when
-// the settings ask for one). Nothing is sent and nothing printed.
+// the settings ask for one). Nothing is sent and nothing printed. The page of an archived
+// telegram shows the moment of its alarm, taken from the archive's file name or --zeit.
 
 #include "app/tseitenbau.h"
 #include "ausgabe.h"
 #include "common/text.h"
+#include "common/zeit.h"
 #include "print/tqtdrucksystem.h"
 #include "pruefen.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <regex>
 
 namespace {
 
-constexpr const char* SeiteAufruf =
-    "Aufruf: melvorad-pruefen seite DATEI AUSGABE.pdf|AUSGABE.png\n";
+constexpr const char* SeiteAufruf = "Aufruf: melvorad-pruefen seite DATEI AUSGABE.pdf|AUSGABE.png "
+                                    "[--zeit JJJJ-MM-TT HH:MM:SS]\n";
 
+// What the verb was given: the two paths as the system gave them, and the moment of the
+// dispatch when one is known.
+struct TSeitenAufruf {
+    std::string Datei;
+    std::string Ausgabe;
+    std::optional<TDateTime> Zeit;
+    std::string Herkunft; // where the moment comes from
+};
+
+// An ending of ASCII letters, without regard to their case.
 bool EndetMit(const std::string& Text, const std::string& Ende)
 {
-    return Text.size() >= Ende.size() &&
-           AnsiZuQString(Text).endsWith(AnsiZuQString(Ende), Qt::CaseInsensitive);
+    if (Text.size() < Ende.size())
+        return false;
+    const std::string ende = Text.substr(Text.size() - Ende.size());
+    for (std::size_t i = 0; i < Ende.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(ende[i])) != Ende[i])
+            return false;
+    return true;
+}
+
+// "2026-12-22 05:36:33", with "T" or "_" for the blank and "-" for the colons as the
+// archive's names have it; none for any other text or an impossible moment.
+std::optional<TDateTime> ZeitLesen(const std::string& Text)
+{
+    static const std::regex muster(R"((\d{4})-(\d{2})-(\d{2})[ T_](\d{2})[:-](\d{2})[:-](\d{2}))");
+    std::smatch teile;
+    if (!std::regex_match(Text, teile, muster))
+        return std::nullopt;
+    TZeitTeile t;
+    int* felder[] = {&t.Jahr, &t.Monat, &t.Tag, &t.Stunde, &t.Minute, &t.Sekunde};
+    for (std::size_t i = 0; i < std::size(felder); ++i)
+        *felder[i] = std::stoi(teile[i + 1].str());
+    using namespace std::chrono;
+    if (!year_month_day(year(t.Jahr), month(unsigned(t.Monat)), day(unsigned(t.Tag))).ok() ||
+        t.Stunde > 23 || t.Minute > 59 || t.Sekunde > 59)
+        return std::nullopt;
+    return KodiereZeit(t);
+}
+
+// The moment in the name of an archived telegram, "2026-12-22_05-36-33_Nr4711.txt".
+std::optional<TDateTime> ArchivZeit(const std::string& Datei)
+{
+    static const std::regex muster(R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})_Nr\d+(_erneut)?\.txt)");
+    const std::string name = std::filesystem::path(Datei).filename().string();
+    std::smatch teile;
+    if (!std::regex_match(name, teile, muster))
+        return std::nullopt;
+    return ZeitLesen(teile[1].str());
+}
+
+std::optional<TSeitenAufruf> AufrufLesen(const TAufruf& Aufruf)
+{
+    TSeitenAufruf aufruf;
+    std::vector<std::string> pfade;
+    for (std::size_t i = 0; i < Aufruf.Roh.size(); ++i) {
+        if (Aufruf.Roh[i] != "--zeit") {
+            pfade.push_back(Aufruf.Roh[i]);
+            continue;
+        }
+        if (i + 1 == Aufruf.Roh.size() || !(aufruf.Zeit = ZeitLesen(Aufruf.Roh[++i])))
+            return std::nullopt;
+        aufruf.Herkunft = "--zeit";
+    }
+    if (pfade.size() != 2 || !(EndetMit(pfade[1], ".pdf") || EndetMit(pfade[1], ".png")))
+        return std::nullopt;
+    aufruf.Datei = pfade[0];
+    aufruf.Ausgabe = pfade[1];
+    if (!aufruf.Zeit && (aufruf.Zeit = ArchivZeit(aufruf.Datei)))
+        aufruf.Herkunft = "aus dem Namen der Archivdatei";
+    return aufruf;
 }
 
 // The telegram of a file as the line would bring it: the bytes up to the first NUL.
 bool DepescheLesen(const std::string& Datei, TDepesche& Depesche)
 {
-    std::ifstream datei(AnsiZuUtf8(Datei), std::ios::binary);
+    std::ifstream datei(Datei, std::ios::binary);
     if (!datei) {
-        FehlerAusgeben("Die Datei " + Datei + " kann nicht gelesen werden.\n");
+        FehlerAusgeben("Die Datei %p kann nicht gelesen werden.\n", Datei);
         return false;
     }
     std::string bytes{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
     if (const auto nul = bytes.find('\0'); nul != std::string::npos)
         bytes.resize(nul);
     if (Trim(bytes).empty()) {
-        FehlerAusgeben("Kein Telegramm: die Datei " + Datei + " ist leer.\n");
+        FehlerAusgeben("Kein Telegramm: die Datei %p ist leer.\n", Datei);
         return false;
     }
     Depesche.Zerlegen(bytes);
@@ -46,10 +122,11 @@ bool DepescheLesen(const std::string& Datei, TDepesche& Depesche)
 }
 
 // A table that cannot be read is reported; the page is made without it, as the program does.
-template <class T> std::unique_ptr<T> TabelleLesen(const TEinstellungen& E, TMelder& Melder)
+template <class T, class... TWeitere>
+std::unique_ptr<T> TabelleLesen(const TEinstellungen& E, TMelder& Melder, TWeitere... Weitere)
 {
     try {
-        return std::make_unique<T>(E);
+        return std::make_unique<T>(E, Weitere...);
     } catch (const std::exception& Fehler) {
         Melder.FehlerMelden(Fehler);
         return nullptr;
@@ -58,7 +135,7 @@ template <class T> std::unique_ptr<T> TabelleLesen(const TEinstellungen& E, TMel
 
 std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E, TMelder& Melder)
 {
-    const auto stichworte = TabelleLesen<TStichwortInfo>(E, Melder);
+    const auto stichworte = TabelleLesen<TStichwortInfo>(E, Melder, &Melder);
     const auto orte = TabelleLesen<TOrtInfo>(E, Melder);
     const TSeitenQuellen quellen{E, stichworte.get(), orte.get()};
     const TStichwortElement* stichwort =
@@ -66,17 +143,46 @@ std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E,
     return SeiteBauen(D, stichwort, quellen, Melder);
 }
 
+// The PDF writer takes a Windows-1252 file name, which not every path has: the page goes to
+// a temporary file of a plain name and is then moved to the path as given.
+int PdfSchreiben(TDruck& Seite, const std::string& Ausgabe)
+{
+    const QTemporaryDir ordner;
+    if (!ordner.isValid()) {
+        FehlerAusgeben(Utf8ZuAnsi("Kein temporäres Verzeichnis: ") +
+                       QStringZuAnsi(ordner.errorString()) + "\n");
+        return 2;
+    }
+    const QString zwischen = ordner.filePath("seite.pdf");
+    TQtDrucksystem pdf(QStringZuAnsi(zwischen));
+    TTerminalMelder melder;
+    Seite.Drucken({"0=1"}, pdf, melder);
+    if (melder.Anzahl)
+        return 2;
+    namespace fs = std::filesystem;
+    const fs::path von(QFile::encodeName(zwischen).toStdString());
+    std::error_code fehler;
+    fs::rename(von, Ausgabe, fehler);
+    if (fehler) { // another file system
+        fehler.clear();
+        fs::copy_file(von, Ausgabe, fs::copy_options::overwrite_existing, fehler);
+    }
+    if (fehler) {
+        FehlerAusgeben(
+            "Die Datei %p kann nicht geschrieben werden: " + Utf8ZuAnsi(fehler.message()) + "\n",
+            Ausgabe);
+        return 2;
+    }
+    return 0;
+}
+
 int Schreiben(TDruck& Seite, const std::string& Ausgabe)
 {
-    if (EndetMit(Ausgabe, ".pdf")) {
-        TQtDrucksystem pdf(Ausgabe);
-        TTerminalMelder melder;
-        Seite.Drucken({"0=1"}, pdf, melder);
-        return melder.Anzahl ? 2 : 0;
-    }
+    if (EndetMit(Ausgabe, ".pdf"))
+        return PdfSchreiben(Seite, Ausgabe);
     Seite.Drucken();
-    if (!Seite.Bild.save(AnsiZuQString(Ausgabe), "PNG")) {
-        FehlerAusgeben("Die Datei " + Ausgabe + " kann nicht geschrieben werden.\n");
+    if (!Seite.Bild.save(QFile::decodeName(QByteArray::fromStdString(Ausgabe)), "PNG")) {
+        FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }
     return 0;
@@ -96,22 +202,27 @@ std::unique_ptr<QGuiApplication> GuiStarten()
 
 int VerbSeite(const TAufruf& Aufruf)
 {
-    const auto& a = Aufruf.Argumente;
-    if (a.size() != 2 || !(EndetMit(a[1], ".pdf") || EndetMit(a[1], ".png"))) {
+    const auto aufruf = AufrufLesen(Aufruf);
+    if (!aufruf) {
         FehlerAusgeben(SeiteAufruf);
         return 2;
     }
     const auto gui = GuiStarten();
     try {
+        // The page of an archived alarm shows its moment, in the record and in the header.
+        if (const auto zeit = aufruf->Zeit) {
+            SetzeUhr([zeit] { return *zeit; });
+            Ausgeben("Zeitpunkt: " + IsoZeit(*zeit) + " (" + aufruf->Herkunft + ")\n");
+        }
         const TEinstellungen einstellungen;
         TDepesche depesche;
-        if (!DepescheLesen(a[0], depesche))
+        if (!DepescheLesen(aufruf->Datei, depesche))
             return 2;
         TTerminalMelder melder;
         const auto seite = SeiteMachen(depesche, einstellungen, melder);
-        const int ergebnis = Schreiben(*seite, a[1]);
+        const int ergebnis = Schreiben(*seite, aufruf->Ausgabe);
         if (ergebnis == 0)
-            Ausgeben("Seite \"" + seite->Titel + "\" geschrieben: " + a[1] + "\n");
+            Ausgeben("Seite \"" + seite->Titel + "\" geschrieben: %p\n", aufruf->Ausgabe);
         return ergebnis;
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
