@@ -185,7 +185,7 @@ void TMainForm::Schritt(void (TMainForm::*Schritt)())
 
 void TMainForm::TabellenLaden()
 {
-    Geschuetzt([this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen); });
+    Geschuetzt([this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
     OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
 }
 

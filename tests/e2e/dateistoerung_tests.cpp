@@ -227,8 +227,9 @@ TEST(Dateistoerung, BildaufloesungUnmoeglich)
 }
 
 // "StichwortInfo.txt" and "OrtInfo.txt" of binary rubbish (NULs, separators, line ends at
-// random). The program starts; no keyword is found, so no command goes out, and the pages
-// print with empty keyword and place rows; every telegram is logged.
+// random). The program starts and reports the control characters in the output codes once;
+// no keyword is found, so no command goes out, and the pages print with empty keyword and
+// place rows; every telegram is logged.
 TEST(Dateistoerung, ReferenzdateienAusMuell)
 {
     TStation station;
@@ -242,8 +243,12 @@ TEST(Dateistoerung, ReferenzdateienAusMuell)
         station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))))
         << Zustand(station, *programm);
-    EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
-                                                             Ausgewertet(Volldepesche(2))}));
+    const std::vector<std::string> meldungen = station.Meldungen();
+    ASSERT_EQ(meldungen.size(), 3u);
+    EXPECT_EQ(meldungen[0].rfind("StichwortInfo.txt, Zeile ", 0), 0u) << meldungen[0];
+    EXPECT_NE(meldungen[0].find("Steuerzeichen"), std::string::npos) << meldungen[0];
+    EXPECT_EQ(meldungen[1], Ausgewertet(Volldepesche(1)));
+    EXPECT_EQ(meldungen[2], Ausgewertet(Volldepesche(2)));
     EXPECT_EQ(ausgang.Bytes(), "");
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
 }
