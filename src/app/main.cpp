@@ -34,8 +34,8 @@ bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
         return true;
     }
     const pid_t halter = Sperre.Halter();
-    Konsole("Melvorad l\xE4uft bereits im Programmverzeichnis " + Verzeichnis + " (Prozess " +
-            (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
+    Konsole("Melvorad l\xE4uft bereits im Programmverzeichnis " + PfadText(Verzeichnis) +
+            " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
             "). Dieser Start wird beendet.");
     return false;
 }

@@ -52,10 +52,11 @@ std::pair<std::string, int> NameBelegen(const std::string& Basis)
         if (fd >= 0)
             return {name, fd};
         if (errno != EEXIST)
-            throw EFCreateError("Datei \"" + name + ".txt\" kann nicht erstellt werden. " +
-                                SystemGrund(errno));
+            throw EFCreateError("Datei \"" + PfadText(name + ".txt") +
+                                "\" kann nicht erstellt werden. " + SystemGrund(errno));
     }
-    throw EFCreateError("Datei \"" + Basis + ".txt\" kann nicht erstellt werden. Mehr als " +
+    throw EFCreateError("Datei \"" + PfadText(Basis + ".txt") +
+                        "\" kann nicht erstellt werden. Mehr als " +
                         std::to_string(GroessterZaehler) + " Alarme mit diesem Namen");
 }
 
@@ -78,7 +79,7 @@ void TelegrammSchreiben(int Fd, const std::string& Telegramm, const std::string&
     if (::close(Fd) != 0 && fehler == 0)
         fehler = errno;
     if (fehler != 0)
-        throw EFCreateError("Datei \"" + Datei + "\" kann nicht erstellt werden. " +
+        throw EFCreateError("Datei \"" + PfadText(Datei) + "\" kann nicht erstellt werden. " +
                             SystemGrund(fehler));
 }
 
@@ -106,8 +107,8 @@ void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
     TArchivMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
     if (fs::file_size(basis + ".pdf", fehler) == 0 || fehler)
-        throw EFCreateError("Datei \"" + basis + ".pdf\" kann nicht erstellt werden. " +
-                            melder.Fehler);
+        throw EFCreateError("Datei \"" + PfadText(basis + ".pdf") +
+                            "\" kann nicht erstellt werden. " + melder.Fehler);
 }
 
 std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis)

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <QFile>
 #include <array>
 
 namespace {
@@ -54,6 +55,21 @@ std::string Utf8ZuAnsi(std::string_view Utf8)
 std::string AnsiZuUtf8(std::string_view Ansi)
 {
     return AnsiZuQString(Ansi).toStdString();
+}
+
+QString PfadZuQString(std::string_view Pfad)
+{
+    return QFile::decodeName(QByteArray(Pfad.data(), qsizetype(Pfad.size())));
+}
+
+std::string QStringZuPfad(const QString& Pfad)
+{
+    return QFile::encodeName(Pfad).toStdString();
+}
+
+std::string PfadText(std::string_view Pfad)
+{
+    return QStringZuAnsi(PfadZuQString(Pfad));
 }
 
 std::string Trim(std::string_view Text)

@@ -1,6 +1,7 @@
 #include "tsperrdatei.h"
 
 #include "fehler.h"
+#include "text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,7 +25,7 @@ bool TSperrdatei::Nehmen()
     // Close-on-exec: a started helper program must not keep the lock after we end.
     const int fd = ::open(m_pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw EFCreateError("Datei \"" + m_pfad +
+        throw EFCreateError("Datei \"" + PfadText(m_pfad) +
                             "\" kann nicht erstellt werden: " + SystemGrund(errno));
     int ergebnis = 0;
     do
@@ -35,7 +36,7 @@ bool TSperrdatei::Nehmen()
         ::close(fd);
         if (fehler == EWOULDBLOCK)
             return false;
-        throw EFCreateError("Datei \"" + m_pfad +
+        throw EFCreateError("Datei \"" + PfadText(m_pfad) +
                             "\" kann nicht gesperrt werden: " + SystemGrund(fehler));
     }
     m_fd = fd;

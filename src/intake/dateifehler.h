@@ -10,7 +10,7 @@
 // "Datei %s kann nicht geöffnet werden. %s"
 inline EFOpenError DateiOeffnenFehler(const std::string& Pfad, int Fehler)
 {
-    return EFOpenError("Datei " + Utf8ZuAnsi(Pfad) +
+    return EFOpenError("Datei " + PfadText(Pfad) +
                        " kann nicht ge\xF6"
                        "ffnet werden. " +
                        SystemGrund(Fehler));
@@ -19,13 +19,13 @@ inline EFOpenError DateiOeffnenFehler(const std::string& Pfad, int Fehler)
 // "Datei "%s" kann nicht erstellt werden. %s"
 inline EFCreateError DateiErstellenFehler(const std::string& Pfad, int Fehler)
 {
-    return EFCreateError("Datei \"" + Utf8ZuAnsi(Pfad) + "\" kann nicht erstellt werden. " +
+    return EFCreateError("Datei \"" + PfadText(Pfad) + "\" kann nicht erstellt werden. " +
                          SystemGrund(Fehler));
 }
 
 // "Datei %s kann nicht <Was> werden. %s" for reading, writing and deleting.
 inline EInOutError DateiEAFehler(const std::string& Pfad, const char* Was, int Fehler)
 {
-    return EInOutError("Datei " + Utf8ZuAnsi(Pfad) + " kann nicht " + Was + " werden. " +
+    return EInOutError("Datei " + PfadText(Pfad) + " kann nicht " + Was + " werden. " +
                        SystemGrund(Fehler));
 }

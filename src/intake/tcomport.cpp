@@ -135,7 +135,7 @@ void TComPort::SetLogging(TTraceLogState Wert)
 char TComPort::GetChar()
 {
     if (m_eingang.empty())
-        throw EComPortFehler("Kein empfangenes Zeichen mehr auf " + Geraetepfad());
+        throw EComPortFehler("Kein empfangenes Zeichen mehr auf " + PfadText(Geraetepfad()));
     const char zeichen = m_eingang.front();
     m_eingang.pop_front();
     return zeichen;
@@ -144,11 +144,11 @@ char TComPort::GetChar()
 void TComPort::PutString(const std::string& Text)
 {
     if (!Open())
-        throw ECommNotOpen("Schnittstelle " + Geraetepfad() +
+        throw ECommNotOpen("Schnittstelle " + PfadText(Geraetepfad()) +
                            " ist nicht ge\xF6"
                            "ffnet");
     if (m_port.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
-        throw EComPortFehler("Senden auf " + Geraetepfad() +
+        throw EComPortFehler("Senden auf " + PfadText(Geraetepfad()) +
                              " fehlgeschlagen: " + QStringZuAnsi(m_port.errorString()));
     Verfolgen(TComProtokoll::TArt::Gesendet, Text);
     // Out now rather than at the next turn of the event loop: an evaluation blocks the
@@ -167,33 +167,34 @@ bool TComPort::Ausgesendet(int Millisekunden)
 void TComPort::Oeffnen()
 {
     const std::string pfad = Geraetepfad();
+    const std::string name = PfadText(pfad); // the path as messages show it
     if (pfad.empty())
         throw EComPortFehler("Keine Schnittstelle eingestellt (COM0)");
     if (DataBits < 5 || DataBits > 8)
         throw EComPortFehler("Datenbits " + Zahl(DataBits) +
                              " f\xFC"
                              "r " +
-                             pfad +
+                             name +
                              " ung\xFC"
                              "ltig (5 bis 8)");
     if (Parity > pSpace)
         throw EComPortFehler("Parit\xE4t " + Zahl(Parity) +
                              " f\xFC"
                              "r " +
-                             pfad +
+                             name +
                              " ung\xFC"
                              "ltig (0 bis 4)");
     if (StopBits != 1 && StopBits != 2)
         throw EComPortFehler("Stoppbits " + Zahl(StopBits) +
                              " f\xFC"
                              "r " +
-                             pfad +
+                             name +
                              " ung\xFC"
                              "ltig (1 oder 2)");
-    m_port.setPortName(QString::fromLocal8Bit(pfad.data(), qsizetype(pfad.size())));
+    m_port.setPortName(PfadZuQString(pfad));
     m_ausfallOffen = false;
     if (!m_port.open(QIODevice::ReadWrite))
-        throw EComPortFehler("Schnittstelle " + pfad +
+        throw EComPortFehler("Schnittstelle " + name +
                              " kann nicht ge\xF6"
                              "ffnet werden: " +
                              OeffnenGrund(m_port.error(), m_port.errorString(), pfad));
@@ -205,13 +206,13 @@ void TComPort::Oeffnen()
     }
     Ereignis("Ge\xF6"
              "ffnet: " +
-             pfad + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) + " Datenbits, Parit\xE4t " +
+             name + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) + " Datenbits, Parit\xE4t " +
              Zahl(Parity) + ", " + Zahl(StopBits) + " Stoppbits");
 }
 
 void TComPort::Anwenden()
 {
-    const std::string pfad = Geraetepfad();
+    const std::string pfad = PfadText(Geraetepfad());
     const auto nimmtNicht = [&](const std::string& Einstellung) {
         return EComPortFehler(Einstellung + " wird von " + pfad +
                               " nicht angenommen: " + QStringZuAnsi(m_port.errorString()));
@@ -240,7 +241,7 @@ void TComPort::Anwenden()
 
 void TComPort::Schliessen()
 {
-    Ereignis("Geschlossen: " + Geraetepfad());
+    Ereignis("Geschlossen: " + PfadText(Geraetepfad()));
     m_port.close();
     m_eingang.clear();
     m_ausfallOffen = false;
@@ -276,7 +277,7 @@ void TComPort::Ausloesen()
         } catch (const std::exception& E) {
             Melden(E);
         } catch (...) {
-            Melden(Exception("Unbekannter Fehler beim Empfang auf " + Geraetepfad()));
+            Melden(Exception("Unbekannter Fehler beim Empfang auf " + PfadText(Geraetepfad())));
         }
         if (m_eingang.size() >= vorher)
             break;
@@ -304,7 +305,7 @@ void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
             m_eingang.insert(m_eingang.end(), bytes.begin(), bytes.end());
     }
     // Closed at once, or the dead line keeps waking the event loop.
-    Ereignis("Geschlossen: " + Geraetepfad());
+    Ereignis("Geschlossen: " + PfadText(Geraetepfad()));
     m_port.close();
     m_ausfallOffen = true;
     if (!m_imHandler)
@@ -324,7 +325,7 @@ void TComPort::Ausfall()
     } catch (const std::exception& E) {
         Melden(E);
     } catch (...) {
-        Melden(Exception("Unbekannter Fehler nach dem Ausfall von " + Geraetepfad()));
+        Melden(Exception("Unbekannter Fehler nach dem Ausfall von " + PfadText(Geraetepfad())));
     }
 }
 
@@ -394,6 +395,7 @@ std::string TComPort::Kopf(TDateTime Zeit) const
     return std::string("Melvorad ") + VersionText + " - Protokoll der seriellen Leitung\r\n" +
            "Compiler: " + Compiler() + "\r\n" +
            "Betriebssystem: " + QStringZuAnsi(QSysInfo::prettyProductName()) + ", Kernel " +
-           QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" + "Ger\xE4t: " + Geraetepfad() +
-           "\r\n" + "Datum: " + ProtokollZeit(Zeit) + "\r\n\r\n";
+           QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" +
+           "Ger\xE4t: " + PfadText(Geraetepfad()) + "\r\n" + "Datum: " + ProtokollZeit(Zeit) +
+           "\r\n\r\n";
 }

@@ -314,7 +314,7 @@ void TLeitungen::Ausgefallen(TComPort& Port, const std::string& Grund, TWiederve
                              const std::string& Name)
 {
     Verbinder.Planen(Port, Wiederverbinden);
-    m_melder.FehlerMelden(EComPortFehler(Name + " " + Port.Geraetepfad() +
+    m_melder.FehlerMelden(EComPortFehler(Name + " " + PfadText(Port.Geraetepfad()) +
                                          " ausgefallen: " + Grund + "; neuer Versuch alle " +
                                          AbstandText(Wiederverbinden)));
 }

@@ -29,7 +29,7 @@ void TWiederverbinder::Versuchen()
         return;
     }
     try {
-        m_melder.Melden(m_name + " wieder verbunden: " + m_port->Geraetepfad());
+        m_melder.Melden(m_name + " wieder verbunden: " + PfadText(m_port->Geraetepfad()));
     } catch (const std::exception& E) {
         // Nothing may leave the timer's handler; the link is up all the same.
         std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());

@@ -28,7 +28,7 @@ private:
 
 [[noreturn]] void OeffnenFehler(const std::string& Pfad, int Fehler)
 {
-    throw EFOpenError("Datei " + Utf8ZuAnsi(Pfad) +
+    throw EFOpenError("Datei " + PfadText(Pfad) +
                       " kann nicht ge\xF6"
                       "ffnet werden. " +
                       SystemGrund(Fehler));
@@ -36,7 +36,7 @@ private:
 
 [[noreturn]] void ErstellenFehler(const std::string& Pfad, int Fehler)
 {
-    throw EFCreateError("Datei \"" + Utf8ZuAnsi(Pfad) + "\" kann nicht erstellt werden. " +
+    throw EFCreateError("Datei \"" + PfadText(Pfad) + "\" kann nicht erstellt werden. " +
                         SystemGrund(Fehler));
 }
 
@@ -80,7 +80,7 @@ void Anhaengen(const TLogDatei& Datei, const std::string& Pfad, std::string_view
         if (n <= 0) {
             const int fehler = n < 0 ? errno : EIO;
             (void)!::ftruncate(Datei.Fd(), vorher.st_size);
-            throw EInOutError("Datei " + Utf8ZuAnsi(Pfad) + " kann nicht geschrieben werden. " +
+            throw EInOutError("Datei " + PfadText(Pfad) + " kann nicht geschrieben werden. " +
                               SystemGrund(fehler));
         }
         Zeile.remove_prefix(std::size_t(n));

@@ -35,7 +35,7 @@ std::string CupsFehler()
 std::vector<std::string> TQtDrucksystem::Drucker()
 {
     if (!m_pdfDatei.empty())
-        return {m_pdfDatei};
+        return {PfadText(m_pdfDatei)}; // a name for messages, in their code page
     std::vector<std::string> namen;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         namen.push_back(QStringZuAnsi(name));
@@ -51,7 +51,7 @@ void TQtDrucksystem::Waehlen(int Index)
     if (!m_pdfDatei.empty()) {
         m_drucker = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_drucker->setOutputFormat(QPrinter::PdfFormat);
-        m_drucker->setOutputFileName(AnsiZuQString(m_pdfDatei));
+        m_drucker->setOutputFileName(PfadZuQString(m_pdfDatei));
     } else {
         // Qt falls back to the default printer for an unknown name; a page must never go to
         // a printer the station did not choose.

@@ -12,7 +12,7 @@ namespace {
 [[noreturn]] void LeseFehler(const std::string& Datei, int Fehlernummer)
 {
     // Paths are the file system's UTF-8; the message is Windows-1252 like every text.
-    throw EInOutError("Die Datei \"" + Utf8ZuAnsi(Datei) +
+    throw EInOutError("Die Datei \"" + PfadText(Datei) +
                       "\" kann nicht gelesen werden: " + SystemGrund(Fehlernummer));
 }
 

@@ -1,6 +1,7 @@
 #include "teinstellungen.h"
 
 #include "common/fehler.h"
+#include "common/text.h"
 #include "tprofildatei.h"
 
 #include <string_view>
@@ -36,7 +37,8 @@ void ComLaden(const TProfilDatei& Ini, std::string_view Abschnitt, TComEinstellu
     Com.SWFlowOptions =
         TSWFlowOptions(std::uint8_t(Ini.LiesZahl(Abschnitt, "SWFlowOptions", Com.SWFlowOptions)));
     Com.ComNumber = Wort(Ini.LiesZahl(Abschnitt, "ComNumber", Com.ComNumber));
-    Com.Geraet = Ini.LiesText(Abschnitt, "Geraet", Com.Geraet);
+    // A device path, as every text of the file in Windows-1252; a path is UTF-8.
+    Com.Geraet = AnsiZuUtf8(Ini.LiesText(Abschnitt, "Geraet", Com.Geraet));
 }
 
 void ComSpeichern(TProfilDatei& Ini, std::string_view Abschnitt, const TComEinstellung& Com)

@@ -153,7 +153,7 @@ std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
                                               std::string_view Schluessel) const
 {
     if (m_lesefehler)
-        throw EFOpenError("Datei " + Utf8ZuAnsi(m_pfad) +
+        throw EFOpenError("Datei " + PfadText(m_pfad) +
                           " kann nicht ge\xF6"
                           "ffnet werden. " +
                           SystemGrund(m_lesefehler));
@@ -261,5 +261,5 @@ void TProfilDatei::Zurueckschreiben()
 
 void TProfilDatei::SchreibFehler() const
 {
-    throw EIniFileException("In " + Utf8ZuAnsi(m_pfad) + " kann nicht geschrieben werden");
+    throw EIniFileException("In " + PfadText(m_pfad) + " kann nicht geschrieben werden");
 }

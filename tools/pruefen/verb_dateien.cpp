@@ -11,7 +11,6 @@
 #include "reference/textdatei.h"
 #include "settings/teinstellungen.h"
 
-#include <QFile>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -131,7 +130,7 @@ TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeil
     if (!g.Ladefehler)
         return g;
     const QTemporaryDir kopie;
-    const std::string ordner = QFile::encodeName(kopie.path()).toStdString() + "/";
+    const std::string ordner = QStringZuPfad(kopie.path()) + "/";
     while (g.Ladefehler && kopie.isValid()) {
         try {
             std::rethrow_exception(g.Ladefehler);

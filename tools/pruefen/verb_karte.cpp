@@ -9,7 +9,6 @@
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
-#include <QFile>
 #include <optional>
 
 namespace {
@@ -45,7 +44,7 @@ std::optional<TKartenAufruf> AufrufLesen(const TAufruf& Aufruf)
 
 int Speichern(const QImage& Bild, const std::string& Ausgabe)
 {
-    if (!Bild.save(QFile::decodeName(QByteArray::fromStdString(Ausgabe)), "PNG")) {
+    if (!Bild.save(PfadZuQString(Ausgabe), "PNG")) {
         FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }

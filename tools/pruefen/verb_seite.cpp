@@ -11,9 +11,7 @@
 #include "print/tqtdrucksystem.h"
 #include "pruefen.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -143,37 +141,12 @@ std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E,
     return SeiteBauen(D, stichwort, quellen, Melder);
 }
 
-// The PDF writer takes a Windows-1252 file name, which not every path has: the page goes to
-// a temporary file of a plain name and is then moved to the path as given.
 int PdfSchreiben(TDruck& Seite, const std::string& Ausgabe)
 {
-    const QTemporaryDir ordner;
-    if (!ordner.isValid()) {
-        FehlerAusgeben(Utf8ZuAnsi("Kein temporäres Verzeichnis: ") +
-                       QStringZuAnsi(ordner.errorString()) + "\n");
-        return 2;
-    }
-    const QString zwischen = ordner.filePath("seite.pdf");
-    TQtDrucksystem pdf(QStringZuAnsi(zwischen));
+    TQtDrucksystem pdf(Ausgabe);
     TTerminalMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
-    if (melder.Anzahl)
-        return 2;
-    namespace fs = std::filesystem;
-    const fs::path von(QFile::encodeName(zwischen).toStdString());
-    std::error_code fehler;
-    fs::rename(von, Ausgabe, fehler);
-    if (fehler) { // another file system
-        fehler.clear();
-        fs::copy_file(von, Ausgabe, fs::copy_options::overwrite_existing, fehler);
-    }
-    if (fehler) {
-        FehlerAusgeben(
-            "Die Datei %p kann nicht geschrieben werden: " + Utf8ZuAnsi(fehler.message()) + "\n",
-            Ausgabe);
-        return 2;
-    }
-    return 0;
+    return melder.Anzahl ? 2 : 0;
 }
 
 int Schreiben(TDruck& Seite, const std::string& Ausgabe)
@@ -181,7 +154,7 @@ int Schreiben(TDruck& Seite, const std::string& Ausgabe)
     if (EndetMit(Ausgabe, ".pdf"))
         return PdfSchreiben(Seite, Ausgabe);
     Seite.Drucken();
-    if (!Seite.Bild.save(QFile::decodeName(QByteArray::fromStdString(Ausgabe)), "PNG")) {
+    if (!Seite.Bild.save(PfadZuQString(Ausgabe), "PNG")) {
         FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }
