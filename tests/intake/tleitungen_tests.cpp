@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using testing::ElementsAre;
@@ -344,14 +345,24 @@ TEST_F(Empfangsstelle, TelegramWithoutNulIsEndedAfterThePause)
     ASSERT_TRUE(Ausgewertet(2));
     EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
 
+    // This thread busy past the pause (an evaluation, a print job) while the rest of a
+    // telegram arrives: the line did not pause, and the telegram stays whole.
+    eingang.Schreiben(Telegramm1.substr(0, 30));
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer.size() == 30; }));
+    eingang.Schreiben(Telegramm1.substr(30) + NUL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // busy, not waiting for it
+    ASSERT_TRUE(Ausgewertet(3));
+    EXPECT_EQ(ausgewertet[2], Telegramm1);
+    EXPECT_FALSE(fertig[2].Abgeschnitten);
+
     // Off: the telegram waits for its NUL however long it takes.
     verzeichnis.Schreiben("Einstellungen.ini", "[Eingang]\r\nTelegrammPause=0\r\n");
     einstellungen.Laden();
     eingang.Schreiben(Telegramm1);
     EreignisseAbarbeiten(300);
-    EXPECT_EQ(ausgewertet.size(), 2u);
+    EXPECT_EQ(ausgewertet.size(), 3u);
     eingang.Schreiben(Telegramm2 + NUL);
-    ASSERT_TRUE(Ausgewertet(3));
-    EXPECT_EQ(ausgewertet[2], Telegramm1 + Telegramm2);
+    ASSERT_TRUE(Ausgewertet(4));
+    EXPECT_EQ(ausgewertet[3], Telegramm1 + Telegramm2);
     EXPECT_EQ(melder.Meldungen.size(), 1u);
 }
