@@ -79,7 +79,8 @@ TEST_P(Telegrammpause, NoPacedTelegramIsSplitAndOneWithoutNulEndsAfterThePause)
                                           QString::fromStdString(dir.Datei("telegramme.txt"))});
     ASSERT_TRUE(WarteBis([&] { return empfang.Fertig.size() >= telegramme.size(); }, 60000))
         << empfang.Fertig.size() << " Telegramme, " << testing::PrintToString(melder.Meldungen);
-    ASSERT_TRUE(simulator.waitForFinished(10000));
+    // Finished already when the event loop above saw it end.
+    ASSERT_TRUE(simulator.state() == QProcess::NotRunning || simulator.waitForFinished(10000));
     EXPECT_EQ(simulator.exitCode(), 0) << simulator.readAllStandardError().toStdString();
     for (std::size_t i = 0; i < telegramme.size(); ++i) {
         EXPECT_EQ(empfang.Fertig[i].Telegramm, telegramme[i]);
