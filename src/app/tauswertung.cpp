@@ -123,7 +123,8 @@ void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, m_teile.StichwortInfo.get(), m_teile.OrtInfo.get()};
     const TStichwortElement* stichwort = nullptr;
-    if (IstWache(D)) {
+    // Never a command for a keyword cut off: "B 2" of "B 21" would alarm the wrong way.
+    if (AlarmSeite(D)) {
         stichwort = StichwortSuchen(D, quellen, m_melder);
         if (stichwort)
             AusgangSenden(*stichwort);

@@ -3,9 +3,12 @@
 #include "map/tgooglemap.h"
 #include "print/seitefuellen.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* HeimatOrt = "Wendborg";
+constexpr const char* Unvollstaendig = "--- Telegramm unvollst\xE4ndig empfangen ---";
 
 TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder)
 {
@@ -40,6 +43,11 @@ bool IstWache(const TDepesche& D)
     return D.Einheit == WacheEinheit;
 }
 
+bool AlarmSeite(const TDepesche& D)
+{
+    return IstWache(D) && D.StichwortGanz;
+}
+
 const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,
                                          TMelder& Melder)
 {
@@ -59,9 +67,15 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
                                    const TKartenAbruf& Abruf)
 {
     const TEinstellungen& einstellungen = Quellen.Einstellungen;
-    if (!IstWache(D)) {
+    if (!AlarmSeite(D)) {
         auto seite = std::make_unique<TDruckSimpel>(einstellungen.BildDPI);
         SimpelFuellen(*seite, D, einstellungen);
+        if (D.Abgeschnitten) {
+            // Right under the telegram, which shows how far it came.
+            auto& zeilen = seite->Zeilen;
+            const auto telegramm = std::find(zeilen.begin(), zeilen.end(), D.Telegramm);
+            zeilen.insert(telegramm == zeilen.end() ? telegramm : telegramm + 1, Unvollstaendig);
+        }
         return seite;
     }
     auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
@@ -75,5 +89,5 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
 
 std::vector<std::string> SeitenDrucker(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return IstWache(D) ? Einstellungen.Drucker : EineKopieJeDrucker(Einstellungen.Drucker);
+    return AlarmSeite(D) ? Einstellungen.Drucker : EineKopieJeDrucker(Einstellungen.Drucker);
 }

@@ -30,6 +30,10 @@ using TKartenAbruf = std::function<TKartenAntwort(const TKartenDienst& Dienst,
 
 // The one unit whose dispatches get the alarm page.
 bool IstWache(const TDepesche& D);
+// Whether the dispatch gets the alarm page and its keyword's command: the station's own
+// unit with a keyword that arrived whole. A cut telegram without one gets the call-back
+// page, marked as incomplete, so that the crew calls the control centre back.
+bool AlarmSeite(const TDepesche& D);
 
 // The keyword row of the dispatch, or none; a failing lookup is reported.
 const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -130,6 +131,16 @@ void TComPort::SetLogging(TTraceLogState Wert)
         Dumpen();
         break;
     }
+}
+
+std::size_t TComPort::Wartend() const
+{
+    std::size_t wartend =
+        m_eingang.size() + std::size_t(std::max<qint64>(0, m_port.bytesAvailable()));
+    int imGeraet = 0;
+    if (Open() && ::ioctl(int(m_port.handle()), FIONREAD, &imGeraet) == 0 && imGeraet > 0)
+        wartend += std::size_t(imGeraet);
+    return wartend;
 }
 
 char TComPort::GetChar()

@@ -83,6 +83,9 @@ public:
     bool DumpSchliesstAn() const { return m_schliesstAn; }
 
     std::size_t InBuffUsed() const { return m_eingang.size(); }
+    // Every byte received and not yet handed to the handler, those the device still holds
+    // included.
+    std::size_t Wartend() const;
     // The next received byte; raises when none is waiting.
     char GetChar();
     // Hands the bytes to the line without waiting for them to go out; ECommNotOpen when the

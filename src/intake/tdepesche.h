@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A telegram longer than the receive buffer takes; its bytes are dropped up to its NUL.
 MELVORAD_EXCEPTION(ETelegrammUeberlauf, Exception);
+// A telegram that never got its NUL (the line failed or went quiet in the middle of it) and
+// was evaluated as far as it came.
+MELVORAD_EXCEPTION(ETelegrammAbgeschnitten, Exception);
 
 // The telegram markers of the special-rights flag, indexed by the flag.
 inline constexpr std::array<const char*, 2> SrKennung = {"--", "SR"};
@@ -46,15 +50,35 @@ public:
     bool VonHand = false; // typed in the entry dialog, not received; marked in the archive
     TKomplettHandler OnDepescheKomplett;
     std::string Puffer;
+    // A telegram cut off before its NUL: only the fields that arrived whole (with a "*"
+    // after them) are set, the cut one and the missing ones stay empty.
+    bool Abgeschnitten = false;
+    // Whether the keyword arrived whole; a command is only ever sent for such a keyword.
+    bool StichwortGanz = true;
 
-    // One received byte; a NUL completes the buffered telegram.
+    // One received byte; a NUL completes the buffered telegram. A telegram that fails to
+    // parse leaves the record as fresh as it was made, and blanks alone complete nothing.
     void ZeichenRein(char Zeichen);
+    // Whether a telegram has begun and not ended (an overlong one being dropped included).
+    bool Wartet() const { return !Puffer.empty() || m_ueberlauf; }
+    // Ends the telegram being received when its NUL will not come (Grund says why, for the
+    // report): what arrived is parsed as a cut telegram and completed like a received one,
+    // and the next byte starts a new telegram. Returns the operator's report of the cut,
+    // none when nothing but blanks or the dropped rest of an overlong telegram was waiting.
+    std::optional<ETelegrammAbgeschnitten> Abschneiden(const std::string& Grund);
     // Parses a telegram text into the fields.
     void Zerlegen(const std::string& Text);
+    // Parses a telegram cut off before its end; see Abgeschnitten.
+    void ZerlegenAbgeschnitten(const std::string& Text);
     // Composes the telegram text from the fields, keeps it in Telegramm and returns it.
     std::string AlsText();
 
 private:
+    void Parsen(const std::string& Text, bool Geschnitten);
+    void Felder(bool NurGanze);
+    void KomplettMelden();
+    void Erneuern();
+
     bool m_ueberlauf = false; // dropping an overlong telegram up to its NUL
 };
 

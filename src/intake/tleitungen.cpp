@@ -1,9 +1,11 @@
 #include "tleitungen.h"
 
 #include "common/fehler.h"
+#include "common/text.h"
 #include "dateifehler.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -136,10 +138,18 @@ TLeitungen::TDateiStand TLeitungen::TDateiStand::Von(const std::string& Pfad)
     return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+namespace {
+const std::string EingangAusgefallen = "Eingang ausgefallen";
+}
+
 TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
                        TAktDepesche AktDepesche)
     : m_einstellungen(Einstellungen), m_melder(Melder), m_aktDepesche(std::move(AktDepesche))
 {
+    m_pause.setSingleShot(true);
+    QObject::connect(&m_pause, &QTimer::timeout, &m_pause, [this] { PauseAbgelaufen(); });
+    // Whatever was still waiting when the line went belongs to no telegram after it.
+    m_eingangWieder.OnVerbunden = [this] { UnfertigesAbschliessen(EingangAusgefallen); };
 }
 
 TLeitungen::~TLeitungen()
@@ -171,7 +181,7 @@ void TLeitungen::EingangStarten()
         };
         EingangPort->OnLeitungsFehler = [this](TComPort& Port, const std::string& Grund) {
             Ausgefallen(Port, Grund, m_eingangWieder, "Eingang");
-            UnfertigesAbschliessen();
+            UnfertigesAbschliessen(EingangAusgefallen);
         };
         EingangPort->OnAusnahme = [this](const std::exception& E) { m_melder.FehlerMelden(E); };
         EingangPort->SetLogSize(EingangLogSize);
@@ -217,6 +227,7 @@ void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
             m_melder.FehlerMelden(E);
         }
     }
+    PauseStellen();
 }
 
 void TLeitungen::ComRein(char Zeichen)
@@ -301,6 +312,7 @@ bool TLeitungen::DebugLogGemeldet()
 
 void TLeitungen::Schliessen()
 {
+    m_pause.stop();
     m_eingangWieder.Anhalten();
     m_ausgangWieder.Anhalten();
     DebugLogGemeldet();
@@ -319,16 +331,44 @@ void TLeitungen::Ausgefallen(TComPort& Port, const std::string& Grund, TWiederve
                                          AbstandText(Wiederverbinden)));
 }
 
-// A telegram cut off by the failure is evaluated as far as it came: its rest is lost with
-// the line, and kept in the buffer it would spoil the next telegram after reconnection.
-void TLeitungen::UnfertigesAbschliessen()
+// A telegram cut off is evaluated as far as it came whole: its rest is lost, and kept in
+// the buffer it would spoil the next telegram. An overlong one being dropped ends too.
+void TLeitungen::UnfertigesAbschliessen(const std::string& Grund)
 {
+    m_pause.stop();
     TDepesche* depesche = m_aktDepesche();
-    if (!depesche || depesche->Puffer.empty())
+    if (!depesche)
         return;
     try {
-        depesche->ZeichenRein('\0');
+        // The record may be gone once this returns; the report is a copy.
+        if (const auto bericht = depesche->Abschneiden(Grund))
+            m_melder.FehlerMelden(*bericht);
     } catch (const std::exception& E) {
         m_melder.FehlerMelden(E);
+    }
+}
+
+void TLeitungen::PauseStellen()
+{
+    const TDepesche* depesche = m_aktDepesche();
+    if (m_einstellungen.TelegrammPause > 0 && depesche && depesche->Wartet())
+        m_pause.start(m_einstellungen.TelegrammPause);
+    else
+        m_pause.stop();
+}
+
+void TLeitungen::PauseAbgelaufen()
+{
+    // Bytes still unread mean that this thread was busy (an evaluation, a print job), not
+    // that the line paused: they are read first and restart the pause.
+    if (EingangPort && EingangPort->Wartend() > 0) {
+        m_pause.start();
+        return;
+    }
+    try {
+        UnfertigesAbschliessen("seit " + std::to_string(m_pause.interval()) + " ms kein Zeichen");
+    } catch (const std::exception& E) {
+        // Nothing may leave the timer's handler.
+        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
     }
 }

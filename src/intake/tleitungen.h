@@ -3,7 +3,9 @@
 // byte goes to the current receiving record and whose trace is collected in
 // "DebugLog.txt", and the output link, which carries the command to the output device.
 // An input link that fails, at start-up or later, and an output link that fails while
-// running are reopened every few seconds.
+// running are reopened every few seconds. A telegram that the failure cuts off, or after
+// whose last byte the line stays quiet for the setting TelegrammPause, is ended there, so
+// that the next telegram is received on its own.
 
 #include "common/melder.h"
 #include "intake/tdepesche.h"
@@ -11,6 +13,7 @@
 #include "tcomport.h"
 #include "twiederverbinder.h"
 
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -78,7 +81,9 @@ private:
     void Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler);
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
-    void UnfertigesAbschliessen();
+    void UnfertigesAbschliessen(const std::string& Grund);
+    void PauseStellen();
+    void PauseAbgelaufen();
 
     const TEinstellungen& m_einstellungen;
     TMelder& m_melder;
@@ -87,6 +92,7 @@ private:
     TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
     bool m_debugLogGestoert = false;
     TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
+    QTimer m_pause; // runs while a telegram has begun, restarted by each of its bytes
 };
 
 // The command an evaluation sends to the output device for a keyword's output code:

@@ -29,6 +29,8 @@ void TWiederverbinder::Versuchen()
         return;
     }
     try {
+        if (OnVerbunden)
+            OnVerbunden();
         m_melder.Melden(m_name + " wieder verbunden: " + PfadText(m_port->Geraetepfad()));
     } catch (const std::exception& E) {
         // Nothing may leave the timer's handler; the link is up all the same.

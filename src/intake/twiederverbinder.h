@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <string>
 
 class TWiederverbinder {
@@ -18,6 +19,9 @@ public:
     void Planen(TComPort& Port, std::chrono::milliseconds Abstand);
     void Anhalten() { m_timer.stop(); }
     bool Aktiv() const { return m_timer.isActive(); }
+
+    // Called once the port is open again, before the report.
+    std::function<void()> OnVerbunden;
 
 private:
     void Versuchen();

@@ -111,6 +111,9 @@ void TEinstellungen::Laden()
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
+    const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);
+    if (pause >= 0)
+        TelegrammPause = pause;
     // The list ends at the first gap; entries behind it are not taken.
     Drucker.clear();
     for (std::size_t i = 0;; ++i) {

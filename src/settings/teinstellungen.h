@@ -92,6 +92,10 @@ public:
     // QMX, read, never written.
     bool Archiv = true;
     std::string ArchivVerzeichnis; // program directory + "Archiv/"
+    // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
+    // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
+    // written; a negative value keeps the default.
+    std::int32_t TelegrammPause = 1000;
 
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();

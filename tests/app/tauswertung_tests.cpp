@@ -1,6 +1,8 @@
 #include "app/tarchiv.h"
 #include "app/tauswertung.h"
+#include "app/tseitenbau.h"
 #include "common/text.h"
+#include "print/tdrucksimpel.h"
 #include "print/tdrucksystemaufzeichnung.h"
 #include "ptygeraet.h"
 #include "testhilfe.h"
@@ -115,6 +117,41 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
         EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
     }
     EXPECT_EQ(ausgang.Lesen(1, 200), "");
+}
+
+// A telegram cut off before its NUL: the alarm page and its command only with a keyword that
+// arrived whole; without one the call-back page, marked as incomplete, once on each printer.
+TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
+{
+    const struct {
+        std::string Text;
+        std::string Befehl;
+        int Kopien;
+    } faelle[] = {{"Wache / Toralarm:12:34*F2", "", 1},
+                  {"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Stra", "@010012\r", 3}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Text);
+        drucker.Auftraege.clear();
+        auto d = std::make_unique<TDepesche>();
+        d->ZerlegenAbgeschnitten(fall.Text);
+        TDepesche& roh = *d;
+        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
+        ASSERT_EQ(drucker.Auftraege.size(), 2u);
+        EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
+        EXPECT_EQ(LogZeilen().back(), "Depesche ausgewertet: \"" + fall.Text + "\"");
+    }
+    TDepesche d;
+    d.ZerlegenAbgeschnitten("Wache / Toralarm:12:34*F2");
+    const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
+                                 teile.OrtInfo.get()};
+    const auto seite = SeiteBauen(d, nullptr, quellen, melder);
+    const auto* simpel = dynamic_cast<const TDruckSimpel*>(seite.get());
+    ASSERT_TRUE(simpel);
+    ASSERT_GE(simpel->Zeilen.size(), 4u);
+    EXPECT_EQ(simpel->Zeilen[2], "Wache / Toralarm:12:34*F2");
+    EXPECT_EQ(simpel->Zeilen[3], Utf8ZuAnsi("--- Telegramm unvollständig empfangen ---"));
+    EXPECT_TRUE(melder.Meldungen.empty());
 }
 
 TEST_F(TStation, UnknownKeywordSendsNothingButPrints)

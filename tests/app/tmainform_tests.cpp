@@ -225,6 +225,53 @@ TEST_F(TFenster, BurstWithTwoTelegramsAndABadOneBetweenIsEvaluatedInOrder)
     EXPECT_EQ(fenster->Historie->Letzte->Telegramm, drei);
 }
 
+// A telegram that fails to parse leaves nothing behind: blanks after it are no dispatch,
+// and nothing is sent or printed for them.
+TEST_F(TFenster, FailedTelegramThenBlanksSendAndPrintNothing)
+{
+    Tabellen();
+    Starten();
+    eingang.Schreiben(std::string("Wache / Toralarm:12:34*F1*Brand*-*Weg 1*-*-*Neuhof*-*-*-5*--") +
+                      '\0' + " \r\n" + '\0');
+    ASSERT_TRUE(WarteBis([&] { return Log().find("ERangeError") != std::string::npos; }));
+    EreignisseAbarbeiten(300);
+    EXPECT_EQ(ausgang.Lesen(1, 300), "");
+    EXPECT_EQ(Log().find("Depesche ausgewertet"), std::string::npos) << Log();
+    EXPECT_TRUE(drucker.Auftraege.empty());
+}
+
+// The input device fails in the middle of a telegram. Its command comes only from a keyword
+// that arrived whole: "F1" cut from "F12" sends nothing; the fragment is printed all the
+// same, and the cut is reported.
+TEST_F(TFenster, CutTelegramSendsOnlyForAWholeKeyword)
+{
+    dir.Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\nF12;Feuer gross;LF;12\r\n");
+    dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\n");
+    Starten();
+    fenster->Leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    const struct {
+        std::string Fragment;
+        std::string Befehl;
+    } faelle[] = {{"Wache / Toralarm:12:34*F1", ""},
+                  {"Wache / Toralarm:12:34*F12*Bra", "@010012\r"}};
+    std::size_t auftraege = 0;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Fragment);
+        const std::size_t vorher = Log().size();
+        const auto neu = [&] { return Log().substr(vorher); };
+        eingang.Schreiben(fall.Fragment);
+        ASSERT_TRUE(WarteBis([&] { return fenster->aktDepesche->Puffer == fall.Fragment; }));
+        eingang.Trennen();
+        const std::string zeile = "Depesche ausgewertet: \"" + fall.Fragment + "\"";
+        ASSERT_TRUE(WarteBis([&] { return neu().find(zeile) != std::string::npos; })) << Log();
+        EXPECT_EQ(ausgang.Lesen(fall.Befehl.size() + 1, 300), fall.Befehl);
+        EXPECT_EQ(drucker.Auftraege.size(), ++auftraege);
+        EXPECT_LT(neu().find("ETelegrammAbgeschnitten"), neu().find(zeile)) << Log();
+        eingang.Anschliessen();
+        ASSERT_TRUE(WarteBis([&] { return fenster->Leitungen->EingangPort->Open(); }));
+    }
+}
+
 // The trace of the line's opening has not been dumped by any data event yet: the close
 // handler dumps it before the ports close.
 TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)

@@ -71,8 +71,10 @@ TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
 
 // The input device pulled in the middle of a telegram and plugged in again. The station
 // sees "EComPortFehler: "Eingang <device> ausgefallen: ...; neuer Versuch alle 5 Sekunden"",
-// the cut-off telegram evaluated as far as it came, then "Eingang wieder verbunden:
-// <device>"; the next telegram is evaluated in full.
+// then "ETelegrammAbgeschnitten: "Telegramm unvollständig (Eingang ausgefallen): ausgewertet
+// mit den Feldern, die ganz ankamen" in Telegramm "..."" with the cut-off telegram evaluated
+// as far as it came whole (its keyword F1 did, so its command goes out), then "Eingang
+// wieder verbunden: <device>"; the next telegram is evaluated in full.
 TEST(Stoerung, EingangGezogenUndWiederGesteckt)
 {
     TSteckerPty geraet;
@@ -98,8 +100,12 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
     const std::string ausgefallen = "EComPortFehler: \"Eingang " + geraet.Pfad() + " ausgefallen: ";
     EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
               (std::vector<std::string>{
-                  Ausgewertet(Volldepesche(1)), ausgefallen + "...", Ausgewertet(angefangen),
-                  "Eingang wieder verbunden: " + geraet.Pfad(), Ausgewertet(Volldepesche(3))}));
+                  Ausgewertet(Volldepesche(1)), ausgefallen + "...",
+                  A("ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang ausgefallen): "
+                    "ausgewertet mit den Feldern, die ganz ankamen\" in Telegramm \"") +
+                      angefangen + "\"",
+                  Ausgewertet(angefangen), "Eingang wieder verbunden: " + geraet.Pfad(),
+                  Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s))
         << ausgang.Bytes();
 }

@@ -85,6 +85,22 @@ void TPtyGeraet::Schreiben(const std::string& Bytes)
     ASSERT_EQ(::write(m_master, Bytes.data(), Bytes.size()), ssize_t(Bytes.size()));
 }
 
+void TPtyGeraet::AllesSchreiben(const std::string& Bytes, int Millisekunden)
+{
+    QDeadlineTimer frist(Millisekunden);
+    std::size_t geschrieben = 0;
+    while (geschrieben < Bytes.size()) {
+        const ssize_t n = ::write(m_master, Bytes.data() + geschrieben, Bytes.size() - geschrieben);
+        if (n > 0) {
+            geschrieben += std::size_t(n);
+            continue;
+        }
+        ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "write: " << errno;
+        ASSERT_FALSE(frist.hasExpired()) << geschrieben << " von " << Bytes.size() << " Bytes";
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 std::string TPtyGeraet::Lesen(std::size_t Anzahl, int Millisekunden)
 {
     std::string gelesen;

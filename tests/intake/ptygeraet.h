@@ -20,6 +20,9 @@ public:
 
     // Writes all bytes in one piece, so that they arrive as one burst.
     void Schreiben(const std::string& Bytes);
+    // Writes all bytes, running the Qt event loop whenever the terminal is full, so that the
+    // program on this thread reads them; more than a terminal holds at once.
+    void AllesSchreiben(const std::string& Bytes, int Millisekunden = 10000);
     // What the program sent, collected until Anzahl bytes came or the time ran out.
     std::string Lesen(std::size_t Anzahl, int Millisekunden = 5000);
 

@@ -3,6 +3,7 @@
 #include "intake/tdepesche.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -63,14 +64,19 @@ TEST(TDepesche, ExampleTelegramFillsEveryField)
     EXPECT_TRUE(d.Puffer.empty());
 }
 
-TEST(TDepesche, BlankTelegramCompletesButKeepsDefaults)
+// Blanks and line ends alone are no dispatch: nothing completes, nothing is evaluated.
+TEST(TDepesche, BlankTelegramCompletesNothing)
 {
     Empfang e;
     e.Senden(std::string("\0 \r\n \0", 6));
-    EXPECT_EQ(e.komplett, 1);
-    EXPECT_EQ(e.depesche.Telegramm, "");
+    EXPECT_EQ(e.komplett, 0);
+    EXPECT_TRUE(e.depesche.Puffer.empty());
     EXPECT_EQ(e.depesche.Alarmzeit, "00:00");
     EXPECT_EQ(e.depesche.Zeitpunkt, 0);
+    // Zerlegen itself still takes a blank text as an empty telegram.
+    e.depesche.Zerlegen(" \r\n");
+    EXPECT_EQ(e.depesche.Telegramm, "");
+    EXPECT_EQ(e.depesche.Alarmzeit, "00:00");
 }
 
 TEST(TDepesche, ShortTelegramRepeatsItsLastField)
@@ -119,6 +125,7 @@ TEST(TDepesche, NumberAndSpecialRightsFields)
             << marke;
 }
 
+// The failed telegram leaves no half-set fields behind for the next one to complete with.
 TEST(TDepesche, NegativeNumberIsRangeErrorAndNextTelegramStandsAlone)
 {
     Empfang e;
@@ -130,10 +137,20 @@ TEST(TDepesche, NegativeNumberIsRangeErrorAndNextTelegramStandsAlone)
                                  "fung\" in Telegramm \"W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR\"");
     }
     EXPECT_EQ(e.komplett, 0);
-    EXPECT_EQ(e.depesche.ZoObjekt, "Z"); // fields before the number are set
+    for (const std::string* f : {&e.depesche.Einheit, &e.depesche.Stichwort, &e.depesche.ZoObjekt,
+                                 &e.depesche.Telegramm, &e.depesche.Puffer})
+        EXPECT_EQ(*f, "");
+    EXPECT_EQ(e.depesche.Alarmzeit, "00:00");
+    e.Senden(std::string(" \r\n", 3) + '\0');
+    EXPECT_EQ(e.komplett, 0);
     e.Senden(Beispiel + '\0');
     EXPECT_EQ(e.komplett, 1);
     EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+
+    // Zerlegen called directly stops at the number with the fields before it set.
+    TDepesche d;
+    EXPECT_THROW(d.Zerlegen("W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR"), ERangeError);
+    EXPECT_EQ(d.ZoObjekt, "Z");
 }
 
 TEST(TDepesche, OverlongTelegramIsDroppedUpToItsNul)
@@ -147,6 +164,114 @@ TEST(TDepesche, OverlongTelegramIsDroppedUpToItsNul)
     e.Senden(Beispiel + '\0');
     EXPECT_EQ(e.komplett, 1);
     EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+}
+
+// A telegram cut off before its NUL keeps only the fields that arrived whole: the cut one
+// and the missing ones stay empty, and the keyword counts only with a "*" after it.
+TEST(TDepesche, CutTelegramKeepsOnlyWholeFields)
+{
+    struct Fall {
+        std::string Text;
+        bool StichwortGanz;
+        std::vector<std::string> Felder; // unit, time, keyword, situation, object, street
+        std::uint32_t Nummer;
+        bool Sonderrechte;
+    };
+    const std::string vorne = "Wache / Toralarm:12:34*B 21*";
+    const Fall faelle[] = {
+        {"Wache / Tor", false, {"", "", "", "", "", ""}, 0, false},
+        {"Wache / Toralarm:12:34*B 2",
+         false,
+         {"Wache / Toralarm", "12:34", "", "", "", ""},
+         0,
+         false},
+        {vorne, true, {"Wache / Toralarm", "12:34", "B 21", "", "", ""}, 0, false},
+        {vorne + "Brand*Sch",
+         true,
+         {"Wache / Toralarm", "12:34", "B 21", "Brand", "", ""},
+         0,
+         false},
+        {vorne + "Brand*Schule*Weg 1*-*-*Ort*H*Z*47",
+         true,
+         {"Wache / Toralarm", "12:34", "B 21", "Brand", "Schule", "Weg 1"},
+         0,
+         false},
+        // Everything but the NUL: the marker is the last field and stands as it came.
+        {Beispiel,
+         true,
+         {"Wache / Toralarm", "12:34", "B 2", "Brand", "Schule",
+          "Hauptstra\xDF"
+          "e 5"},
+         4711,
+         true},
+        {vorne + "Brand*Schule*Weg 1*-*-*Ort*H*Z*4711*S",
+         true,
+         {"Wache / Toralarm", "12:34", "B 21", "Brand", "Schule", "Weg 1"},
+         4711,
+         false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.Text);
+        TDepesche d;
+        d.ZerlegenAbgeschnitten(f.Text + "\r\n");
+        EXPECT_TRUE(d.Abgeschnitten);
+        EXPECT_EQ(d.Telegramm, f.Text);
+        EXPECT_EQ(d.StichwortGanz, f.StichwortGanz);
+        EXPECT_EQ((std::vector<std::string>{d.Einheit, d.Alarmzeit, d.Stichwort, d.Sachverhalt,
+                                            d.Einsatzobjekt, d.Strasse}),
+                  f.Felder);
+        EXPECT_EQ(d.Nummer, f.Nummer);
+        EXPECT_EQ(d.Sonderrechte, f.Sonderrechte);
+    }
+    // The last field a cut telegram holds is never repeated into the missing ones.
+    TDepesche d;
+    d.ZerlegenAbgeschnitten(vorne + "Brand*");
+    for (const std::string* f : {&d.Einsatzobjekt, &d.Strasse, &d.Gebaeudeart, &d.Segment, &d.Ort,
+                                 &d.Hilfesuchender, &d.ZoObjekt})
+        EXPECT_EQ(*f, "");
+    EXPECT_EQ(d.Sachverhalt, "Brand");
+}
+
+// Ending a telegram without its NUL completes it once, with the report; the next byte starts a
+// new one. Blanks, or the dropped rest of an overlong telegram, end quietly.
+TEST(TDepesche, AbschneidenEndsWhatIsWaiting)
+{
+    Empfang e;
+    EXPECT_FALSE(e.depesche.Wartet());
+    EXPECT_FALSE(e.depesche.Abschneiden("Grund"));
+    e.Senden("Wache / Toralarm:12:34*B 2");
+    EXPECT_TRUE(e.depesche.Wartet());
+    const auto bericht = e.depesche.Abschneiden("Eingang ausgefallen");
+    ASSERT_TRUE(bericht);
+    EXPECT_EQ(FehlerText(*bericht),
+              "ETelegrammAbgeschnitten: \"Telegramm unvollst\xE4ndig (Eingang ausgefallen): "
+              "Stichwort nicht ganz empfangen, kein Ausgangsbefehl, R\xFC"
+              "cksprache halten\" in Telegramm \"Wache / Toralarm:12:34*B 2\"");
+    EXPECT_EQ(e.komplett, 1);
+    EXPECT_FALSE(e.depesche.Wartet());
+    e.Senden(Beispiel + '\0');
+    EXPECT_EQ(e.komplett, 2);
+    EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+    EXPECT_FALSE(e.depesche.Abgeschnitten);
+
+    e.Senden(" \r\n");
+    EXPECT_FALSE(e.depesche.Abschneiden("Grund"));
+    e.Senden(std::string(TDepesche::PufferGrenze, 'A'));
+    EXPECT_THROW(e.depesche.ZeichenRein('A'), ETelegrammUeberlauf);
+    EXPECT_TRUE(e.depesche.Wartet());
+    EXPECT_FALSE(e.depesche.Abschneiden("Grund"));
+    EXPECT_FALSE(e.depesche.Wartet());
+    e.Senden(Beispiel + '\0');
+    EXPECT_EQ(e.komplett, 3);
+    EXPECT_EQ(e.depesche.Telegramm, Beispiel);
+    EXPECT_FALSE(e.depesche.Abgeschnitten);
+
+    // A cut telegram that fails to parse is raised and leaves a fresh record.
+    e.Senden("W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*");
+    EXPECT_THROW(e.depesche.Abschneiden("Grund"), ERangeError);
+    EXPECT_EQ(e.komplett, 3);
+    EXPECT_EQ(e.depesche.Einheit, "");
+    EXPECT_FALSE(e.depesche.Wartet());
 }
 
 TEST(TDepesche, HandlerMayFreeTheRecord)

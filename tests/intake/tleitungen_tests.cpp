@@ -39,6 +39,7 @@ struct Empfangsstelle : testing::Test {
     TMelderAufzeichnung melder;
     std::unique_ptr<TDepesche> aktDepesche;
     std::vector<std::string> ausgewertet;
+    std::vector<TDepesche> fertig; // copies of the completed records
     // Bytes still unread in the port when each telegram was evaluated.
     std::vector<std::size_t> nochUngelesen;
     std::unique_ptr<TLeitungen> leitungen;
@@ -61,6 +62,7 @@ struct Empfangsstelle : testing::Test {
         leitungen->DebugLogGemeldet();
         Sender.OnDepescheKomplett = nullptr;
         ausgewertet.push_back(Sender.Telegramm);
+        fertig.push_back(Sender);
         nochUngelesen.push_back(leitungen->EingangPort->InBuffUsed());
         Erneuern();
     }
@@ -410,13 +412,27 @@ TEST_F(Empfangsstelle, InputThatFailsWhileRunningIsReopenedAndNothingIsLost)
     ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
     EXPECT_THAT(melder.Meldungen[0], HasSubstr("EComPortFehler"));
     EXPECT_THAT(melder.Meldungen[0], HasSubstr("Eingang " + eingang.Pfad() + " ausgefallen"));
-    // The telegram cut off by the failure is evaluated as far as it came.
+    // The telegram cut off by the failure is completed with the fields that arrived whole;
+    // its keyword "H 1" had no "*" after it yet, so it counts for nothing.
     ASSERT_EQ(ausgewertet.size(), 2u);
     EXPECT_EQ(ausgewertet[1], Telegramm2.substr(0, 26));
+    const TDepesche& geschnitten = fertig[1];
+    EXPECT_TRUE(geschnitten.Abgeschnitten);
+    EXPECT_FALSE(geschnitten.StichwortGanz);
+    EXPECT_EQ(geschnitten.Einheit, "Wache / Toralarm");
+    EXPECT_EQ(geschnitten.Stichwort, "");
+    EXPECT_EQ(geschnitten.Sachverhalt, "");
+    EXPECT_FALSE(fertig[0].Abgeschnitten);
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[1],
+              Utf8ZuAnsi("ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang "
+                         "ausgefallen): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, "
+                         "Rücksprache halten\" in Telegramm \"") +
+                  Telegramm2.substr(0, 26) + "\"");
 
     eingang.Anschliessen();
-    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
-    EXPECT_EQ(melder.Meldungen[1], "Eingang wieder verbunden: " + eingang.Pfad());
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 3; }));
+    EXPECT_EQ(melder.Meldungen[2], "Eingang wieder verbunden: " + eingang.Pfad());
     eingang.Schreiben(Telegramm2 + NUL);
     ASSERT_TRUE(Ausgewertet(3));
     EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2.substr(0, 26), Telegramm2));
@@ -487,4 +503,75 @@ TEST_F(Empfangsstelle, ClosingDumpsTheTraceThenClosesBothPorts)
     EXPECT_FALSE(leitungen->EingangPort->Open());
     EXPECT_FALSE(leitungen->AusgangPort->Open());
     EXPECT_THAT(Datei("DebugLog.txt"), HasSubstr("Empfangen  51"));
+}
+
+// 70,000 bytes without NUL, then the device pulled and plugged in again: the overflow ends
+// with the line, and the first telegram after reconnecting is evaluated.
+TEST_F(Empfangsstelle, OverflowEndsWithTheLineAndTheNextTelegramCounts)
+{
+    leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    leitungen->EingangStarten();
+    eingang.AllesSchreiben(std::string(70000, 'A'));
+    ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
+    EXPECT_THAT(melder.Meldungen[0], HasSubstr("ETelegrammUeberlauf"));
+    EreignisseAbarbeiten(200); // the rest of the bytes, dropped
+
+    eingang.Trennen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
+    EXPECT_THAT(melder.Meldungen[1], HasSubstr("Eingang " + eingang.Pfad() + " ausgefallen"));
+    eingang.Anschliessen();
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 3; }));
+    EXPECT_EQ(melder.Meldungen[2], "Eingang wieder verbunden: " + eingang.Pfad());
+    eingang.Schreiben(Telegramm1 + NUL);
+    ASSERT_TRUE(Ausgewertet(1));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1));
+    EXPECT_EQ(melder.Meldungen.size(), 3u);
+}
+
+// A line that sends a telegram and then nothing: after the pause the telegram is ended as
+// cut off, and the next one, much later, is received on its own. A pause of 0 is off.
+TEST_F(Empfangsstelle, TelegramWithoutNulIsEndedAfterThePause)
+{
+    verzeichnis.Schreiben("Einstellungen.ini", "[Eingang]\r\nTelegrammPause=100\r\n");
+    einstellungen.Laden();
+    leitungen->EingangStarten();
+    eingang.Schreiben(Telegramm1);
+    ASSERT_TRUE(Ausgewertet(1));
+    EXPECT_EQ(ausgewertet[0], Telegramm1);
+    // Everything but the NUL came: every field stands, the marker included.
+    EXPECT_TRUE(fertig[0].Abgeschnitten);
+    EXPECT_TRUE(fertig[0].StichwortGanz);
+    EXPECT_EQ(fertig[0].Nummer, 4711u);
+    EXPECT_TRUE(fertig[0].Sonderrechte);
+    ASSERT_EQ(melder.Meldungen.size(), 1u);
+    EXPECT_THAT(melder.Meldungen[0],
+                HasSubstr(Utf8ZuAnsi("ETelegrammAbgeschnitten: \"Telegramm unvollständig (seit "
+                                     "100 ms kein Zeichen): ausgewertet mit den Feldern, die "
+                                     "ganz ankamen\" in Telegramm \"") +
+                          Telegramm1 + "\""));
+    EreignisseAbarbeiten(200);
+    eingang.Schreiben(Telegramm2 + NUL);
+    ASSERT_TRUE(Ausgewertet(2));
+    EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
+
+    // This thread busy past the pause (an evaluation, a print job) while the rest of a
+    // telegram arrives: the line did not pause, and the telegram stays whole.
+    eingang.Schreiben(Telegramm1.substr(0, 30));
+    ASSERT_TRUE(WarteBis([&] { return aktDepesche->Puffer.size() == 30; }));
+    eingang.Schreiben(Telegramm1.substr(30) + NUL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // busy, not waiting for it
+    ASSERT_TRUE(Ausgewertet(3));
+    EXPECT_EQ(ausgewertet[2], Telegramm1);
+    EXPECT_FALSE(fertig[2].Abgeschnitten);
+
+    // Off: the telegram waits for its NUL however long it takes.
+    verzeichnis.Schreiben("Einstellungen.ini", "[Eingang]\r\nTelegrammPause=0\r\n");
+    einstellungen.Laden();
+    eingang.Schreiben(Telegramm1);
+    EreignisseAbarbeiten(300);
+    EXPECT_EQ(ausgewertet.size(), 3u);
+    eingang.Schreiben(Telegramm2 + NUL);
+    ASSERT_TRUE(Ausgewertet(4));
+    EXPECT_EQ(ausgewertet[3], Telegramm1 + Telegramm2);
+    EXPECT_EQ(melder.Meldungen.size(), 1u);
 }

@@ -39,6 +39,7 @@ TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
     EXPECT_EQ(e.NichtWendborgZoom, 3);
     EXPECT_EQ(e.KarteSuchHost, "maps.google.com");
     EXPECT_EQ(e.KarteBildHost, "mt.google.com");
+    EXPECT_EQ(e.TelegrammPause, 1000);
     EXPECT_EQ(e.Eingang, (TComEinstellung{9600, 38400, 8, pNone, 1, {}, swfNone, 1, ""}));
     EXPECT_EQ(e.Ausgang, (TComEinstellung{9600, 0, 8, pNone, 1, {}, swfNone, 2, ""}));
     EXPECT_FALSE(std::filesystem::exists(e.IniDatei));
@@ -94,6 +95,11 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
              EXPECT_EQ(e.Ausgang.Geraet, "");
              EXPECT_EQ(e.Ausgang.ComNumber, 0);
          }},
+        // The pause in milliseconds; 0 is off, a negative value keeps the default.
+        {"[eingang]\ntelegrammpause=250\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 250); }},
+        {"[Eingang]\nTelegrammPause=0\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 0); }},
+        {"[Eingang]\nTelegrammPause=-5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
+        {"[Ausgang]\nTelegrammPause=5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
         {"[QMX]\nKarteSuchHost=127.0.0.1:8080\nKarteBildHost=\n",
          [](auto& e) {
              EXPECT_EQ(e.KarteSuchHost, "127.0.0.1:8080");
@@ -158,6 +164,7 @@ TEST(TEinstellungen, SavingTheDefaultsWritesTheExampleFile)
     e.Drucker.push_back("0=1");
     e.Eingang.Geraet = "/dev/ttyUSB0";
     e.KarteSuchHost = "127.0.0.1:8080";
+    e.TelegrammPause = 300; // read, never written
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), Fixture("einstellungen_beispiel.ini"));
     // Read back unchanged.
