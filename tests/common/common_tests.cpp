@@ -39,6 +39,18 @@ TEST(Text, TrimRemovesControlsAndBlanks)
     EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0"); // a no-break space is no blank
 }
 
+// A path keeps its bytes on the way to Qt and back; in a message it is Windows-1252, where
+// the euro sign has its own byte and a Greek letter becomes "?".
+TEST(Text, PathsCrossToQtUnchangedAndIntoMessagesReadably)
+{
+    const std::string pfad = "/tmp/St\xC3\xBC"
+                             "ck-\xE2\x82\xAC-\xCE\xA9/Archiv/x.pdf";
+    EXPECT_EQ(PfadZuQString(pfad), QString::fromUtf8(pfad.c_str()));
+    EXPECT_EQ(QStringZuPfad(PfadZuQString(pfad)), pfad);
+    EXPECT_EQ(PfadText(pfad), "/tmp/St\xFC"
+                              "ck-\x80-?/Archiv/x.pdf");
+}
+
 TEST(Zahl, ReadsDecimalAndHexWithinInt32)
 {
     struct Fall {

@@ -252,3 +252,44 @@ TEST(Dateistoerung, ReferenzdateienAusMuell)
     EXPECT_EQ(ausgang.Bytes(), "");
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
 }
+
+// A program directory spelt with umlauts, the euro sign and a letter Windows-1252 lacks:
+// every file is read and written under it, the archive's PDF included, and a message that
+// names the directory shows it readably (the missing letter as "?").
+TEST(Dateistoerung, ProgrammverzeichnisMitUmlautenUndFremdenZeichen)
+{
+    TStation station({.Verzeichnisname = "Wache St\xC3\xBC"
+                                         "ck-\xE2\x82\xAC-\xCE\xA9"});
+    VORAUSSETZUNG(station.Mangel());
+    TMitschnitt ausgang(station.Ausgang);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))))
+        << Zustand(station, *programm);
+    EXPECT_EQ(station.Meldungen(), std::vector<std::string>{Ausgewertet(Volldepesche(1))});
+    EXPECT_EQ(ausgang.Bytes(), BefehlF1);
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+    EXPECT_EQ(station.DebugLog().rfind("Melvorad ", 0), 0u); // the trace was written
+
+    std::vector<fs::path> archiv;
+    for (const auto& datei : fs::directory_iterator(station.Verzeichnis.Datei("Archiv")))
+        archiv.push_back(datei.path());
+    std::sort(archiv.begin(), archiv.end());
+    ASSERT_EQ(archiv.size(), 2u) << Zustand(station, *programm);
+    EXPECT_EQ(archiv[0].extension(), ".pdf");
+    EXPECT_EQ(DateiLesen(archiv[0].string()).rfind("%PDF", 0), 0u);
+    EXPECT_EQ(DateiLesen(archiv[1].string()), Volldepesche(1));
+
+    TTestVerzeichnis konsole;
+    TMelvorad zweiter({konsole.Pfad(),
+                       {"QT_QPA_PLATFORM=offscreen", "MELVORAD_DIR=" + station.Verzeichnis.Pfad()},
+                       {}});
+    ASSERT_TRUE(zweiter.WarteAufEnde(15s));
+    const std::string wurzel = fs::path(station.Verzeichnis.Pfad()).parent_path().parent_path();
+    EXPECT_NE(zweiter.Konsole().find("Programmverzeichnis " + wurzel +
+                                     "/Wache St\xC3\xBC"
+                                     "ck-\xE2\x82\xAC-?/ (Prozess"),
+              std::string::npos)
+        << zweiter.Konsole();
+}

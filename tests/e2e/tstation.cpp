@@ -71,8 +71,8 @@ std::optional<TMitschnitt::TUhr::time_point> TMitschnitt::Erreicht(std::size_t A
 }
 
 TStation::TStation(const TStationsOptionen& Optionen)
-    : m_karteSchweigt(Optionen.KarteSchweigt), m_kartendienst(Optionen.Kartendienst),
-      m_karteVerzoegerung(Optionen.KarteVerzoegerung)
+    : Verzeichnis(Optionen.Verzeichnisname), m_karteSchweigt(Optionen.KarteSchweigt),
+      m_kartendienst(Optionen.Kartendienst), m_karteVerzoegerung(Optionen.KarteVerzoegerung)
 {
     if (Optionen.Drucker) {
         Cupsd = std::make_unique<TPrivaterCupsd>();

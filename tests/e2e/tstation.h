@@ -57,6 +57,9 @@ struct TStationsOptionen {
     std::string QmxZusatz = {};
     std::string Feuerwehr = "Nordstadt-S\xFC"
                             "d";
+    // The program directory's own name (UTF-8, as the system spells paths); empty for a
+    // plain generated one.
+    std::string Verzeichnisname = {};
 };
 
 class TStation {

@@ -6,13 +6,18 @@
 #include <sstream>
 #include <stdexcept>
 
-TTestVerzeichnis::TTestVerzeichnis()
+TTestVerzeichnis::TTestVerzeichnis(const std::string& Unterordner)
 {
     std::string vorlage =
         (std::filesystem::temp_directory_path() / "melvorad-test-XXXXXX").string();
     if (!mkdtemp(vorlage.data()))
         throw std::runtime_error("mkdtemp failed");
-    m_pfad = vorlage + "/";
+    m_wurzel = vorlage + "/";
+    m_pfad = m_wurzel;
+    if (!Unterordner.empty()) {
+        m_pfad += Unterordner + "/";
+        std::filesystem::create_directory(m_pfad);
+    }
     setenv("MELVORAD_DIR", m_pfad.c_str(), 1);
 }
 
@@ -22,7 +27,7 @@ TTestVerzeichnis::~TTestVerzeichnis()
     std::error_code fehler;
     std::filesystem::permissions(m_pfad, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, fehler);
-    std::filesystem::remove_all(m_pfad, fehler);
+    std::filesystem::remove_all(m_wurzel, fehler);
 }
 
 void TTestVerzeichnis::Schreiben(const std::string& Name, const std::string& Inhalt) const

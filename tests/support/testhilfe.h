@@ -10,7 +10,9 @@
 
 class TTestVerzeichnis {
 public:
-    TTestVerzeichnis();
+    // Unterordner, when given, is the name of the directory itself inside the fresh one, so
+    // that a test can choose how the program directory is spelt.
+    explicit TTestVerzeichnis(const std::string& Unterordner = {});
     ~TTestVerzeichnis();
     TTestVerzeichnis(const TTestVerzeichnis&) = delete;
     TTestVerzeichnis& operator=(const TTestVerzeichnis&) = delete;
@@ -22,6 +24,7 @@ public:
     std::string Lesen(const std::string& Name) const;
 
 private:
+    std::string m_wurzel; // what the destructor removes
     std::string m_pfad;
 };
 
