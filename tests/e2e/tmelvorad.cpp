@@ -50,17 +50,6 @@ std::vector<char*> Zeiger(std::vector<std::string>& Texte)
 
 } // namespace
 
-bool WarteBis(const std::function<bool()>& Bedingung, std::chrono::milliseconds Frist)
-{
-    const auto ende = std::chrono::steady_clock::now() + Frist;
-    while (!Bedingung()) {
-        if (std::chrono::steady_clock::now() >= ende)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 TMelvorad::TMelvorad(const TStart& Start)
 {
     std::vector<std::string> argumente = {MELVORAD_PROGRAMM};

@@ -4,15 +4,14 @@
 // the serial lines open; stopped by a signal as a service manager stops it. A program that
 // is still running when the object goes is killed.
 
+#include "testhilfe.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// Polls the condition every few milliseconds until it holds or the time is up.
-bool WarteBis(const std::function<bool()>& Bedingung, std::chrono::milliseconds Frist);
 
 class TMelvorad {
 public:

@@ -152,8 +152,8 @@ TEST_F(PruefenAnLeitung, WartenTakesTheLineWhenItIsFree)
     EXPECT_THAT(fehler, HasSubstr("belegt von Prozess"));
     programm.reset();
     const std::string werkzeug = "Prozess " + std::to_string(prozess.processId());
-    ASSERT_TRUE(
-        WarteBis([&] { return LeitungsHalter(geraet.Pfad()).starts_with(werkzeug); }, 15000));
+    ASSERT_TRUE(WarteBis([&] { return LeitungsHalter(geraet.Pfad()).starts_with(werkzeug); },
+                         std::chrono::seconds(15)));
     geraet.Schreiben(std::string("X:12:00*B 1*-*-*-*-*-*-*-*-*17*--") + '\0');
     std::string ausgabe;
     EXPECT_TRUE(WarteBis([&] {

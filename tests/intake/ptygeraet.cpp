@@ -117,19 +117,7 @@ std::string TPtyGeraet::Lesen(std::size_t Anzahl, int Millisekunden)
     return gelesen;
 }
 
-bool WarteBis(const std::function<bool()>& Bedingung, int Millisekunden)
-{
-    QDeadlineTimer frist(Millisekunden);
-    while (!Bedingung()) {
-        if (frist.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 void EreignisseAbarbeiten(int Millisekunden)
 {
-    WarteBis([] { return false; }, Millisekunden);
+    WarteBis([] { return false; }, std::chrono::milliseconds(Millisekunden));
 }

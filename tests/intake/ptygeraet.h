@@ -4,6 +4,8 @@
 // centre or the output device on the other side. Trennen is a USB adapter pulled out;
 // Anschliessen plugs a fresh one in under the same path.
 
+#include "testhilfe.h"
+
 #include <functional>
 #include <string>
 
@@ -31,7 +33,5 @@ private:
     int m_master = -1;
 };
 
-// Runs the Qt event loop until the condition holds or the time runs out.
-bool WarteBis(const std::function<bool()>& Bedingung, int Millisekunden = 5000);
 // Runs the event loop for a while, for checks that something does not happen.
 void EreignisseAbarbeiten(int Millisekunden);

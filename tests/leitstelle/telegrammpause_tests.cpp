@@ -77,7 +77,8 @@ TEST_P(Telegrammpause, NoPacedTelegramIsSplitAndOneWithoutNulEndsAfterThePause)
     simulator.start(LEITSTELLE_PROGRAMM, {QString::fromStdString(leitung.Leitstelle()), "--baud",
                                           QString::number(baud), "--abstand", "0,2", "--datei",
                                           QString::fromStdString(dir.Datei("telegramme.txt"))});
-    ASSERT_TRUE(WarteBis([&] { return empfang.Fertig.size() >= telegramme.size(); }, 60000))
+    ASSERT_TRUE(WarteBis([&] { return empfang.Fertig.size() >= telegramme.size(); },
+                         std::chrono::seconds(60)))
         << empfang.Fertig.size() << " Telegramme, " << testing::PrintToString(melder.Meldungen);
     // Finished already when the event loop above saw it end.
     ASSERT_TRUE(simulator.state() == QProcess::NotRunning || simulator.waitForFinished(10000));
@@ -106,9 +107,11 @@ TEST_P(Telegrammpause, NoPacedTelegramIsSplitAndOneWithoutNulEndsAfterThePause)
         }
     });
     const std::size_t n = telegramme.size();
-    const bool beendet = WarteBis([&] { return empfang.Fertig.size() > n; }, 20000);
+    const bool beendet =
+        WarteBis([&] { return empfang.Fertig.size() > n; }, std::chrono::seconds(20));
     weiter.set_value();
-    const bool naechstes = WarteBis([&] { return empfang.Fertig.size() > n + 1; }, 20000);
+    const bool naechstes =
+        WarteBis([&] { return empfang.Fertig.size() > n + 1; }, std::chrono::seconds(20));
     sender.join();
     ASSERT_EQ(senderFehler, "");
     ASSERT_TRUE(beendet);

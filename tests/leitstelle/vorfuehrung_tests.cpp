@@ -95,16 +95,6 @@ private:
     int m_status = 0;
 };
 
-bool WarteBis(const std::function<bool()>& Bedingung, int Millisekunden)
-{
-    QDeadlineTimer frist(Millisekunden);
-    while (!Bedingung() && !frist.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return Bedingung();
-}
-
 } // namespace
 
 TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand)
@@ -148,7 +138,7 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     leitungen.AusgangStarten();
     ASSERT_TRUE(leitungen.EingangPort->Open())
         << (melder.Meldungen.empty() ? "" : melder.Meldungen[0]);
-    ASSERT_TRUE(WarteBis([&] { return komplett; }, 10000)) << skript.Ausgabe;
+    ASSERT_TRUE(WarteBis([&] { return komplett; }, std::chrono::seconds(10))) << skript.Ausgabe;
     EXPECT_EQ(depesche.Einheit, "Wache / Toralarm");
     EXPECT_EQ(depesche.Stichwort, "F BMA");
 
@@ -158,7 +148,8 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     leitungen.Schliessen();
 
     EXPECT_EQ(skript.Beenden(), 143) << skript.Ausgabe;
-    EXPECT_TRUE(WarteBis(
-        [&] { return ::access(verzeichnis.Datei("eingang-programm").c_str(), F_OK) != 0; }, 5000))
+    EXPECT_TRUE(
+        WarteBis([&] { return ::access(verzeichnis.Datei("eingang-programm").c_str(), F_OK) != 0; },
+                 std::chrono::seconds(5)))
         << "the virtual lines are gone when the script ends";
 }

@@ -1,5 +1,7 @@
 #include "testhilfe.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,4 +57,16 @@ std::string Fixture(const std::string& Name)
 {
     const char* daten = std::getenv("MELVORAD_TESTDATA");
     return DateiLesen(std::string(daten ? daten : "tests/data") + "/" + Name);
+}
+
+bool WarteBis(const std::function<bool()>& Bedingung, std::chrono::milliseconds Frist)
+{
+    const auto ende = std::chrono::steady_clock::now() + Frist;
+    while (!Bedingung()) {
+        if (std::chrono::steady_clock::now() >= ende)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents); // of this thread, if any
+        QThread::msleep(1);
+    }
+    return true;
 }

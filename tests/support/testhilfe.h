@@ -1,10 +1,13 @@
 #pragma once
 // What many tests need: a temporary program directory (MELVORAD_DIR points at it while the
-// object lives), a report that records instead of beeping, and reading fixture files.
+// object lives), a report that records instead of beeping, reading fixture files, and
+// waiting for a condition with a deadline.
 
 #include "common/melder.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,3 +52,9 @@ std::string Fixture(const std::string& Name);
             GTEST_SKIP() << mangel_;                                                               \
         }                                                                                          \
     } while (false)
+
+// Waits until Bedingung holds or Frist has passed, and says whether it holds. The Qt events
+// of the calling thread are handled meanwhile, so that the serial and timer events the
+// condition waits for can arrive; a thread without Qt objects just waits.
+bool WarteBis(const std::function<bool()>& Bedingung,
+              std::chrono::milliseconds Frist = std::chrono::seconds(5));
