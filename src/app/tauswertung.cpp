@@ -134,7 +134,8 @@ void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
                    [this](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
                        return KarteNebenbei(Dienst, Adresse, Zoomstufe);
                    });
-    seite->Drucken(SeitenDrucker(D, einstellungen), m_drucksystem, m_melder);
+    seite->Drucken(SeitenDrucker(D, einstellungen), einstellungen.DruckerNamen, m_drucksystem,
+                   m_melder);
     m_seiteZeigen(seite->Bild);
     if (einstellungen.Archiv)
         ArchivSchreiben(*seite, D, Erneut);

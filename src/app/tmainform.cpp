@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -329,7 +328,7 @@ void TMainForm::EinstellungenMenuClick()
 {
     if (!Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen");
-    Bearbeiten(*Einstellungen, *this, QPrinterInfo::availablePrinterNames(), this);
+    Bearbeiten(*Einstellungen, *this, InstallierteDrucker, this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.

@@ -29,6 +29,48 @@ std::string IndexUngueltig(int Index, int Nummer)
     return text;
 }
 
+std::string KeineDrucker(std::size_t Eintraege)
+{
+    return "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
+           "eingerichtet - " +
+           std::to_string(Eintraege) +
+           (Eintraege == 1 ? " Druckvorgang abgebrochen" : " Druckvorg\xE4nge abgebrochen");
+}
+
+std::string Verschoben(const std::string& Name, int Alt, int Neu, int Nummer)
+{
+    return "Drucker \"" + Name + "\" steht jetzt an Druckerindex " + std::to_string(Neu) +
+           " statt " + std::to_string(Alt) + " - Druckvorgang Nr. " + std::to_string(Nummer) +
+           " geht an \"" + Name + "\"";
+}
+
+std::string NameFehlt(const std::string& Name)
+{
+    return "Drucker \"" + Name + "\" gibt es nicht mehr - ";
+}
+
+// The printer entry Nummer (from 1) goes to, with the report it needs; -1 for none.
+int ZielWaehlen(const TDruckerEintrag& Eintrag, const std::string& Name, int Nummer,
+                const std::vector<std::string>& Installiert, TDrucksystem& System, TMelder& Melder)
+{
+    const TDruckerZiel ziel = DruckerZielSuchen(Eintrag.Index, Name, Installiert);
+    const bool gueltig = ziel.Index >= 0 && std::size_t(ziel.Index) < Installiert.size();
+    const std::string fehlt = ziel.Art == TDruckerZiel::NameFehlt ? NameFehlt(Name) : "";
+    if (!gueltig) {
+        Melder.Melden(fehlt + IndexUngueltig(Eintrag.Index, Nummer));
+        return -1;
+    }
+    if (!fehlt.empty())
+        Melder.Melden(fehlt + "Druckvorgang Nr. " + std::to_string(Nummer) +
+                      " geht an Druckerindex " + std::to_string(ziel.Index) + " \"" +
+                      Installiert[std::size_t(ziel.Index)] + "\"");
+    const std::string anlass =
+        Name + '\n' + std::to_string(Eintrag.Index) + '\n' + std::to_string(ziel.Index);
+    if (ziel.Art == TDruckerZiel::Verschoben && System.ErstesMal(anlass))
+        Melder.Melden(Verschoben(Name, Eintrag.Index, ziel.Index, Nummer));
+    return ziel.Index;
+}
+
 std::string AuftragFehlgeschlagen(const std::string& Drucker, int Nummer, const std::exception& E)
 {
     return "Drucker \"" + Drucker + "\" - Druckvorgang Nr. " + std::to_string(Nummer) +
@@ -117,6 +159,19 @@ TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag)
     return {index.value_or(0), kopien.value_or(1)};
 }
 
+TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
+                               const std::vector<std::string>& Installiert)
+{
+    if (Name.empty())
+        return {TDruckerZiel::OhneName, Index};
+    if (Index >= 0 && std::size_t(Index) < Installiert.size() && Installiert[Index] == Name)
+        return {TDruckerZiel::AmIndex, Index};
+    const auto gefunden = std::find(Installiert.begin(), Installiert.end(), Name);
+    if (gefunden != Installiert.end())
+        return {TDruckerZiel::Verschoben, std::int32_t(gefunden - Installiert.begin())};
+    return {TDruckerZiel::NameFehlt, Index};
+}
+
 TDruck::TDruck(std::int32_t BildDPI) : BildDPI(BildDPI) {}
 
 void TDruck::Drucken()
@@ -126,22 +181,33 @@ void TDruck::Drucken()
 
 void TDruck::Drucken(const std::vector<std::string>& Drucker, TDrucksystem& System, TMelder& Melder)
 {
-    const std::vector<std::string> namen =
+    Drucken(Drucker, {}, System, Melder);
+}
+
+void TDruck::Drucken(const std::vector<std::string>& Drucker, const std::vector<std::string>& Namen,
+                     TDrucksystem& System, TMelder& Melder)
+{
+    const std::vector<std::string> installiert =
         Drucker.empty() ? std::vector<std::string>{} : System.Drucker();
-    for (std::size_t i = 0; i < Drucker.size(); ++i) {
+    // With no printer at all every index would be "invalid"; the cause is CUPS or its set-up.
+    if (!Drucker.empty() && installiert.empty())
+        Melder.Melden(KeineDrucker(Drucker.size()));
+    for (std::size_t i = 0; i < Drucker.size() && !installiert.empty(); ++i) {
         const int nummer = int(i) + 1;
         const TDruckerEintrag eintrag = DruckerEintragLesen(Drucker[i]);
-        if (eintrag.Index < 0 || std::size_t(eintrag.Index) >= namen.size()) {
-            Melder.Melden(IndexUngueltig(eintrag.Index, nummer));
+        const std::string name = i < Namen.size() ? Namen[i] : std::string();
+        const int index = ZielWaehlen(eintrag, name, nummer, installiert, System, Melder);
+        if (index < 0)
             continue;
-        }
+        DruckerName = installiert[std::size_t(index)];
         try {
-            AuftragDrucken(System, eintrag.Index, eintrag.Kopien);
+            AuftragDrucken(System, index, eintrag.Kopien);
         } catch (const std::exception& E) {
             System.Abbrechen();
             Canvas = nullptr;
-            Melder.Melden(AuftragFehlgeschlagen(namen[eintrag.Index], nummer, E));
+            Melder.Melden(AuftragFehlgeschlagen(DruckerName, nummer, E));
         }
+        DruckerName.clear();
     }
     // A screen page that cannot be made (an impossible BildDPI) is reported like a failed
     // job: the printed pages, the log line and the history of an alarm must not hang on it.

@@ -29,6 +29,22 @@ struct TDruckerEintrag {
 };
 TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag);
 
+// Where an entry prints. An entry with the name of its queue recorded (Name not empty) goes
+// to that queue wherever it stands now; when the queue is gone, or no name was recorded, it
+// goes to its index as before.
+struct TDruckerZiel {
+    enum TArt {
+        OhneName,   // no name recorded: the index
+        AmIndex,    // the named queue stands at the index
+        Verschoben, // the named queue stands at another index: Index is that one
+        NameFehlt,  // the named queue is gone: the index
+    };
+    TArt Art = OhneName;
+    std::int32_t Index = 0;
+};
+TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
+                               const std::vector<std::string>& Installiert);
+
 class TDruck {
 public:
     static constexpr double BlattBreite = 210; // A4, millimetres
@@ -50,13 +66,19 @@ public:
     std::int32_t DpiY = 0;
     std::int32_t OffsetX = 0;
     std::int32_t OffsetY = 0;
+    std::string DruckerName; // the printer of the pass in progress; empty for Bild
 
     void SetTitel(const std::string& NeuerTitel) { Titel = NeuerTitel; }
 
-    // One job per entry of Drucker ("index=copies"), then Bild. Entries naming no installed
-    // printer, jobs the printing system refuses and a Bild that cannot be made are reported
+    // One job per entry of Drucker ("index=copies"), then Bild. Namen holds each entry's
+    // recorded queue (DruckerZielSuchen; empty or missing for none). Entries naming no
+    // installed printer, a queue gone or moved (moved: once per run of System), no printers
+    // at all, jobs the printing system refuses and a Bild that cannot be made are reported
     // through Melder; the other entries and Bild are done all the same (Bild is null when it
     // failed).
+    void Drucken(const std::vector<std::string>& Drucker, const std::vector<std::string>& Namen,
+                 TDrucksystem& System, TMelder& Melder);
+    // The same without recorded names.
     void Drucken(const std::vector<std::string>& Drucker, TDrucksystem& System, TMelder& Melder);
     // Only Bild, nothing printed.
     void Drucken();

@@ -5,6 +5,7 @@
 
 #include "common/fehler.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,4 +44,12 @@ public:
     virtual int DpiY() const = 0;
     virtual int OffsetX() const = 0;
     virtual int OffsetY() const = 0;
+
+    // True the first time this run of the program asks about Anlass: the system lives as long
+    // as the program, so a printer that moved to another index is reported once, not at
+    // every alarm.
+    bool ErstesMal(const std::string& Anlass) { return m_gemeldet.insert(Anlass).second; }
+
+private:
+    std::set<std::string> m_gemeldet;
 };

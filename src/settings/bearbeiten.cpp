@@ -4,6 +4,7 @@
 #include "teinstellungen.h"
 #include "teinstellungendialog.h"
 
+#include <QPrinterInfo>
 #include <memory>
 
 namespace {
@@ -11,6 +12,19 @@ namespace {
 constexpr const char* DruckerFehlerText =
     "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
 constexpr const char* DruckerGeloeschtText = "Drucker-Einstellungen wurden gel\xF6scht!";
+constexpr const char* KeineDruckerText =
+    "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange eingerichtet - die "
+    "Druckerliste bleibt, wie sie ist";
+
+// "... bis auf die Drucker, deren Warteschlange noch besteht: Buero, Halle"
+std::string TeilsGeloeschtText(const std::vector<std::string>& Namen)
+{
+    std::string text = "Drucker-Einstellungen wurden gel\xF6scht bis auf die Drucker, deren "
+                       "Warteschlange noch besteht: ";
+    for (std::size_t i = 0; i < Namen.size(); ++i)
+        text += (i ? ", " : "") + Namen[i];
+    return text;
+}
 
 // Why a store that was not read completely can only be viewed, and what the administrator
 // does about it.
@@ -29,19 +43,44 @@ bool NurAnsehen(const TEinstellungen& Einstellungen)
     return Einstellungen.Gesperrt || !Einstellungen.Ladefehler().empty();
 }
 
+// A corrupt list under /setup: the entries found by their queue's name stay (at the index
+// where the queue stands now), every other one goes, and the file is saved at once.
+void DruckerBereinigen(TEinstellungenDialog& Dialog, TEinstellungen& Einstellungen, TMelder& Melder,
+                       const std::string& Fehler)
+{
+    const TDruckerAbgleich abgleich =
+        DruckerAbgleichen(Einstellungen.Drucker, Einstellungen.DruckerNamen, Dialog.Installiert());
+    std::vector<std::string> drucker, namen;
+    for (std::size_t i = 0; i < abgleich.Drucker.size(); ++i)
+        if (abgleich.NachName[i]) {
+            drucker.push_back(abgleich.Drucker[i]);
+            namen.push_back(abgleich.Namen[i]);
+        }
+    Einstellungen.Drucker = drucker;
+    Einstellungen.DruckerNamen = namen;
+    Einstellungen.Speichern();
+    Dialog.SetzeDrucker(drucker, namen);
+    Melder.Melden(DruckerFehlerText + Fehler + "\r\n" +
+                  (namen.empty() ? DruckerGeloeschtText : TeilsGeloeschtText(namen)));
+}
+
 void DruckerUebernehmen(TEinstellungenDialog& Dialog, TEinstellungen& Einstellungen,
                         TMelder& Melder)
 {
+    // CUPS down or not set up yet: there is nothing to check the list against, and clearing it
+    // would cost every printer the moment CUPS is back.
+    if (Dialog.Installiert().isEmpty() && !Einstellungen.Drucker.empty()) {
+        Dialog.SetzeDruckerUngeprueft(Einstellungen.Drucker, Einstellungen.DruckerNamen);
+        Melder.Melden(KeineDruckerText);
+        return;
+    }
     try {
-        Dialog.SetzeDrucker(Einstellungen.Drucker);
+        Dialog.SetzeDrucker(Einstellungen.Drucker, Einstellungen.DruckerNamen);
     } catch (const EDruckerKorrupt& E) {
-        if (NurAnsehen(Einstellungen)) {
+        if (NurAnsehen(Einstellungen))
             Melder.Melden(DruckerFehlerText + E.Message());
-            return;
-        }
-        Einstellungen.Drucker.clear();
-        Einstellungen.Speichern();
-        Melder.Melden(DruckerFehlerText + E.Message() + "\r\n" + DruckerGeloeschtText);
+        else
+            DruckerBereinigen(Dialog, Einstellungen, Melder, E.Message());
     }
 }
 
@@ -60,6 +99,7 @@ void Zurueckschreiben(const TEinstellungenDialog& Dialog, TEinstellungen& Einste
     const std::uint16_t eingang = ComNummer(Dialog.Eingang());
     Einstellungen.Feuerwehr = Dialog.Feuerwehr();
     Einstellungen.Drucker = Dialog.Drucker();
+    Einstellungen.DruckerNamen = Dialog.DruckerNamen();
     Einstellungen.Ausgang.ComNumber = ausgang;
     Einstellungen.Eingang.ComNumber = eingang;
     Einstellungen.ConnectTimeout = Dialog.ConnectTimeout();
@@ -69,7 +109,12 @@ void Zurueckschreiben(const TEinstellungenDialog& Dialog, TEinstellungen& Einste
 
 } // namespace
 
-void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const QStringList& Drucker,
+QStringList InstallierteDrucker()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,
                 QWidget* Eltern)
 {
     const auto dialog = std::make_unique<TEinstellungenDialog>(Drucker, Eltern);

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TDruckerHinzufDialog::TDruckerHinzufDialog(const QStringList& Drucker, QWidget* Owner)
-    : QDialog(Owner)
+TDruckerHinzufDialog::TDruckerHinzufDialog(const TDruckerQuelle& Drucker, QWidget* Owner)
+    : QDialog(Owner), m_drucker(Drucker ? Drucker() : QStringList())
 {
     FesterDialog(*this, AnsiZuQString("Drucker hinzuf\xFCgen..."), 229, 125);
     Label1 = NeuesLabel(this, "Drucker", 8, 8);
@@ -34,22 +34,28 @@ TDruckerHinzufDialog::TDruckerHinzufDialog(const QStringList& Drucker, QWidget* 
     connect(MinusBtn, &QPushButton::clicked, this, [this] { MinusBtnClick(); });
     connect(HinzufBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(AbbrBtn, &QPushButton::clicked, this, &QDialog::reject);
-    FormCreate(Drucker);
+    FormCreate();
 }
 
-void TDruckerHinzufDialog::FormCreate(const QStringList& Drucker)
+void TDruckerHinzufDialog::FormCreate()
 {
-    DruckerComboBox->addItems(Drucker);
-    DruckerComboBox->setCurrentIndex(Drucker.isEmpty() ? -1 : 0);
+    DruckerComboBox->addItems(m_drucker);
+    DruckerComboBox->setCurrentIndex(m_drucker.isEmpty() ? -1 : 0);
     // Without an installed printer there is nothing to add; an entry with index -1 would
     // name no printer.
-    HinzufBtn->setEnabled(!Drucker.isEmpty());
+    HinzufBtn->setEnabled(!m_drucker.isEmpty());
 }
 
 std::string TDruckerHinzufDialog::Eintrag() const
 {
     return std::to_string(DruckerComboBox->currentIndex()) + "=" +
            std::to_string(FeldZahl(*AnzahlEdit));
+}
+
+std::string TDruckerHinzufDialog::Name() const
+{
+    const int zeile = DruckerComboBox->currentIndex();
+    return zeile < 0 ? std::string() : QStringZuAnsi(m_drucker[zeile]);
 }
 
 bool TDruckerHinzufDialog::AnzahlEditKeyPress(const QKeyEvent& Taste)

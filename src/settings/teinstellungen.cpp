@@ -12,6 +12,7 @@ constexpr std::string_view AbschnittQmx = "QMX";
 constexpr std::string_view AbschnittEingang = "Eingang";
 constexpr std::string_view AbschnittAusgang = "Ausgang";
 constexpr std::string_view AbschnittDrucker = "Drucker";
+constexpr std::string_view AbschnittDruckerNamen = "DruckerNamen";
 constexpr std::uint8_t HWFlowBits = 0x0F;
 // The reason of a load that stopped without an error to name (Laden called on its own).
 constexpr const char* LadenAbgebrochen = "Das Lesen brach vor dem Ende der Datei ab";
@@ -122,6 +123,9 @@ void TEinstellungen::Laden()
             break;
         Drucker.push_back(std::move(eintrag));
     }
+    DruckerNamen.clear();
+    for (std::size_t i = 0; i < Drucker.size(); ++i)
+        DruckerNamen.push_back(ini.LiesText(AbschnittDruckerNamen, std::to_string(i), ""));
     m_ladefehler.clear();
 }
 
@@ -145,6 +149,11 @@ void TEinstellungen::Speichern()
     ini.LoescheAbschnitt(AbschnittDrucker);
     for (std::size_t i = 0; i < Drucker.size(); ++i)
         ini.SchreibeText(AbschnittDrucker, std::to_string(i), Drucker[i]);
+    // Beside it, each entry's queue; a list without names leaves no section behind.
+    ini.LoescheAbschnitt(AbschnittDruckerNamen);
+    for (std::size_t i = 0; i < Drucker.size() && i < DruckerNamen.size(); ++i)
+        if (!DruckerNamen[i].empty())
+            ini.SchreibeText(AbschnittDruckerNamen, std::to_string(i), DruckerNamen[i]);
 }
 
 bool SetupSchalter(int Anzahl, const char* const* Argumente)

@@ -74,6 +74,10 @@ public:
     TComEinstellung Eingang;
     std::string Feuerwehr;
     std::vector<std::string> Drucker;
+    // For each entry of Drucker the name of the queue the settings dialog chose for it
+    // (section "DruckerNamen", same keys), so that printing finds the queue when its index
+    // moved; empty for an entry without one. Shorter than Drucker when entries have none.
+    std::vector<std::string> DruckerNamen;
     std::string IniDatei;
     TSrText SrText = {"OHNE Sonderrechte / normal Fahrt",
                       "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---"};

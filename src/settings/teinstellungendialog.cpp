@@ -47,8 +47,61 @@ std::string DruckerIndexText(const std::string& Eintrag)
     return Eintrag.substr(0, Eintrag.find('='));
 }
 
-TEinstellungenDialog::TEinstellungenDialog(const QStringList& Installiert, QWidget* Owner)
-    : QDialog(Owner), m_installiert(Installiert)
+namespace {
+
+// The entry with its index replaced, the copy text kept as it stands.
+std::string MitIndex(const std::string& Eintrag, qsizetype Index)
+{
+    const std::size_t gleich = Eintrag.find('=');
+    return std::to_string(Index) + (gleich == std::string::npos ? "" : Eintrag.substr(gleich));
+}
+
+std::string Korrupt(std::size_t Nummer, const std::string& Was)
+{
+    return "Drucker Nr. " + std::to_string(Nummer) + " (" + Was + ") existiert nicht im System.";
+}
+
+} // namespace
+
+TDruckerAbgleich DruckerAbgleichen(const std::vector<std::string>& Liste,
+                                   const std::vector<std::string>& Namen,
+                                   const QStringList& Installiert)
+{
+    TDruckerAbgleich abgleich;
+    const auto gefunden = [&](const std::string& Eintrag, const std::string& Name, bool NachName) {
+        abgleich.Drucker.push_back(Eintrag);
+        abgleich.Namen.push_back(Name);
+        abgleich.NachName.push_back(NachName);
+    };
+    const auto fehlt = [&](std::size_t Nummer, const std::string& Was) {
+        if (abgleich.Fehler.empty())
+            abgleich.Fehler = Korrupt(Nummer, Was);
+    };
+    for (std::size_t i = 0; i < Liste.size(); ++i) {
+        const std::string name = i < Namen.size() ? Namen[i] : std::string();
+        if (!name.empty()) {
+            const qsizetype stelle = Installiert.indexOf(AnsiZuQString(name));
+            if (stelle >= 0)
+                gefunden(MitIndex(Liste[i], stelle), name, true);
+            else
+                fehlt(i + 1, "Warteschlange \"" + name + "\"");
+            continue;
+        }
+        const std::string indexText = DruckerIndexText(Liste[i]);
+        const auto index = TextZuInt32(indexText);
+        if (!index && abgleich.Fehler.empty())
+            throw EConvertError("'" + indexText + "' ist kein g\xFCltiger Integerwert");
+        if (!index || *index >= Installiert.size())
+            fehlt(i + 1, "Druckerindex " + (index ? std::to_string(*index) : indexText));
+        else // a negative index passes, as it always did; it names no queue
+            gefunden(Liste[i], *index < 0 ? "" : QStringZuAnsi(Installiert[*index]), false);
+    }
+    return abgleich;
+}
+
+TEinstellungenDialog::TEinstellungenDialog(const TDruckerQuelle& Installiert, QWidget* Owner)
+    : QDialog(Owner), m_quelle(Installiert),
+      m_installiert(Installiert ? Installiert() : QStringList())
 {
     FesterDialog(*this, "Einstellungen...", 280, 375);
     Bauen();
@@ -186,18 +239,34 @@ void TEinstellungenDialog::SetzeGoogleMap(bool Wert)
     GoogleMapChkBox->setChecked(Wert);
 }
 
-void TEinstellungenDialog::SetzeDrucker(const std::vector<std::string>& Liste)
+void TEinstellungenDialog::SetzeDrucker(const std::vector<std::string>& Liste,
+                                        const std::vector<std::string>& Namen)
 {
-    for (std::size_t i = 0; i < Liste.size(); ++i) {
-        const std::string indexText = DruckerIndexText(Liste[i]);
-        const auto index = TextZuInt32(indexText);
-        if (!index)
-            throw EConvertError("'" + indexText + "' ist kein g\xFCltiger Integerwert");
-        if (*index >= m_installiert.size())
-            throw EDruckerKorrupt("Drucker Nr. " + std::to_string(i + 1) + " (Druckerindex " +
-                                  std::to_string(*index) + ") existiert nicht im System.");
-    }
+    TDruckerAbgleich abgleich = DruckerAbgleichen(Liste, Namen, m_installiert);
+    if (!abgleich.Fehler.empty())
+        throw EDruckerKorrupt(abgleich.Fehler);
+    m_drucker = std::move(abgleich.Drucker);
+    m_namen = std::move(abgleich.Namen);
+}
+
+void TEinstellungenDialog::SetzeDruckerUngeprueft(const std::vector<std::string>& Liste,
+                                                  const std::vector<std::string>& Namen)
+{
     m_drucker = Liste;
+    m_namen = Namen;
+    m_namen.resize(m_drucker.size());
+}
+
+// After the installed printers were read anew: each named entry's index to where its queue
+// stands now. An entry whose queue went meanwhile keeps its index.
+void TEinstellungenDialog::Zuordnen()
+{
+    for (std::size_t i = 0; i < m_drucker.size(); ++i) {
+        const qsizetype stelle =
+            m_namen[i].empty() ? -1 : m_installiert.indexOf(AnsiZuQString(m_namen[i]));
+        if (stelle >= 0)
+            m_drucker[i] = MitIndex(m_drucker[i], stelle);
+    }
 }
 
 std::vector<QWidget*> TEinstellungenDialog::Bearbeitbare() const
@@ -245,14 +314,16 @@ void TEinstellungenDialog::showEvent(QShowEvent* Ereignis)
     QDialog::showEvent(Ereignis);
 }
 
-std::string TEinstellungenDialog::DruckerZeile(const std::string& Eintrag) const
+std::string TEinstellungenDialog::DruckerZeile(std::size_t Eintrag) const
 {
-    const std::size_t gleich = Eintrag.find('=');
-    const std::string kopien = gleich == std::string::npos ? "" : Eintrag.substr(gleich + 1);
-    const std::int32_t index = TextZuInt32(DruckerIndexText(Eintrag)).value_or(0);
+    const std::string& eintrag = m_drucker[Eintrag];
+    const std::size_t gleich = eintrag.find('=');
+    const std::string kopien = gleich == std::string::npos ? "" : eintrag.substr(gleich + 1);
+    const std::int32_t index = TextZuInt32(DruckerIndexText(eintrag)).value_or(0);
     // A negative index passes the check but names no printer; it is shown, so that the
     // operator can delete it.
-    const std::string name = index < 0
+    const std::string name = !m_namen[Eintrag].empty() ? m_namen[Eintrag]
+                             : index < 0
                                  ? "Druckerindex " + std::to_string(index) + " existiert nicht"
                                  : QStringZuAnsi(m_installiert[index]);
     const bool einer = TextZuInt32(kopien).value_or(0) == 1;
@@ -266,7 +337,7 @@ void TEinstellungenDialog::DruckerAnzeigen()
     for (std::size_t i = 0; i < m_drucker.size(); ++i) {
         if (TextZuInt32(DruckerIndexText(m_drucker[i])).value_or(0) >= m_installiert.size())
             continue;
-        DruckerListBox->addItem(AnsiZuQString(DruckerZeile(m_drucker[i])));
+        DruckerListBox->addItem(AnsiZuQString(DruckerZeile(i)));
         m_zeilenEintrag.push_back(i);
     }
 }
@@ -298,10 +369,15 @@ void TEinstellungenDialog::ConnectTimeoutMinusBtnClick()
 
 void TEinstellungenDialog::HinzufBtnClick()
 {
-    const auto dialog = std::make_unique<TDruckerHinzufDialog>(m_installiert, this);
+    const auto dialog = std::make_unique<TDruckerHinzufDialog>(m_quelle, this);
     if (dialog->exec() != QDialog::Accepted)
         return;
+    // The new entry's index counts the printers as the add dialog listed them; the entries
+    // already there move along with them.
+    m_installiert = dialog->Drucker();
+    Zuordnen();
     m_drucker.push_back(dialog->Eintrag());
+    m_namen.push_back(dialog->Name());
     DruckerAnzeigen();
 }
 
@@ -310,6 +386,8 @@ void TEinstellungenDialog::LoeschBtnClick()
     const int zeile = DruckerListBox->currentRow();
     if (zeile < 0 || !DruckerListBox->currentItem()->isSelected())
         return;
-    m_drucker.erase(m_drucker.begin() + std::ptrdiff_t(m_zeilenEintrag[std::size_t(zeile)]));
+    const auto eintrag = std::ptrdiff_t(m_zeilenEintrag[std::size_t(zeile)]);
+    m_drucker.erase(m_drucker.begin() + eintrag);
+    m_namen.erase(m_namen.begin() + eintrag);
     DruckerAnzeigen();
 }

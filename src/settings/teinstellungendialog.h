@@ -4,6 +4,7 @@
 // back by Bearbeiten; it knows neither the store's file nor the main window.
 
 #include "common/fehler.h"
+#include "tdruckerhinzufdialog.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -21,8 +22,12 @@ class QPushButton;
 
 class TEinstellungenDialog : public QDialog {
 public:
-    // Installiert: the installed printers in the printing system's order.
-    TEinstellungenDialog(const QStringList& Installiert, QWidget* Owner);
+    // Installiert gives the installed printers in the printing system's order: once now, for
+    // the check of the printer list, and afresh whenever a printer is added.
+    TEinstellungenDialog(const TDruckerQuelle& Installiert, QWidget* Owner);
+
+    // The installed printers the working copy's indices count.
+    const QStringList& Installiert() const { return m_installiert; }
 
     std::string Feuerwehr() const;
     void SetzeFeuerwehr(const std::string& Wert);
@@ -36,12 +41,18 @@ public:
     void SetzeConnectTimeout(std::int32_t Wert);
     bool GoogleMap() const;
     void SetzeGoogleMap(bool Wert);
-    // The working copy of the printer list.
+    // The working copy of the printer list, and for each entry its queue's name (empty only
+    // for an entry that names no printer).
     const std::vector<std::string>& Drucker() const { return m_drucker; }
-    // Takes a copy of the list once every entry names an installed printer; otherwise
-    // EDruckerKorrupt (EConvertError for an index that is no number) and the working copy
-    // stays as it was.
-    void SetzeDrucker(const std::vector<std::string>& Liste);
+    const std::vector<std::string>& DruckerNamen() const { return m_namen; }
+    // Takes a copy of the list once every entry names an installed printer (see
+    // DruckerAbgleichen), each entry with the name of its queue; otherwise EDruckerKorrupt
+    // (EConvertError for an index that is no number) and the working copy stays as it was.
+    void SetzeDrucker(const std::vector<std::string>& Liste,
+                      const std::vector<std::string>& Namen = {});
+    // Takes the list as it is, for when there are no installed printers to check it against.
+    void SetzeDruckerUngeprueft(const std::vector<std::string>& Liste,
+                                const std::vector<std::string>& Namen);
 
     void DruckerAnzeigen();
     // A notice in bold red below the design's controls, saying why the settings can only be
@@ -81,7 +92,8 @@ private:
     void DruckerBauen();
     void ReihenfolgeSetzen();
     void Verbinden();
-    std::string DruckerZeile(const std::string& Eintrag) const;
+    std::string DruckerZeile(std::size_t Eintrag) const;
+    void Zuordnen();
 
     bool EingangEditKeyPress(const QKeyEvent& Taste);
     void EingangPlusBtnClick(QPushButton* Sender);
@@ -91,11 +103,31 @@ private:
     void HinzufBtnClick();
     void LoeschBtnClick();
 
+    TDruckerQuelle m_quelle;
     QStringList m_installiert;
     std::vector<std::string> m_drucker;
+    std::vector<std::string> m_namen;
     // For each row of the list box the working copy's entry it shows.
     std::vector<std::size_t> m_zeilenEintrag;
 };
 
 // The printer index of an entry: the part before its first "=".
 std::string DruckerIndexText(const std::string& Eintrag);
+
+// A stored printer list held against the installed printers. An entry with a recorded name
+// is found by that name, wherever its queue stands now, and its index is set to that place;
+// an entry without one is found by its index, as before.
+struct TDruckerAbgleich {
+    // The entries that name an installed printer, in order, with their queues' names and
+    // whether they were found by their recorded name.
+    std::vector<std::string> Drucker;
+    std::vector<std::string> Namen;
+    std::vector<bool> NachName;
+    // The first entry that names none, as EDruckerKorrupt says it; empty when every one does.
+    std::string Fehler;
+};
+// An entry without a name whose index is no number raises EConvertError, unless an entry
+// before it named no printer.
+TDruckerAbgleich DruckerAbgleichen(const std::vector<std::string>& Liste,
+                                   const std::vector<std::string>& Namen,
+                                   const QStringList& Installiert);

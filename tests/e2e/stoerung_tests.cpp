@@ -110,10 +110,10 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
         << ausgang.Bytes();
 }
 
-// cupsd stopped during a run and started again. While it is gone the station sees
-// "Druckerindex 0 ungültig - Druckvorgang Nr. 1 abgebrochen" (and the same for printer 1):
-// the queues are not there; the command goes out and the page is shown and logged. Once
-// cupsd is back the next dispatch prints on both queues again.
+// cupsd stopped during a run and started again. While it is gone the station sees one line
+// saying that no printer was found at all, not an invalid index per entry; the command goes
+// out and the page is shown and logged. Once cupsd is back the next dispatch prints on both
+// queues again.
 TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
 {
     TStation station;
@@ -137,8 +137,8 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     EXPECT_EQ(
         station.Meldungen(),
         (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
-                                  A("Druckerindex 0 ungültig - Druckvorgang Nr. 1 abgebrochen"),
-                                  A("Druckerindex 1 ungültig - Druckvorgang Nr. 2 abgebrochen"),
+                                  A("Keine Drucker gefunden: CUPS nicht erreichbar oder keine "
+                                    "Warteschlange eingerichtet - 2 Druckvorgänge abgebrochen"),
                                   Ausgewertet(Volldepesche(2)), Ausgewertet(Volldepesche(3))}));
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
     const auto auftraege = station.Cupsd->Auftraege();

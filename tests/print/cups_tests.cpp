@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "print/seitefuellen.h"
+#include "print/tdrucksimpel.h"
 #include "print/tqtdrucksystem.h"
 #include "testhilfe.h"
 #include "tprivatercupsd.h"
@@ -161,4 +162,71 @@ TEST(CupsDruck, DepescheAufZweiQueuesMitKopienTitelnUndMillimeterPositionen)
     // Whatever the margins, every word stands at the same place on the paper.
     PositionenPruefen(cupsd.Ausgabe("Buero"));
     PositionenPruefen(cupsd.Ausgabe("Halle"));
+}
+
+namespace {
+
+std::vector<std::string> Drucker(const std::vector<TPrivaterCupsd::TAuftrag>& Auftraege)
+{
+    std::vector<std::string> drucker;
+    for (const auto& auftrag : Auftraege)
+        drucker.push_back(auftrag.Drucker + "x" + std::to_string(auftrag.Kopien));
+    return drucker;
+}
+
+} // namespace
+
+// The entries were made while Buero and Halle were the only queues (0 and 1). Then one queue is
+// set up in front of them and one behind: every index moved, the recorded names did not.
+TEST(CupsDruck, GemerkteNamenDruckenAufIhrerQueueNachNeuenQueuesDavorUndDahinter)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Buero");
+    cupsd.QueueAnlegen("Halle");
+    TQtDrucksystem system; // lives as long as the program's does
+    ASSERT_EQ(system.Drucker(), (std::vector<std::string>{"Buero", "Halle"}));
+    cupsd.QueueAnlegen("Aufenthalt");
+    cupsd.QueueAnlegen("Werkstatt");
+    ASSERT_EQ(system.Drucker(),
+              (std::vector<std::string>{"Aufenthalt", "Buero", "Halle", "Werkstatt"}));
+    const std::vector<std::string> eintraege = {"1=2", "0=1", "0=1"};
+    const std::vector<std::string> namen = {"Halle", "Buero", ""};
+    TDruckSimpel seite(92);
+    seite.SetTitel("Alarm");
+    TMelderAufzeichnung melder;
+    for (int auswertung = 0; auswertung < 2; ++auswertung)
+        seite.Drucken(eintraege, namen, system, melder);
+    EXPECT_EQ(melder.Meldungen,
+              (std::vector<std::string>{
+                  "Drucker \"Halle\" steht jetzt an Druckerindex 2 statt 1 - Druckvorgang Nr. 1 "
+                  "geht an \"Halle\"",
+                  "Drucker \"Buero\" steht jetzt an Druckerindex 1 statt 0 - Druckvorgang Nr. 2 "
+                  "geht an \"Buero\""}));
+    ASSERT_TRUE(cupsd.WarteAufErledigt(6));
+    // The entry without a name goes where its index points, as it always did.
+    EXPECT_EQ(Drucker(cupsd.Auftraege()),
+              (std::vector<std::string>{"Hallex2", "Buerox1", "Aufenthaltx1", "Hallex2", "Buerox1",
+                                        "Aufenthaltx1"}));
+}
+
+// A recorded queue that is gone: said at every evaluation, and the page goes to the index.
+TEST(CupsDruck, VerschwundeneQueueJedesMalGemeldetUndAmIndexGedruckt)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Buero");
+    cupsd.QueueAnlegen("Halle");
+    TQtDrucksystem system;
+    TDruckSimpel seite(92);
+    TMelderAufzeichnung melder;
+    for (int auswertung = 0; auswertung < 2; ++auswertung)
+        seite.Drucken({"1=1"}, {"Kueche"}, system, melder);
+    const std::string fehlt = "Drucker \"Kueche\" gibt es nicht mehr - Druckvorgang Nr. 1 geht "
+                              "an Druckerindex 1 \"Halle\"";
+    EXPECT_EQ(melder.Meldungen, (std::vector<std::string>{fehlt, fehlt}));
+    ASSERT_TRUE(cupsd.WarteAufErledigt(2));
+    EXPECT_EQ(Drucker(cupsd.Auftraege()), (std::vector<std::string>{"Hallex1", "Hallex1"}));
 }

@@ -26,6 +26,19 @@ void EinstellungenSchreiben(const TTestVerzeichnis& V, const std::string& Drucke
                 Utf8ZuAnsi("[QMX]\r\nFeuerwehr=Nordstadt-Süd\r\n[Drucker]\r\n" + Drucker));
 }
 
+// The words of a PDF's first page set in type taller than Mm millimetres.
+std::vector<std::string> GrosseWoerter(const std::string& Pdf, double Mm)
+{
+    const std::string bbox = Befehl({"pdftotext", "-bbox", "-f", "1", "-l", "1", Pdf, "-"}).Ausgabe;
+    const std::regex wort(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<std::string> woerter;
+    for (std::sregex_iterator i(bbox.begin(), bbox.end(), wort), ende; i != ende; ++i)
+        if ((std::stod((*i)[2]) - std::stod((*i)[1])) * 25.4 / 72 > Mm)
+            woerter.push_back((*i)[3]);
+    return woerter;
+}
+
 } // namespace
 
 TEST(PruefenSeite, BeispielTelegrammAlsPdfUndAlsBild)
@@ -113,4 +126,32 @@ TEST(PruefenTestdruck, JederEingetrageneDruckerMitSeinenKopien)
     EXPECT_EQ(auftraege[0].Name, "Testdruck - FW Nordstadt-Süd");
     const std::string text = Befehl({"pdftotext", "-layout", cupsd.Ausgabe("Halle"), "-"}).Ausgabe;
     EXPECT_NE(text.find("Nr. 3: 0=1 -> Buero, 1 Exemplar"), std::string::npos) << text;
+    // Each sheet names the queue it came out of, in large type.
+    EXPECT_EQ(GrosseWoerter(cupsd.Ausgabe("Halle"), 8), std::vector<std::string>{"Halle"});
+    EXPECT_EQ(GrosseWoerter(cupsd.Ausgabe("Buero"), 8), std::vector<std::string>{"Buero"});
+}
+
+TEST(PruefenTestdruck, GemerkterNameFolgtSeinerQueueUndDieVerschiebungIstEinBefund)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Aufenthalt"); // set up after the entry was made for Buero at 0
+    cupsd.QueueAnlegen("Buero");
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v, "0=0=2\r\n[DruckerNamen]\r\n0=Buero\r\n");
+    const auto lauf = Befehl({PRUEFEN_PROGRAMM, "testdruck", "--verzeichnis", v.Pfad()});
+    EXPECT_EQ(lauf.Code, 1) << lauf.Ausgabe;
+    EXPECT_NE(lauf.Ausgabe.find("Nr. 1: 0=2 -> Buero (jetzt Index 1), 2 Exemplare"),
+              std::string::npos)
+        << lauf.Ausgabe;
+    EXPECT_NE(lauf.Ausgabe.find("Drucker \"Buero\" steht jetzt an Druckerindex 1 statt 0"),
+              std::string::npos)
+        << lauf.Ausgabe;
+    ASSERT_TRUE(cupsd.WarteAufErledigt(1));
+    const auto auftraege = cupsd.Auftraege();
+    ASSERT_EQ(auftraege.size(), 1u);
+    EXPECT_EQ(auftraege[0].Drucker, "Buero");
+    EXPECT_EQ(auftraege[0].Kopien, 2);
+    EXPECT_EQ(GrosseWoerter(cupsd.Ausgabe("Buero"), 8), std::vector<std::string>{"Buero"});
 }

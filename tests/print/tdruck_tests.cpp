@@ -243,6 +243,57 @@ TEST_F(DruckenTest, EinVerweigerterAuftragHaeltDieSpaeterenNichtAuf)
     EXPECT_FALSE(seite.Bild.isNull());
 }
 
+// Names recorded beside the entries while the printers were A, B, C.
+TEST_F(DruckenTest, GemerkteNamenFindenIhrenDruckerWoImmerErSteht)
+{
+    system.Namen = {"Drucker 0", "Drucker A", "Drucker B", "Drucker C"}; // one set up in front
+    const std::vector<std::string> eintraege = {"0=1", "1=2", "2=1", "0=1", "7=1"};
+    const std::vector<std::string> namen = {"Drucker A", "Drucker B", "", "Drucker X", "Drucker Y"};
+    const std::string verschobenA = "Drucker \"Drucker A\" steht jetzt an Druckerindex 1 statt 0 - "
+                                    "Druckvorgang Nr. 1 geht an \"Drucker A\"";
+    const std::string verschobenB = "Drucker \"Drucker B\" steht jetzt an Druckerindex 2 statt 1 - "
+                                    "Druckvorgang Nr. 2 geht an \"Drucker B\"";
+    const std::string fehltX = "Drucker \"Drucker X\" gibt es nicht mehr - Druckvorgang Nr. 4 "
+                               "geht an Druckerindex 0 \"Drucker 0\"";
+    const std::string fehltY = "Drucker \"Drucker Y\" gibt es nicht mehr - Druckerindex 7 "
+                               "ung\xFCltig - Druckvorgang Nr. 5 abgebrochen";
+    seite.Drucken(eintraege, namen, system, melder);
+    // Named ones by name, the one without a name and the ones whose queue went at the index.
+    EXPECT_EQ(Indizes(), (std::vector<int>{1, 2, 2, 0}));
+    EXPECT_EQ(system.Auftraege[1].Kopien, 2);
+    EXPECT_EQ(melder.Meldungen,
+              (std::vector<std::string>{verschobenA, verschobenB, fehltX, fehltY}));
+
+    // The same system again: a move is said once, a queue gone every time.
+    melder.Meldungen.clear();
+    seite.Drucken(eintraege, namen, system, melder);
+    EXPECT_EQ(melder.Meldungen, (std::vector<std::string>{fehltX, fehltY}));
+    // Another move of the same queue is news again; so is every move in a new run.
+    melder.Meldungen.clear();
+    system.Namen.insert(system.Namen.begin(), "Drucker 00");
+    seite.Drucken({"0=1"}, {"Drucker A"}, system, melder);
+    EXPECT_EQ(melder.Meldungen.size(), 1u);
+    TDrucksystemAufzeichnung neuerLauf;
+    neuerLauf.Namen = system.Namen;
+    seite.Drucken({"0=1"}, {"Drucker A"}, neuerLauf, melder);
+    EXPECT_EQ(melder.Meldungen.size(), 2u);
+}
+
+TEST_F(DruckenTest, OhneJedenDruckerEineMeldungStattUngueltigerIndizes)
+{
+    system.Namen.clear();
+    seite.Drucken({"0=1", "1=2"}, {"Drucker A"}, system, melder);
+    seite.Drucken({"0=1"}, system, melder);
+    EXPECT_TRUE(system.Auftraege.empty());
+    EXPECT_EQ(melder.Meldungen,
+              (std::vector<std::string>{
+                  "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
+                  "eingerichtet - 2 Druckvorg\xE4nge abgebrochen",
+                  "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
+                  "eingerichtet - 1 Druckvorgang abgebrochen"}));
+    EXPECT_FALSE(seite.Bild.isNull());
+}
+
 TEST(Drucken, UnmoeglicheBildaufloesungWirdGemeldetDerDruckBleibt)
 {
     TDrucksystemAufzeichnung system;

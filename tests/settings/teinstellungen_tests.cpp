@@ -315,3 +315,26 @@ TEST(TEinstellungen, AStoreReadOnlyInPartNeverWritesTheFile)
     einzeln.Speichern();
     EXPECT_NE(dir.Lesen("Einstellungen.ini").find("NichtWendborgZoom=3"), std::string::npos);
 }
+
+TEST(TEinstellungen, QueueNamesBesideThePrintersRoundTrip)
+{
+    // Names stand under the entries' keys; an entry without one, and names behind the end of
+    // the list, stay nameless.
+    Geladen g("[Drucker]\r\n0=1=1\r\n1=0=2\r\n2=0=1\r\n[DruckerNamen]\r\n0=Halle\r\n2=Buero\r\n"
+              "3=Alt\r\n");
+    EXPECT_EQ(g.e->DruckerNamen, (std::vector<std::string>{"Halle", "", "Buero"}));
+    g.e->DruckerNamen[1] = "Buero";
+    g.e->Speichern();
+    const std::string datei = g.dir.Lesen("Einstellungen.ini");
+    EXPECT_EQ(datei.substr(datei.find("[Drucker]")),
+              "[Drucker]\r\n0=1=1\r\n1=0=2\r\n2=0=1\r\n"
+              "[DruckerNamen]\r\n0=Halle\r\n1=Buero\r\n2=Buero\r\n");
+    EXPECT_EQ(TEinstellungen().DruckerNamen, g.e->DruckerNamen);
+
+    // A list without names leaves no section behind, and a file without one reads nameless.
+    g.e->Drucker = {"0=1"};
+    g.e->DruckerNamen.clear();
+    g.e->Speichern();
+    EXPECT_EQ(g.dir.Lesen("Einstellungen.ini").find("[DruckerNamen]"), std::string::npos);
+    EXPECT_EQ(TEinstellungen().DruckerNamen, std::vector<std::string>{""});
+}

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString ziel = QString::fromLocal8Bit(argv[1]);
-    const QStringList drucker = {"Buero", "Halle_Laser", "Wache"};
+    const TDruckerQuelle drucker = [] { return QStringList{"Buero", "Halle_Laser", "Wache"}; };
     bool gut = true;
 
     TStumm melder;

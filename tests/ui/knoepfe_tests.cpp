@@ -20,7 +20,7 @@
 
 namespace {
 
-const QStringList ZweiDrucker = {"Buero", "Halle"};
+const TDruckerQuelle ZweiDrucker = [] { return QStringList{"Buero", "Halle"}; };
 
 struct TDialogArt {
     const char* Name;

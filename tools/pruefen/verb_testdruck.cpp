@@ -1,11 +1,11 @@
-// pruefen testdruck: a plain test page on every printer of the settings, with each entry's
-// copy count, listing the entries and the printers they resolve to. A station runs it after
-// changing its printers.
+// pruefen testdruck: a test page on every printer of the settings, with each entry's copy
+// count, naming in large type the printer it came out of and listing the entries and the
+// printers they resolve to. A station runs it after changing its printers.
 
 #include "ausgabe.h"
 #include "common/text.h"
 #include "common/zeit.h"
-#include "print/tdrucksimpel.h"
+#include "print/tdruck.h"
 #include "print/tqtdrucksystem.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
@@ -24,17 +24,45 @@ std::string ZeitText(TDateTime Zeit)
     return text;
 }
 
-// "Nr. 1: 0=2 -> Buero, 2 Exemplare", or why the entry prints nothing.
-std::string EintragText(std::size_t Nummer, const std::string& Eintrag,
-                        const std::vector<std::string>& Namen)
+// The test page: the header, the name of the printer it is printed on in large type, so the
+// sheet tells which queue it came from, then the lines.
+class TTestdruckSeite : public TDruck {
+public:
+    using TDruck::TDruck;
+    std::vector<std::string> Zeilen;
+
+protected:
+    void Zeichnen() override
+    {
+        TDruck::Zeichnen();
+        double y = 32;
+        SetzeSchrift("Arial", 36, true);
+        y += TextAusgeben(DruckerName.empty() ? " " : DruckerName, links, 15, 195, y) + 4;
+        SetzeSchrift("Courier New", 16, false);
+        for (const std::string& zeile : Zeilen)
+            y += TextAusgeben(zeile, links, 15, 195, y);
+    }
+};
+
+// "Nr. 1: 0=2 -> Buero, 2 Exemplare", with the recorded queue where it moved or went, or
+// why the entry prints nothing.
+std::string EintragText(std::size_t Nummer, const std::string& Eintrag, const std::string& Name,
+                        const std::vector<std::string>& Installiert)
 {
     const TDruckerEintrag e = DruckerEintragLesen(Eintrag);
+    const TDruckerZiel ziel = DruckerZielSuchen(e.Index, Name, Installiert);
     std::string text = "Nr. " + std::to_string(Nummer) + ": " + Eintrag + " -> ";
-    if (e.Index < 0 || std::size_t(e.Index) >= Namen.size())
-        return text + "kein Drucker mit Index " + std::to_string(e.Index);
+    const std::string fehlt = ziel.Art == TDruckerZiel::NameFehlt
+                                  ? " (eingetragen ist \"" + Name + "\", den es nicht mehr gibt)"
+                                  : "";
+    if (ziel.Index < 0 || std::size_t(ziel.Index) >= Installiert.size())
+        return text + "kein Drucker mit Index " + std::to_string(e.Index) + fehlt;
     const int kopien = e.Kopien < 1 ? 1 : e.Kopien;
-    return text + Namen[e.Index] + ", " + std::to_string(kopien) +
-           (kopien == 1 ? " Exemplar" : " Exemplare");
+    const std::string verschoben = ziel.Art == TDruckerZiel::Verschoben
+                                       ? " (jetzt Index " + std::to_string(ziel.Index) + ")"
+                                       : "";
+    return text + Installiert[std::size_t(ziel.Index)] + verschoben + ", " +
+           std::to_string(kopien) + (kopien == 1 ? " Exemplar" : " Exemplare") + fehlt;
 }
 
 } // namespace
@@ -50,15 +78,17 @@ int VerbTestdruck(const TAufruf&)
         }
         TQtDrucksystem system;
         const std::vector<std::string> namen = system.Drucker();
-        TDruckSimpel seite(einstellungen.BildDPI);
+        TTestdruckSeite seite(einstellungen.BildDPI);
         seite.SetTitel("Testdruck - FW " + einstellungen.Feuerwehr);
-        seite.Zeilen = {" ", "Testdruck vom " + ZeitText(Jetzt()), " ", "Eingetragene Drucker:"};
+        seite.Zeilen = {"Testdruck vom " + ZeitText(Jetzt()), " ", "Eingetragene Drucker:"};
+        const std::vector<std::string>& gemerkt = einstellungen.DruckerNamen;
         for (std::size_t i = 0; i < einstellungen.Drucker.size(); ++i)
-            seite.Zeilen.push_back(EintragText(i + 1, einstellungen.Drucker[i], namen));
-        for (std::size_t i = 4; i < seite.Zeilen.size(); ++i)
+            seite.Zeilen.push_back(EintragText(i + 1, einstellungen.Drucker[i],
+                                               i < gemerkt.size() ? gemerkt[i] : "", namen));
+        for (std::size_t i = 3; i < seite.Zeilen.size(); ++i)
             Ausgeben(seite.Zeilen[i] + "\n");
         TTerminalMelder melder;
-        seite.Drucken(einstellungen.Drucker, system, melder);
+        seite.Drucken(einstellungen.Drucker, gemerkt, system, melder);
         return melder.Anzahl ? 1 : 0;
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + "\n");

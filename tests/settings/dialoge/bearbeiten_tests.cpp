@@ -4,8 +4,10 @@
 #include "settings/teinstellungen.h"
 #include "settings/teinstellungendialog.h"
 #include "testhilfe.h"
+#include "tprivatercupsd.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +18,7 @@
 
 namespace {
 
-const QStringList ZweiDrucker = {"Buero", "Halle"};
+const TDruckerQuelle ZweiDrucker = [] { return QStringList{"Buero", "Halle"}; };
 const std::string Praefix = "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
 
 // A store in its own program directory, and the report Bearbeiten gives to.
@@ -26,10 +28,11 @@ struct TFlow : ::testing::Test {
     TMelderAufzeichnung Melder;
 
     // Runs Bearbeiten and lets Schritt act in the open dialog; says whether it opened.
-    bool Bearbeite(std::function<void(TEinstellungenDialog&)> Schritt)
+    bool Bearbeite(std::function<void(TEinstellungenDialog&)> Schritt,
+                   const TDruckerQuelle& Drucker = ZweiDrucker)
     {
         TWennOffen<TEinstellungenDialog> wenn(std::move(Schritt));
-        Bearbeiten(Einstellungen, Melder, ZweiDrucker, nullptr);
+        Bearbeiten(Einstellungen, Melder, Drucker, nullptr);
         return wenn.Gelaufen;
     }
     bool DateiDa() const { return std::filesystem::exists(Einstellungen.IniDatei); }
@@ -103,7 +106,7 @@ TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
                        "StopBits=1\nHWFlowOptions=0\nSWFlowOptions=0\nComNumber=1\n"
                        "[Ausgang]\nBaud=9600\nAbfrageBaud=0\nDataBits=8\nParity=0\n"
                        "StopBits=1\nHWFlowOptions=0\nSWFlowOptions=0\nComNumber=3\n"
-                       "[Drucker]\n0=0=1\n");
+                       "[Drucker]\n0=0=1\n[DruckerNamen]\n0=Buero\n");
     EXPECT_TRUE(Melder.Meldungen.empty());
 }
 
@@ -158,6 +161,79 @@ TEST_F(TFlow, CorruptListWhileUnlockedIsClearedAndSavedBeforeTheDialog)
     EXPECT_TRUE(Einstellungen.Drucker.empty());
     EXPECT_NE(Datei().find("Feuerwehr=Wendborg\n"), std::string::npos);
     EXPECT_TRUE(Datei().ends_with("[Drucker]\n") || Datei().find("[Drucker]") == std::string::npos);
+}
+
+// Entries with their queue recorded survive a corrupt list at the place where their queue
+// stands now; entries without a name, and the one whose queue is gone, go as before.
+TEST_F(TFlow, CorruptListWhileUnlockedKeepsTheEntriesWhoseQueueStillExists)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=1", "1=2", "2=1", "0=3", "1=1"};
+    Einstellungen.DruckerNamen = {"Halle", "Buero", "", "Kueche", ""};
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        EXPECT_EQ(D.DruckerListBox->count(), 2);
+        EXPECT_EQ(D.DruckerListBox->item(0)->text(), "Halle (1 Ausdruck)");
+        D.reject();
+    }));
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{
+                  Praefix + "Drucker Nr. 3 (Druckerindex 2) existiert nicht im System.\r\n"
+                            "Drucker-Einstellungen wurden gel\xF6scht bis auf die Drucker, deren "
+                            "Warteschlange noch besteht: Halle, Buero"});
+    EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"1=1", "0=2"}));
+    EXPECT_EQ(Einstellungen.DruckerNamen, (std::vector<std::string>{"Halle", "Buero"}));
+    EXPECT_TRUE(Datei().ends_with("[Drucker]\n0=1=1\n1=0=2\n[DruckerNamen]\n0=Halle\n1=Buero\n"))
+        << Datei();
+}
+
+// CUPS down when the dialog opens: no printer to check against, so nothing is cleared, and
+// OK writes the list back as it was.
+TEST_F(TFlow, WithoutAnyPrinterTheListIsReportedAndKept)
+{
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=1", "1=2"};
+    Einstellungen.DruckerNamen = {"Buero"};
+    ASSERT_TRUE(Bearbeite(
+        [](TEinstellungenDialog& D) {
+            EXPECT_EQ(D.DruckerListBox->count(), 0);
+            QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+        },
+        [] { return QStringList(); }));
+    EXPECT_EQ(Melder.Meldungen,
+              std::vector<std::string>{"Keine Drucker gefunden: CUPS nicht erreichbar oder keine "
+                                       "Warteschlange eingerichtet - die Druckerliste bleibt, "
+                                       "wie sie ist"});
+    EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"0=1", "1=2"}));
+    EXPECT_TRUE(Datei().ends_with("[Drucker]\n0=0=1\n1=1=2\n[DruckerNamen]\n0=Buero\n")) << Datei();
+}
+
+// The add dialog asks CUPS when it opens: a queue set up while the program runs is offered,
+// and as it sorts in front, the entry already there moves along with its queue.
+TEST_F(TFlow, AddDialogListsAQueueSetUpAfterTheProgramStarted)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Buero");
+    Einstellungen.Gesperrt = false;
+    Einstellungen.Drucker = {"0=2"};
+    ASSERT_TRUE(Bearbeite(
+        [&cupsd](TEinstellungenDialog& D) {
+            cupsd.QueueAnlegen("Aufenthalt");
+            TWennOffen<TDruckerHinzufDialog> hinzu([](TDruckerHinzufDialog& H) {
+                EXPECT_EQ(H.DruckerComboBox->count(), 2);
+                EXPECT_EQ(H.DruckerComboBox->itemText(0), "Aufenthalt");
+                QTest::keyClick(&H, Qt::Key_Return);
+            });
+            QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+            EXPECT_TRUE(hinzu.Gelaufen);
+            EXPECT_EQ(D.DruckerListBox->item(0)->text(), "Buero (2 Ausdrucke)");
+            EXPECT_EQ(D.DruckerListBox->item(1)->text(), "Aufenthalt (1 Ausdruck)");
+            QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+        },
+        InstallierteDrucker));
+    EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"1=2", "0=1"}));
+    EXPECT_EQ(Einstellungen.DruckerNamen, (std::vector<std::string>{"Buero", "Aufenthalt"}));
 }
 
 TEST_F(TFlow, IndexThatIsNoNumberLeavesBeforeTheDialog)

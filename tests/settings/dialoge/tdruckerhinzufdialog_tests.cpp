@@ -7,7 +7,7 @@
 #include <QTest>
 
 namespace {
-const QStringList DreiDrucker = {"Buero", "Halle", "Wache"};
+const TDruckerQuelle DreiDrucker = [] { return QStringList{"Buero", "Halle", "Wache"}; };
 
 // Runs the dialog modally, lets Schritt act in it, and returns the result.
 int Ausfuehren(TDruckerHinzufDialog& Dialog, std::function<void(TDruckerHinzufDialog&)> Schritt)

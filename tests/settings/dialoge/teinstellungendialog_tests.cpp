@@ -10,7 +10,7 @@
 #include <QTest>
 
 namespace {
-const QStringList ZweiDrucker = {"Buero", "Halle"};
+const TDruckerQuelle ZweiDrucker = [] { return QStringList{"Buero", "Halle"}; };
 
 QStringList Zeilen(const QListWidget& Liste)
 {
@@ -58,6 +58,24 @@ TEST(TEinstellungenDialog, CorruptListIsRefusedAndLeavesTheWorkingCopy)
         EXPECT_EQ(E.Message(), "'a' ist kein g\xFCltiger Integerwert");
     }
     EXPECT_EQ(dialog.Drucker(), std::vector<std::string>{"1=1"});
+}
+
+// A recorded queue name counts, not the index: the entry moves to its queue, copy text as it
+// stood; a name that no queue has makes the list corrupt even where its index exists.
+TEST(TEinstellungenDialog, NamedEntriesAreFoundByTheirQueue)
+{
+    TEinstellungenDialog dialog(ZweiDrucker, nullptr);
+    dialog.SetzeDrucker({"1=007", "x=1", "1=1"}, {"Buero", "Halle"});
+    EXPECT_EQ(dialog.Drucker(), (std::vector<std::string>{"0=007", "1=1", "1=1"}));
+    EXPECT_EQ(dialog.DruckerNamen(), (std::vector<std::string>{"Buero", "Halle", "Halle"}));
+    try {
+        dialog.SetzeDrucker({"0=1", "1=1"}, {"", "Kueche"});
+        FAIL() << "no EDruckerKorrupt";
+    } catch (const EDruckerKorrupt& E) {
+        EXPECT_EQ(E.Message(),
+                  "Drucker Nr. 2 (Warteschlange \"Kueche\") existiert nicht im System.");
+    }
+    EXPECT_EQ(dialog.Drucker().size(), 3u);
 }
 
 TEST(TEinstellungenDialog, StepButtonsKeepTheirFloors)
