@@ -3,6 +3,7 @@
 #include "common/melder.h"
 #include "teinstellungen.h"
 #include "teinstellungendialog.h"
+#include "verzeichnisanzeige.h"
 
 #include <memory>
 
@@ -62,6 +63,8 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const QStringLis
     dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
     dialog->SetzeGoogleMap(Einstellungen.GoogleMap);
+    VerzeichnisZeigen(*dialog,
+                      Einstellungen.IniDatei.substr(0, Einstellungen.IniDatei.rfind('/') + 1));
     if (Einstellungen.Gesperrt)
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);
