@@ -1,11 +1,14 @@
 // melvorad: the alarm receiver of the station.
 
+#include "common/benutzerverzeichnis.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
 #include "common/tsperrdatei.h"
 #include "print/tqtdrucksystem.h"
+#include "startpruefung.h"
 #include "tapplication.h"
 #include "tmainform.h"
+#include "twachhund.h"
 #include "ui/deutsch.h"
 
 #include <cstdio>
@@ -45,6 +48,9 @@ bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
 int main(int argc, char** argv)
 {
     const std::string verzeichnis = ProgrammVerzeichnis();
+    // A packaged program's directory is made first, so that the lock can be taken in it.
+    for (const std::string& fehler : BenutzerVerzeichnisEinrichten())
+        std::fprintf(stderr, "%s\n", fehler.c_str());
     TSperrdatei sperre(verzeichnis + SperrDateiName);
     if (!AlleinImVerzeichnis(sperre, verzeichnis))
         return LaeuftBereits;
@@ -55,5 +61,7 @@ int main(int argc, char** argv)
     TMainForm fenster(drucksystem);
     fenster.show();
     fenster.FormCreate(argc, argv);
+    StartPruefungMelden(fenster.Einstellungen.get(), fenster);
+    TWachhund wachhund;
     return app.exec();
 }

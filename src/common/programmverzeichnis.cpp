@@ -2,19 +2,65 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MitSchraegstrich(std::string Verzeichnis)
+{
+    if (Verzeichnis.empty() || Verzeichnis.back() != '/')
+        Verzeichnis += '/';
+    return Verzeichnis;
+}
+
+std::string Umgebung(const char* Name)
+{
+    const char* wert = std::getenv(Name);
+    return wert ? wert : "";
+}
+
+} // namespace
+
+bool PaketOrdner(const std::filesystem::path& Ordner)
+{
+    return Ordner.filename() == "bin" && Ordner.parent_path().filename() == "usr";
+}
+
+std::string BenutzerVerzeichnis()
+{
+    std::string daten = Umgebung("XDG_DATA_HOME");
+    if (daten.empty() || daten[0] != '/') {
+        std::string heim = Umgebung("HOME");
+        if (heim.empty())
+            if (const passwd* benutzer = ::getpwuid(::getuid()); benutzer && benutzer->pw_dir)
+                heim = benutzer->pw_dir;
+        daten = MitSchraegstrich(heim) + ".local/share";
+    }
+    return MitSchraegstrich(daten) + "melvorad/";
+}
+
+std::string ProgrammVerzeichnisZu(const std::filesystem::path& Programm)
+{
+    if (const std::string env = Umgebung("MELVORAD_DIR"); !env.empty())
+        return MitSchraegstrich(env);
+    const fs::path ordner = Programm.parent_path();
+    if (PaketOrdner(ordner))
+        return BenutzerVerzeichnis();
+    return MitSchraegstrich(ordner.string());
+}
+
+std::filesystem::path LaufendesProgramm()
+{
+    std::error_code fehler;
+    const fs::path programm = fs::read_symlink("/proc/self/exe", fehler);
+    // Without /proc the working directory stands in for the program's own.
+    return fehler ? fs::current_path() / "melvorad" : programm;
+}
 
 std::string ProgrammVerzeichnis()
 {
-    std::string verzeichnis;
-    if (const char* env = std::getenv("MELVORAD_DIR"); env && *env) {
-        verzeichnis = env;
-    } else {
-        std::error_code fehler;
-        const auto programm = std::filesystem::read_symlink("/proc/self/exe", fehler);
-        verzeichnis =
-            fehler ? std::filesystem::current_path().string() : programm.parent_path().string();
-    }
-    if (verzeichnis.empty() || verzeichnis.back() != '/')
-        verzeichnis += '/';
-    return verzeichnis;
+    return ProgrammVerzeichnisZu(LaufendesProgramm());
 }

@@ -3,6 +3,7 @@
 #include "common/melder.h"
 #include "teinstellungen.h"
 #include "teinstellungendialog.h"
+#include "verzeichnisanzeige.h"
 
 #include <QPrinterInfo>
 #include <memory>
@@ -124,6 +125,8 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQu
     dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
     dialog->SetzeGoogleMap(Einstellungen.GoogleMap);
+    VerzeichnisZeigen(*dialog,
+                      Einstellungen.IniDatei.substr(0, Einstellungen.IniDatei.rfind('/') + 1));
     if (NurAnsehen(Einstellungen))
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);

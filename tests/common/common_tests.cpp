@@ -1,3 +1,4 @@
+#include "common/benutzerverzeichnis.h"
 #include "common/fehler.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
@@ -6,6 +7,7 @@
 #include "common/zeit.h"
 #include "testhilfe.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -135,4 +137,68 @@ TEST(Sperrdatei, HeldOnceNamesItsHolderAndGoesWithItsObject)
     TSperrdatei ohneVerzeichnis(dir.Datei("fehlt/x.lock"));
     EXPECT_THROW(ohneVerzeichnis.Nehmen(), EFCreateError);
     EXPECT_EQ(ohneVerzeichnis.Halter(), 0);
+}
+
+// Which directory an executable gets: MELVORAD_DIR first; a packaged one in /usr/bin (or in a
+// usr/bin below another root) the user's own; any other its own directory.
+TEST(ProgrammVerzeichnis, PaketInUsrBinNimmtDasVerzeichnisDesBenutzers)
+{
+    struct TFall {
+        const char* Programm;
+        const char* MelvoradDir; // null: not set
+        const char* XdgDataHome; // null: not set
+        const char* Erwartet;
+    };
+    const TFall faelle[] = {
+        {"/usr/bin/melvorad", nullptr, nullptr, "/home/wache/.local/share/melvorad/"},
+        {"/usr/bin/melvorad", nullptr, "/daten", "/daten/melvorad/"},
+        {"/usr/bin/melvorad", nullptr, "relativ", "/home/wache/.local/share/melvorad/"},
+        {"/usr/bin/melvorad", "/srv/wache", nullptr, "/srv/wache/"},
+        {"/tmp/wurzel/usr/bin/melvorad", nullptr, nullptr, "/home/wache/.local/share/melvorad/"},
+        {"/opt/melvorad/bin/melvorad", nullptr, nullptr, "/opt/melvorad/bin/"},
+        {"/usr/local/bin/melvorad", nullptr, nullptr, "/usr/local/bin/"},
+        {"/srv/usr/melvorad", nullptr, nullptr, "/srv/usr/"},
+    };
+    setenv("HOME", "/home/wache", 1);
+    for (const TFall& f : faelle) {
+        for (const auto& [name, wert] :
+             {std::pair{"MELVORAD_DIR", f.MelvoradDir}, std::pair{"XDG_DATA_HOME", f.XdgDataHome}})
+            wert ? setenv(name, wert, 1) : unsetenv(name);
+        EXPECT_EQ(ProgrammVerzeichnisZu(f.Programm), f.Erwartet) << f.Programm;
+    }
+    unsetenv("MELVORAD_DIR");
+    unsetenv("XDG_DATA_HOME");
+}
+
+// The first start makes the directory and copies the samples; a later one keeps the tables the
+// station edited, and a table the station removed comes back from the samples.
+TEST(ProgrammVerzeichnis, EinrichtenKopiertBeispieleUndBehaeltEigene)
+{
+    TTestVerzeichnis dir;
+    const std::filesystem::path beispiele = dir.Datei("beispiel");
+    std::filesystem::create_directory(beispiele);
+    dir.Schreiben("beispiel/StichwortInfo.txt", "F1;Feuer;LF;11\r\n");
+    dir.Schreiben("beispiel/OrtInfo.txt", "[Neuhof]\r\n");
+    const std::filesystem::path wache = dir.Datei("heim/.local/share/melvorad");
+
+    EXPECT_EQ(VerzeichnisEinrichten(wache, beispiele), std::vector<std::string>{});
+    EXPECT_EQ(DateiLesen((wache / "StichwortInfo.txt").string()), "F1;Feuer;LF;11\r\n");
+    EXPECT_EQ(DateiLesen((wache / "OrtInfo.txt").string()), "[Neuhof]\r\n");
+
+    dir.Schreiben("heim/.local/share/melvorad/StichwortInfo.txt", "eigene\r\n");
+    std::filesystem::remove(wache / "OrtInfo.txt");
+    EXPECT_EQ(VerzeichnisEinrichten(wache, beispiele), std::vector<std::string>{});
+    EXPECT_EQ(DateiLesen((wache / "StichwortInfo.txt").string()), "eigene\r\n");
+    EXPECT_EQ(DateiLesen((wache / "OrtInfo.txt").string()), "[Neuhof]\r\n");
+    EXPECT_FALSE(std::filesystem::exists(wache / "OrtInfo.txt.neu"));
+
+    // Without samples, or where no directory can be made, each failure is one message.
+    std::filesystem::remove(wache / "OrtInfo.txt");
+    const auto ohne = VerzeichnisEinrichten(wache, dir.Datei("fehlt"));
+    ASSERT_EQ(ohne.size(), 1u);
+    EXPECT_NE(ohne[0].find("OrtInfo.txt"), std::string::npos) << ohne[0];
+    dir.Schreiben("datei", "");
+    const auto unmoeglich = VerzeichnisEinrichten(dir.Datei("datei/melvorad"), beispiele);
+    ASSERT_EQ(unmoeglich.size(), 1u);
+    EXPECT_NE(unmoeglich[0].find("lässt sich nicht anlegen"), std::string::npos) << unmoeglich[0];
 }

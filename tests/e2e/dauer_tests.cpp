@@ -79,8 +79,10 @@ std::size_t Zeilen(const TStation& Station)
 {
     std::ifstream datei(Station.Verzeichnis.Datei("FehlerLog.txt"), std::ios::binary);
     std::size_t zeilen = 0;
+    // The start-up check's findings depend on the machine (its locale) and are not counted.
     for (std::string zeile; std::getline(datei, zeile);)
-        ++zeilen;
+        zeilen += zeile.find("Startpr\xFC"
+                             "fung: ") == std::string::npos;
     return zeilen;
 }
 

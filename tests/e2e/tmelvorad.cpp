@@ -52,7 +52,8 @@ std::vector<char*> Zeiger(std::vector<std::string>& Texte)
 
 TMelvorad::TMelvorad(const TStart& Start)
 {
-    std::vector<std::string> argumente = {MELVORAD_PROGRAMM};
+    std::vector<std::string> argumente = {Start.Programm.empty() ? MELVORAD_PROGRAMM
+                                                                 : Start.Programm};
     argumente.insert(argumente.end(), Start.Argumente.begin(), Start.Argumente.end());
     std::vector<std::string> zusatz = {"MELVORAD_DIR=" + Start.Verzeichnis};
     zusatz.insert(zusatz.end(), Start.Umgebung.begin(), Start.Umgebung.end());

@@ -10,6 +10,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::regex LogZeile(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d (.*)$)");
+const std::string StartPruefung = "Startpr\xFC"
+                                  "fung: ";
 
 std::string ComAbschnitt(const char* Name, const std::string& Geraet, int ComNumber)
 {
@@ -118,15 +120,16 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
 }
 
 std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
-                                             std::vector<std::string> Argumente)
+                                             std::vector<std::string> Argumente,
+                                             std::string Programm)
 {
     // Offscreen unless the caller names a display; later entries win.
     Umgebung.insert(Umgebung.begin(), "QT_QPA_PLATFORM=offscreen");
     // Without a private cupsd the program must not find the machine's printers either.
     if (!Cupsd)
         Umgebung.push_back("CUPS_SERVER=" + Verzeichnis.Datei("kein-cups.sock"));
-    auto programm =
-        std::make_unique<TMelvorad>(TMelvorad::TStart{Verzeichnis.Pfad(), Umgebung, Argumente});
+    auto programm = std::make_unique<TMelvorad>(
+        TMelvorad::TStart{Verzeichnis.Pfad(), Umgebung, Argumente, std::move(Programm)});
     if (!programm->WarteAufBereit({m_eingangGeraet, m_ausgangGeraet})) {
         ADD_FAILURE() << "melvorad hat die Leitungen nicht ge\xC3\xB6"
                          "ffnet; Konsole:\n"
@@ -139,7 +142,7 @@ std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
     return programm;
 }
 
-std::vector<std::string> TStation::Meldungen() const
+std::vector<std::string> TStation::LogMeldungen(bool Start) const
 {
     std::vector<std::string> meldungen;
     if (!Vorhanden(Verzeichnis.Datei("FehlerLog.txt")))
@@ -150,9 +153,21 @@ std::vector<std::string> TStation::Meldungen() const
          anfang = ende + 2) {
         const std::string zeile = text.substr(anfang, ende - anfang);
         std::smatch teile;
-        meldungen.push_back(std::regex_match(zeile, teile, LogZeile) ? teile[1].str() : zeile);
+        std::string meldung = std::regex_match(zeile, teile, LogZeile) ? teile[1].str() : zeile;
+        if ((meldung.rfind(StartPruefung, 0) == 0) == Start)
+            meldungen.push_back(std::move(meldung));
     }
     return meldungen;
+}
+
+std::vector<std::string> TStation::Meldungen() const
+{
+    return LogMeldungen(false);
+}
+
+std::vector<std::string> TStation::StartMeldungen() const
+{
+    return LogMeldungen(true);
 }
 
 std::string TStation::DebugLog() const

@@ -70,9 +70,11 @@ public:
     std::string Mangel() const;
 
     // Starts the program with the station's environment and waits until it holds both
-    // lines open; null (with a test failure) when it did not get there.
+    // lines open; null (with a test failure) when it did not get there. Programm names another
+    // build of it (a test's); empty for melvorad itself.
     std::unique_ptr<TMelvorad> Starten(std::vector<std::string> Umgebung = {},
-                                       std::vector<std::string> Argumente = {});
+                                       std::vector<std::string> Argumente = {},
+                                       std::string Programm = {});
 
     TTestVerzeichnis Verzeichnis;
     TPty Eingang;
@@ -81,8 +83,11 @@ public:
     TKartenServer Karte{[this](const std::string& Ziel) { return KarteAntworten(Ziel); }};
 
     // The event log's messages without their time stamps; a line whose time stamp is
-    // malformed keeps it, so that a comparison shows it.
+    // malformed keeps it, so that a comparison shows it. The findings of the start-up check
+    // (which depend on the machine, its locale for one) are left out.
     std::vector<std::string> Meldungen() const;
+    // Those findings alone, in order.
+    std::vector<std::string> StartMeldungen() const;
     std::string DebugLog() const;
     // The map service's request targets, in order.
     std::vector<std::string> KartenZiele() const;
@@ -91,6 +96,7 @@ public:
 
 private:
     void Schreiben(const TStationsOptionen& Optionen);
+    std::vector<std::string> LogMeldungen(bool Start) const;
     TServerAntwort KarteAntworten(const std::string& Ziel) const;
 
     bool m_karteSchweigt = false; // set before the program runs

@@ -39,6 +39,7 @@ autostart="$p/share/melvorad/autostart/melvorad-autostart.desktop"
 pruefe "Autostart Exec" enthaelt "$autostart" "Exec=/opt/melvorad/bin/melvorad"
 dienst="$p/share/melvorad/systemd/melvorad.service"
 for zeile in "ExecStart=/opt/melvorad/bin/melvorad" "Restart=on-failure" "RestartSec=5" \
+    "Type=notify" "WatchdogSec=30" \
     "Environment=MELVORAD_DIR=/opt/melvorad/bin/" "PartOf=graphical-session.target" \
     "After=graphical-session.target" "WantedBy=graphical-session.target"; do
     pruefe "Dienst: $zeile" enthaelt "$dienst" "$zeile"

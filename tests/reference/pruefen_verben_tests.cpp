@@ -12,10 +12,12 @@ namespace {
 
 class PruefenVerben : public ::testing::Test {
 protected:
-    // No printer is installed: libcups finds no server at this socket.
+    // No printer is installed: libcups finds no server at this socket. German month names,
+    // so that the locale is no finding.
     void SetUp() override
     {
         setenv("CUPS_SERVER", (m_verzeichnis.Pfad() + "kein.sock").c_str(), 1);
+        setenv("LANG", "de_DE.UTF-8", 1);
     }
     void TearDown() override { unsetenv("CUPS_SERVER"); }
 
@@ -87,18 +89,19 @@ TEST_F(PruefenVerben, DateienListsEveryFindingWithFileAndLine)
     m_verzeichnis.Schreiben("OrtInfo.txt", Fixture("ort_fehler.txt"));
     m_verzeichnis.Schreiben("Einstellungen.ini",
                             "[QMX]\r\nNichtWendborgZoom=12\r\n[Eingang]\r\nDataBits=9\r\n"
-                            "[Drucker]\r\n0=0=1\r\n1=abc=0\r\n3=0=1\r\n");
+                            "Geraet=/dev/null\r\n[Drucker]\r\n0=0=1\r\n1=abc=0\r\n3=0=1\r\n"
+                            "[Ausgang]\r\nGeraet=/dev/null\r\n");
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
     for (const char* erwartet : {
              "Einstellungen.ini, Zeile 2: Der Wert von NichtWendborgZoom im Abschnitt [QMX] (12) "
              "liegt nicht zwischen 0 und 9: die Karte wird mit der Zoomstufe 1 geholt.\n",
              "Einstellungen.ini, Zeile 4: Der Wert von DataBits im Abschnitt [Eingang] (9)",
-             "Einstellungen.ini, Zeile 6: Der Druckereintrag \"0=1\" nennt den Drucker Nr. 0, es "
+             "Einstellungen.ini, Zeile 7: Der Druckereintrag \"0=1\" nennt den Drucker Nr. 0, es "
              "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n",
-             "Einstellungen.ini, Zeile 7: Der Druckereintrag \"abc=0\" beginnt mit keiner",
-             "Einstellungen.ini, Zeile 7: Der Druckereintrag \"abc=0\" hat keine Kopienzahl",
-             "Einstellungen.ini, Zeile 8: Der Druckereintrag \"3\" folgt auf eine Lücke",
+             "Einstellungen.ini, Zeile 8: Der Druckereintrag \"abc=0\" beginnt mit keiner",
+             "Einstellungen.ini, Zeile 8: Der Druckereintrag \"abc=0\" hat keine Kopienzahl",
+             "Einstellungen.ini, Zeile 9: Der Druckereintrag \"3\" folgt auf eine Lücke",
              "StichwortInfo.txt, Zeile 5: Das Stichwort \"f1\" steht schon in Zeile 1",
              "OrtInfo.txt, Zeile 6: Vor \"[\" oder nach \"]\" stehen Leerzeichen",
              "OrtInfo.txt, Zeile 12: Mehr als fünf Spalten",
@@ -119,11 +122,14 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
     const std::string daten = std::string(MELVORAD_TESTDATEN) + "/../../data/";
     m_verzeichnis.Schreiben("StichwortInfo.txt", DateiLesen(daten + "StichwortInfo.txt"));
     m_verzeichnis.Schreiben("OrtInfo.txt", DateiLesen(daten + "OrtInfo.txt"));
-    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n");
+    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n[Eingang]\r\n"
+                                                 "Geraet=/dev/null\r\n[Ausgang]\r\n"
+                                                 "Geraet=/dev/null\r\n");
+    // Only what the start-up check sees beyond the files: no printer is entered.
     const TLauf lauf = Lauf({"dateien"});
-    EXPECT_EQ(lauf.Status, 0) << lauf.Ausgabe;
-    EXPECT_EQ(lauf.Ausgabe, "Keine Auffälligkeiten.\n");
-    EXPECT_EQ(Lauf({"dateien", "--json"}).Ausgabe, "{\"Befunde\": []}\n");
+    EXPECT_EQ(lauf.Status, 1) << lauf.Ausgabe;
+    EXPECT_EQ(lauf.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite wird "
+                            "nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) gefunden.\n");
 }
 
 TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)

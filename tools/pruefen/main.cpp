@@ -1,6 +1,7 @@
 // melvorad-pruefen: the station administrator's check tool.
 
 #include "ausgabe.h"
+#include "common/programmverzeichnis.h"
 #include "common/text.h"
 #include "pruefen.h"
 
@@ -49,6 +50,7 @@ std::string Hilfe()
                        "Prüft die Einrichtung einer Wache mit dem Code des Programms.\n\n";
     for (const TVerb& verb : Verben)
         text += std::string("  ") + verb.Hilfe + "\n";
+    text += "\nProgrammverzeichnis (ohne --verzeichnis): " + ProgrammVerzeichnis() + "\n";
     return text;
 }
 

@@ -1,6 +1,7 @@
 // pruefen dateien: what in the station's three files will surprise its administrator, each
 // finding with file, line and what the program will make of it.
 
+#include "app/startpruefung.h"
 #include "ausgabe.h"
 #include "common/fehler.h"
 #include "common/text.h"
@@ -344,6 +345,12 @@ std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
     return TEinstellungsPruefung(geladen, ini, InstallierteDrucker()).Pruefen();
 }
 
+bool Vorhanden(const std::string& Pfad)
+{
+    struct stat info {};
+    return ::stat(Pfad.c_str(), &info) == 0;
+}
+
 std::string AlsJson(const std::vector<TBefund>& Befunde)
 {
     std::string liste;
@@ -368,6 +375,11 @@ int VerbDateien(const TAufruf& Aufruf)
     const TEinstellungen einstellungen(verzeichnis, ladefehler);
     for (auto* pruefen : {&StichwortDateiPruefen, &OrtDateiPruefen})
         for (TBefund& b : pruefen(einstellungen))
+            befunde.push_back(std::move(b));
+    // What the program's start-up check reports beyond the files; for settings that are
+    // missing or stop loading the finding above says already that the defaults apply.
+    if (!ladefehler && Vorhanden(einstellungen.IniDatei))
+        for (TBefund& b : UmgebungPruefen(einstellungen))
             befunde.push_back(std::move(b));
     if (Aufruf.Json) {
         Ausgeben(AlsJson(befunde));

@@ -3,6 +3,7 @@
 #include "settings/bearbeiten.h"
 #include "settings/teinstellungen.h"
 #include "settings/teinstellungendialog.h"
+#include "settings/verzeichnisanzeige.h"
 #include "testhilfe.h"
 #include "tprivatercupsd.h"
 
@@ -75,6 +76,20 @@ TEST_F(TFlow, LockedShowsTheValuesAndOnlyCloses)
     EXPECT_EQ(Einstellungen.Drucker, vorher.Drucker);
     EXPECT_FALSE(DateiDa());
     EXPECT_TRUE(Melder.Meldungen.empty());
+}
+
+// Below the design the dialog names the directory of the station's files, on a line of its
+// own that takes nothing from the controls above it.
+TEST_F(TFlow, NamesTheProgramDirectoryBelowTheDesign)
+{
+    ASSERT_TRUE(Bearbeite([this](TEinstellungenDialog& D) {
+        const auto* label = D.findChild<QLabel*>(VerzeichnisLabelName);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromLocal8Bit("Dateien der Wache: " + Dir.Pfad()));
+        EXPECT_EQ(D.size(), QSize(280, 405));
+        EXPECT_GE(label->geometry().top(), D.Label1->geometry().bottom());
+        D.reject();
+    }));
 }
 
 TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)

@@ -1,0 +1,25 @@
+#pragma once
+// What will keep an alarm from working, looked for once at start: a missing input or output
+// device, no printer or a missing one, a missing table, a program directory that takes no
+// files, a locale that does not name the months in German. The program reports each finding
+// in its event log; the check tool lists them with the findings in the files.
+
+#include "reference/referenzpruefung.h"
+
+#include <string>
+#include <vector>
+
+class TEinstellungen;
+class TMelder;
+
+// Devices, whether any printer is entered, the program directory and the locale: what the
+// check of the settings file does not see.
+std::vector<TBefund> UmgebungPruefen(const TEinstellungen& Einstellungen);
+
+// Everything: the above, the entered printers against the installed ones (Installiert, in
+// the system's order), and the two tables.
+std::vector<TBefund> StartPruefen(const TEinstellungen& Einstellungen,
+                                  const std::vector<std::string>& Installiert);
+
+// One report per finding, each beginning with "Startprüfung: "; nothing without settings.
+void StartPruefungMelden(const TEinstellungen* Einstellungen, TMelder& Melder);

@@ -1,0 +1,61 @@
+#include "benutzerverzeichnis.h"
+
+#include "programmverzeichnis.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Tabellen[] = {"StichwortInfo.txt", "OrtInfo.txt"};
+
+// Copied under a temporary name first, so that a full disk leaves no half table that the
+// next start would keep as the station's own.
+void TabelleKopieren(const fs::path& Quelle, const fs::path& Ziel, std::vector<std::string>& Fehler)
+{
+    const fs::path zwischen = Ziel.string() + ".neu";
+    std::error_code fehler;
+    fs::copy_file(Quelle, zwischen, fs::copy_options::overwrite_existing, fehler);
+    if (!fehler)
+        fs::rename(zwischen, Ziel, fehler);
+    if (fehler) {
+        fs::remove(zwischen, fehler);
+        Fehler.push_back("Die Beispieltabelle " + Quelle.string() + " lässt sich nicht nach " +
+                         Ziel.string() + " kopieren: " + fehler.message());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> VerzeichnisEinrichten(const fs::path& Verzeichnis,
+                                               const fs::path& Beispiele)
+{
+    std::vector<std::string> meldungen;
+    std::error_code fehler;
+    fs::create_directories(Verzeichnis, fehler);
+    if (fehler) {
+        meldungen.push_back("Das Programmverzeichnis " + Verzeichnis.string() +
+                            " lässt sich nicht anlegen: " + fehler.message());
+        return meldungen;
+    }
+    for (const char* tabelle : Tabellen) {
+        const fs::path ziel = Verzeichnis / tabelle;
+        if (fs::exists(fs::symlink_status(ziel, fehler)))
+            continue;
+        TabelleKopieren(Beispiele / tabelle, ziel, meldungen);
+    }
+    return meldungen;
+}
+
+std::vector<std::string> BenutzerVerzeichnisEinrichten()
+{
+    if (const char* env = std::getenv("MELVORAD_DIR"); env && *env)
+        return {};
+    const fs::path ordner = LaufendesProgramm().parent_path();
+    if (!PaketOrdner(ordner))
+        return {};
+    return VerzeichnisEinrichten(BenutzerVerzeichnis(),
+                                 ordner.parent_path() / "share" / "melvorad" / "beispiel");
+}

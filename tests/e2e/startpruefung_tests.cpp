@@ -1,0 +1,92 @@
+// The start-up check of the real program: a station where everything is in place reports
+// nothing; one without its output device, with a printer entry that names no installed
+// printer, without its place table and with an English locale reports each of these once in
+// its event log, before it tells systemd it is ready. The check tool's "dateien" names them too.
+
+#include "common/text.h"
+#include "testhilfe.h"
+#include "tnotifysocket.h"
+#include "tstation.h"
+#include "werkzeug.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* FehlendesGeraet = "/nonexistent/melvorad-ausgang";
+
+bool WarteAufBereit(const TNotifySocket& Socket)
+{
+    return WarteBis([&] { return Socket.Anzahl("READY=1") == 1; }, 20s);
+}
+
+TLauf Dateien(const TStation& Station, const char* Sprache)
+{
+    setenv("LANG", Sprache, 1);
+    return Pruefen({"dateien", "--verzeichnis", Station.Verzeichnis.Pfad()});
+}
+
+} // namespace
+
+TEST(Startpruefung, VollstaendigeWacheMeldetNichts)
+{
+    TStation station;
+    VORAUSSETZUNG(station.Mangel());
+    TNotifySocket socket(station.Verzeichnis.Datei("notify"));
+    const auto programm = station.Starten({socket.Umgebung(), "LANG=de_DE.UTF-8", "LC_ALL="});
+    ASSERT_TRUE(programm);
+    ASSERT_TRUE(WarteAufBereit(socket)) << programm->Konsole();
+    EXPECT_EQ(station.StartMeldungen(), std::vector<std::string>{});
+    EXPECT_EQ(station.Meldungen(), std::vector<std::string>{});
+
+    const TLauf lauf = Dateien(station, "de_DE.UTF-8");
+    EXPECT_EQ(lauf.Status, 0) << lauf.Ausgabe;
+    EXPECT_EQ(lauf.Ausgabe, "Keine Auffälligkeiten.\n");
+}
+
+TEST(Startpruefung, JederMangelEinmalImProtokoll)
+{
+    TStation station({.AusgangGeraet = FehlendesGeraet});
+    VORAUSSETZUNG(station.Mangel());
+    std::string ini = station.Verzeichnis.Lesen("Einstellungen.ini");
+    ini.replace(ini.find("1=1=1"), 5, "1=5=1");
+    station.Verzeichnis.Schreiben("Einstellungen.ini", ini);
+    std::filesystem::remove(station.Verzeichnis.Datei("OrtInfo.txt"));
+    TNotifySocket socket(station.Verzeichnis.Datei("notify"));
+    TMelvorad programm({station.Verzeichnis.Pfad(),
+                        {"QT_QPA_PLATFORM=offscreen", socket.Umgebung(), "LANG=C", "LC_ALL="}});
+    ASSERT_TRUE(WarteAufBereit(socket)) << programm.Konsole();
+
+    const std::string geraet = "Einstellungen.ini: Das Ausgabeger\xE4t " +
+                               std::string(FehlendesGeraet) +
+                               " fehlt: der Code des Stichworts wird nicht gesendet.";
+    const std::string sprache = Utf8ZuAnsi(
+        "Spracheinstellung: Die Spracheinstellung (C) nennt den Mai \"May\": das Datum der "
+        "Alarmseite steht so nicht auf Deutsch (LANG=de_DE.UTF-8 setzen).");
+    const std::string start = Utf8ZuAnsi("Startprüfung: ");
+    EXPECT_EQ(station.StartMeldungen(),
+              (std::vector<std::string>{
+                  start + geraet,
+                  start + sprache,
+                  start + Utf8ZuAnsi("Einstellungen.ini: Der eingetragene Drucker \"5=1\" ist "
+                                     "nicht installiert: auf ihm wird nicht gedruckt."),
+                  start + Utf8ZuAnsi("OrtInfo.txt: Die Datei fehlt: die Alarmseite zeigt keine "
+                                     "Hinweise, Anfahrt und Hydranten."),
+              }));
+
+    // The check tool (its output is UTF-8): the same device and locale findings, the printer entry
+    // and the missing table in the words of its file checks.
+    const TLauf lauf = Dateien(station, "C");
+    EXPECT_EQ(lauf.Status, 1);
+    for (const std::string& erwartet :
+         {geraet + "\n", sprache + "\n",
+          Utf8ZuAnsi("Der Druckereintrag \"5=1\" nennt den Drucker Nr. 5"),
+          std::string("OrtInfo.txt: ")})
+        EXPECT_NE(lauf.Ausgabe.find(AnsiZuUtf8(erwartet)), std::string::npos)
+            << AnsiZuUtf8(erwartet) << "\n"
+            << lauf.Ausgabe;
+}
