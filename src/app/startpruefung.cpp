@@ -5,7 +5,6 @@
 #include "common/zahl.h"
 #include "settings/teinstellungen.h"
 
-#include <QLocale>
 #include <QPrinterInfo>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +37,8 @@ void GeraetPruefen(std::vector<TBefund>& Befunde, const TComEinstellung& C,
     if (pfad.empty())
         Befunde.push_back({IniName, 0, Geraet + A(u8" ist nicht eingetragen: ") + Folge + "."});
     else if (!Vorhanden(pfad))
-        Befunde.push_back({IniName, 0, Geraet + " " + pfad + A(u8" fehlt: ") + Folge + "."});
+        Befunde.push_back(
+            {IniName, 0, Geraet + " " + PfadText(pfad) + A(u8" fehlt: ") + Folge + "."});
 }
 
 std::string Verzeichnis(const TEinstellungen& E)
@@ -52,23 +52,10 @@ void VerzeichnisPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E)
     const std::string folge = A(u8": Ereignisprotokoll, Mitschnitt der Eingangsleitung und "
                                 u8"Archiv gehen verloren.");
     if (!Vorhanden(verzeichnis))
-        Befunde.push_back({verzeichnis, 0, A(u8"Das Programmverzeichnis fehlt") + folge});
+        Befunde.push_back({PfadText(verzeichnis), 0, A(u8"Das Programmverzeichnis fehlt") + folge});
     else if (::access(verzeichnis.c_str(), W_OK) != 0)
-        Befunde.push_back(
-            {verzeichnis, 0, A(u8"In das Programmverzeichnis lässt sich nicht schreiben") + folge});
-}
-
-// The date of the alarm page names its month in the locale's language.
-void GebietPruefen(std::vector<TBefund>& Befunde)
-{
-    const QString mai = QLocale::system().monthName(5, QLocale::LongFormat);
-    if (mai == QLatin1String("Mai"))
-        return;
-    Befunde.push_back({"Spracheinstellung", 0,
-                       A(u8"Die Spracheinstellung (") + QStringZuAnsi(QLocale::system().name()) +
-                           A(u8") nennt den Mai ") + Zitat(QStringZuAnsi(mai)) +
-                           A(u8": das Datum der Alarmseite steht so nicht auf Deutsch "
-                             u8"(LANG=de_DE.UTF-8 setzen).")});
+        Befunde.push_back({PfadText(verzeichnis), 0,
+                           A(u8"In das Programmverzeichnis lässt sich nicht schreiben") + folge});
 }
 
 void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
@@ -113,7 +100,6 @@ std::vector<TBefund> UmgebungPruefen(const TEinstellungen& E)
                            A(u8"Kein Drucker eingetragen: die Alarmseite wird nur angezeigt, "
                              u8"nicht gedruckt.")});
     VerzeichnisPruefen(befunde, E);
-    GebietPruefen(befunde);
     return befunde;
 }
 

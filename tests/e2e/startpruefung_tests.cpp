@@ -64,27 +64,23 @@ TEST(Startpruefung, JederMangelEinmalImProtokoll)
     const std::string geraet = "Einstellungen.ini: Das Ausgabeger\xE4t " +
                                std::string(FehlendesGeraet) +
                                " fehlt: der Code des Stichworts wird nicht gesendet.";
-    const std::string sprache = Utf8ZuAnsi(
-        "Spracheinstellung: Die Spracheinstellung (C) nennt den Mai \"May\": das Datum der "
-        "Alarmseite steht so nicht auf Deutsch (LANG=de_DE.UTF-8 setzen).");
     const std::string start = Utf8ZuAnsi("Startprüfung: ");
     EXPECT_EQ(station.StartMeldungen(),
               (std::vector<std::string>{
                   start + geraet,
-                  start + sprache,
                   start + Utf8ZuAnsi("Einstellungen.ini: Der eingetragene Drucker \"5=1\" ist "
                                      "nicht installiert: auf ihm wird nicht gedruckt."),
                   start + Utf8ZuAnsi("OrtInfo.txt: Die Datei fehlt: die Alarmseite zeigt keine "
                                      "Hinweise, Anfahrt und Hydranten."),
               }));
 
-    // The check tool (its output is UTF-8): the same device and locale findings, the printer entry
-    // and the missing table in the words of its file checks.
+    // The check tool (its output is UTF-8): the same device finding, the printer entry and the
+    // missing table in the words of its file checks. A locale that is not German is no
+    // finding: the page names its months in German whatever the locale.
     const TLauf lauf = Dateien(station, "C");
     EXPECT_EQ(lauf.Status, 1);
     for (const std::string& erwartet :
-         {geraet + "\n", sprache + "\n",
-          Utf8ZuAnsi("Der Druckereintrag \"5=1\" nennt den Drucker Nr. 5"),
+         {geraet + "\n", Utf8ZuAnsi("Der Druckereintrag \"5=1\" nennt den Drucker Nr. 5"),
           std::string("OrtInfo.txt: ")})
         EXPECT_NE(lauf.Ausgabe.find(AnsiZuUtf8(erwartet)), std::string::npos)
             << AnsiZuUtf8(erwartet) << "\n"

@@ -83,7 +83,7 @@ mkdir -p "$heim"
 benutzer=(env -u MELVORAD_DIR -u XDG_DATA_HOME HOME="$heim" LANG=de_DE.UTF-8
     QT_QPA_PLATFORM=offscreen CUPS_SERVER="$tmp/kein-cups.sock")
 d="$heim/.local/share/melvorad"
-"${benutzer[@]}" "$w/usr/bin/melvorad-pruefen" --help 2> "$tmp/hilfe.txt"
+"${benutzer[@]}" "$w/usr/bin/melvorad-pruefen" --help > "$tmp/hilfe.txt"
 pruefe "melvorad-pruefen --help nennt das Verzeichnis" \
     grep -qF "Programmverzeichnis (ohne --verzeichnis): $d/" "$tmp/hilfe.txt"
 

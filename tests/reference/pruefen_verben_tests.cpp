@@ -205,7 +205,9 @@ const std::string Orte = "[Neuhof]\r\nBr\xFC"
 // findings name, typed in the program directory, leave tables without findings.
 TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
 {
-    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n");
+    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n"
+                                                 "[Eingang]\r\nGeraet=/dev/null\r\n"
+                                                 "[Ausgang]\r\nGeraet=/dev/null\r\n");
     m_verzeichnis.Schreiben("StichwortInfo.txt", "\xEF\xBB\xBF" +
                                                      AnsiZuUtf8(Stichworte.substr(0, 14)) + "\n" +
                                                      AnsiZuUtf8(Stichworte.substr(16, 20)) + "\n");
@@ -219,8 +221,10 @@ TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
     ASSERT_EQ(befehle.size(), 2u) << lauf.Ausgabe;
     for (const std::string& befehl : befehle)
         EXPECT_EQ(Shell(befehl, m_verzeichnis.Pfad()), 0) << befehl;
-    const TLauf danach = Lauf({"dateien"});
-    EXPECT_EQ(danach.Ausgabe, "Keine Auffälligkeiten.\n");
+    const TLauf danach = Lauf({"dateien"}); // only the station's missing printer is left
+    EXPECT_EQ(danach.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+                              "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
+                              "gefunden.\n");
     EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
     EXPECT_EQ(m_verzeichnis.Lesen("OrtInfo.txt"), Orte);
 }

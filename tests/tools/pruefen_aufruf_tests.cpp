@@ -19,7 +19,9 @@ protected:
     {
         setenv("CUPS_SERVER", (m_basis.Pfad() + "kein.sock").c_str(), 1);
         std::filesystem::create_directory(m_verzeichnis);
-        Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\nGoogleMap=0\r\n");
+        Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\nGoogleMap=0\r\n"
+                                       "[Eingang]\r\nGeraet=/dev/null\r\n"
+                                       "[Ausgang]\r\nGeraet=/dev/null\r\n");
         Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\n");
         Schreiben("OrtInfo.txt", "[Neuhof]\r\nAm Markt;;Zufahrt;;\r\n");
         Schreiben("Depesche.txt", "Wache / Toralarm:12:34*F1*Brand*M\xFC"
@@ -84,9 +86,11 @@ TEST_F(PruefenMitUmlautVerzeichnis, PathsPassThroughByteForByte)
               std::string::npos)
         << fehlt.Fehler;
     EXPECT_EQ(Lauf({"archiv"}).Ausgabe, "Keine Alarme im Archiv " + m_verzeichnis + "Archiv/\n");
+    // Its tables and settings read without a finding; the station has no printer here.
     const TLauf dateien = Lauf({"dateien"});
-    EXPECT_EQ(dateien.Status, 0) << dateien.Ausgabe;
-    EXPECT_EQ(dateien.Ausgabe, "Keine Auffälligkeiten.\n");
+    EXPECT_EQ(dateien.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+                               "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
+                               "gefunden.\n");
 }
 
 // The text of a PDF file as pdftotext reads it; empty when it cannot.
