@@ -169,6 +169,8 @@ void TKartenspeicher::Oeffnen()
     if (code != SQLITE_OK)
         throw TSqlFehler{code, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)};
     sqlite3_busy_timeout(m_db, WarteMs);
+    // A cache may lose its last moments in a power cut; no alarm waits for the disk.
+    Sql(m_db, "PRAGMA synchronous = NORMAL");
     TAnweisung stand(m_db, "PRAGMA user_version");
     stand.Schritt();
     const std::int64_t version = stand.ZahlSpalte(0);
@@ -177,9 +179,8 @@ void TKartenspeicher::Oeffnen()
         return;
     // A file of another tool without our columns fails here and stays as it was.
     Sql(m_db, Schema);
-    // Shared readers while a filling run writes; a cache may lose its last moments in a
-    // power cut.
-    Sql(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // Readers go on while a filling run writes.
+    Sql(m_db, "PRAGMA journal_mode = WAL");
 }
 
 // The damaged file and its journal files go aside under one name, so they stay readable

@@ -12,8 +12,8 @@ namespace {
 // A red disc in a white ring with a dark edge: clear on streets, water and woods alike.
 void MarkeZeichnen(QPainter& Maler, QPointF Punkt)
 {
-    static constexpr double Innen = 11;
-    static constexpr double Ring = 4;
+    static constexpr double Innen = 14;
+    static constexpr double Ring = 5;
     Maler.setPen(QPen(QColor(40, 40, 40), 2));
     Maler.setBrush(Qt::white);
     Maler.drawEllipse(Punkt, Innen + Ring, Innen + Ring);

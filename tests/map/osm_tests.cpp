@@ -78,8 +78,8 @@ TEST_F(OsmTest, SuchtDieAdresseUndSetztDieKachelnZusammen)
     });
     // The marker: red at the point, in a white ring with a dark edge.
     EXPECT_EQ(karte.pixel(480, 320), MarkeRot);
-    EXPECT_EQ(karte.pixel(480 + 13, 320), qRgb(255, 255, 255));
-    EXPECT_TRUE(Dunkel(karte.pixel(480, 320 - 15))) << std::hex << karte.pixel(480, 320 - 15);
+    EXPECT_EQ(karte.pixel(480 + 16, 320), qRgb(255, 255, 255));
+    EXPECT_TRUE(Dunkel(karte.pixel(480, 320 - 19))) << std::hex << karte.pixel(480, 320 - 19);
     // The attribution: dark letters on a light box in the bottom right corner.
     int dunkel = 0;
     for (int v = KartenGroesse.height() - 30; v < KartenGroesse.height(); ++v)

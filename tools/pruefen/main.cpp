@@ -23,6 +23,9 @@ constexpr TVerb Verben[] = {
     {"karte", VerbKarte,
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
+    {"kartenvorrat", VerbKartenvorrat,
+     "kartenvorrat ORT [--umkreis KM] [--stufen A-B]  laedt alle Kacheln um ORT in den "
+     "Kartenspeicher"},
     {"empfangen", VerbEmpfangen,
      "empfangen [--json]         zeigt jedes Telegramm, das auf der Eingangsleitung ankommt "
      "(Ende mit Strg-C)"},
