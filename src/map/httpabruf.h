@@ -33,7 +33,7 @@ struct THttpGrenzen {
     // The User-Agent header; none is sent when empty.
     std::string Kennung;
     // Requests of one batch that may talk to one host at the same time.
-    long MaxVerbindungen = 4;
+    long MaxVerbindungen = 6;
 };
 
 // The body of a 2xx answer. Anything else raises EHttpFehler; Wozu names the request in
