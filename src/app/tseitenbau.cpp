@@ -22,14 +22,19 @@ TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelde
     }
 }
 
-QImage KarteSuchen(const std::string& Adresse, const std::string& Ort,
-                   const TSeitenQuellen& Quellen, TMelder& Melder, const TKartenAbruf& Abruf)
+QImage KarteSuchen(const std::string& Adresse, const TDepesche& D, const TSeitenQuellen& Quellen,
+                   TMelder& Melder, const TKartenAbruf& Abruf)
 {
     TGoogleMap karte(Quellen.Einstellungen, Melder);
     try {
-        if (Ort != HeimatOrt)
+        if (D.Ort != HeimatOrt)
             karte.SetZoomstufe(Quellen.Einstellungen.NichtWendborgZoom);
-        karte.Uebernehmen(Abruf(karte.Dienst(), Adresse, karte.Zoomstufe()));
+        // The OpenStreetMap search takes the station's town where the telegram has none.
+        const std::string anfrage =
+            karte.Dienst().Art == TKartenArt::Osm
+                ? OsmAnfrage(D.Strasse, D.Ort, Quellen.Einstellungen.Feuerwehr)
+                : Adresse;
+        karte.Uebernehmen(Abruf(karte.Dienst(), anfrage, karte.Zoomstufe()));
     } catch (const std::exception& E) {
         Melder.FehlerMelden(E);
     }
@@ -82,8 +87,7 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
     SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
     TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
     if (einstellungen.GoogleMap)
-        auswertung.Karte =
-            KarteSuchen(auswertung.Adresse, seite->Daten->Fakten->Ort, Quellen, Melder, Abruf);
+        auswertung.Karte = KarteSuchen(auswertung.Adresse, D, Quellen, Melder, Abruf);
     return seite;
 }
 

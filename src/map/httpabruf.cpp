@@ -28,9 +28,12 @@ struct TTransfer {
     bool ZuGross = false;
     // The transfer's open sockets (more than one while IPv6 and IPv4 are both tried).
     std::vector<curl_socket_t> Sockel;
+    bool Fertig = false; // ended by itself, with Code
+    CURLcode Code = CURLE_OK;
+    char FehlerPuffer[CURL_ERROR_SIZE] = {};
 };
 
-// How a transfer ended.
+// How the loop over a batch of transfers ended.
 enum class TEnde { Fertig, Abgebrochen, Frist };
 
 using TCurl = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -88,10 +91,13 @@ int SockelSchliessen(void* Nutzer, curl_socket_t Sockel)
     return close(Sockel);
 }
 
-void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* FehlerPuffer)
+void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer)
 {
     curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
-    curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(Curl, CURLOPT_PRIVATE, &Transfer);
+    curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, Transfer.Grenzen->Protokolle.c_str());
+    if (!Transfer.Grenzen->Kennung.empty())
+        curl_easy_setopt(Curl, CURLOPT_USERAGENT, Transfer.Grenzen->Kennung.c_str());
     curl_easy_setopt(Curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT_MS, Transfer.Grenzen->ZeitMs);
@@ -100,7 +106,7 @@ void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* F
     curl_easy_setopt(Curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(Curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(Transfer.Grenzen->MaxBytes));
-    curl_easy_setopt(Curl, CURLOPT_ERRORBUFFER, FehlerPuffer);
+    curl_easy_setopt(Curl, CURLOPT_ERRORBUFFER, Transfer.FehlerPuffer);
     curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, KoerperSchreiben);
     curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Transfer);
     curl_easy_setopt(Curl, CURLOPT_HEADERFUNCTION, KopfzeileLesen);
@@ -111,20 +117,26 @@ void Einrichten(CURL* Curl, const std::string& Url, TTransfer& Transfer, char* F
     curl_easy_setopt(Curl, CURLOPT_CLOSESOCKETDATA, &Transfer);
 }
 
-// Runs the transfer until it ends by itself, the abort flag is set or the time limit of the
-// whole request has passed. libcurl's own checks of a stalled transfer come about once a
-// second; this loop wakes when the limit is due.
-TEnde Ausfuehren(CURLM* Multi, const THttpGrenzen& Grenzen, CURLcode& Code)
+// Runs the transfers until each has ended by itself, the abort flag is set or the time limit
+// of the batch has passed; each one that ended by itself gets its code. libcurl's own checks
+// of a stalled transfer come about once a second; this loop wakes when the limit is due.
+TEnde Ausfuehren(CURLM* Multi, const THttpGrenzen& Grenzen)
 {
     const auto frist = TUhr::now() + milliseconds(Grenzen.ZeitMs);
     for (;;) {
         int laufend = 0;
-        if (const CURLMcode m = curl_multi_perform(Multi, &laufend); m != CURLM_OK) {
-            Code = CURLE_FAILED_INIT;
-            return TEnde::Fertig;
+        const CURLMcode m = curl_multi_perform(Multi, &laufend);
+        int offen = 0;
+        while (const CURLMsg* nachricht = curl_multi_info_read(Multi, &offen)) {
+            TTransfer* transfer = nullptr;
+            curl_easy_getinfo(nachricht->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (nachricht->msg == CURLMSG_DONE && transfer) {
+                transfer->Code = nachricht->data.result;
+                transfer->Fertig = true;
+            }
         }
-        if (laufend == 0)
-            break;
+        if (m != CURLM_OK || laufend == 0)
+            return TEnde::Fertig;
         if (Grenzen.Abbruch && Grenzen.Abbruch->load())
             return TEnde::Abgebrochen;
         const auto rest = frist - TUhr::now();
@@ -133,10 +145,6 @@ TEnde Ausfuehren(CURLM* Multi, const THttpGrenzen& Grenzen, CURLcode& Code)
         const auto warten = std::min(std::chrono::ceil<milliseconds>(rest), AbbruchTakt);
         curl_multi_poll(Multi, nullptr, 0, int(warten.count()), nullptr);
     }
-    int offen = 0;
-    const CURLMsg* nachricht = curl_multi_info_read(Multi, &offen);
-    Code = nachricht && nachricht->msg == CURLMSG_DONE ? nachricht->data.result : CURLE_FAILED_INIT;
-    return TEnde::Fertig;
 }
 
 std::string Ms(long ZeitMs)
@@ -224,34 +232,68 @@ std::string Grund(CURLcode Code, const TTransfer& Transfer, const char* FehlerPu
 
 std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const std::string& Wozu)
 {
+    THttpErgebnis ergebnis = std::move(HttpHolenAlle({Url}, Grenzen, Wozu).front());
+    if (ergebnis.Fehler)
+        std::rethrow_exception(ergebnis.Fehler);
+    return std::move(ergebnis.Koerper);
+}
+
+namespace {
+
+// The result of one transfer once the loop is over; the connection is still there.
+THttpErgebnis Ergebnis(CURL* Curl, TTransfer& Transfer, TEnde Ende, const std::string& Wozu)
+{
+    const auto fehler = [&](const std::string& Grund) {
+        return THttpErgebnis{{}, std::make_exception_ptr(EHttpFehler(Wozu + ": " + Grund))};
+    };
+    if (!Transfer.Fertig && Ende == TEnde::Abgebrochen)
+        return fehler("abgebrochen");
+    if (!Transfer.Fertig && Ende == TEnde::Frist)
+        return fehler(FristGrund(Curl, Transfer));
+    if (!Transfer.Fertig)
+        return fehler("HTTP-Client nicht verf\xFC"
+                      "gbar");
+    if (Transfer.Code != CURLE_OK)
+        return fehler(Grund(Transfer.Code, Transfer, Transfer.FehlerPuffer));
+    long status = 0;
+    curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299)
+        return fehler("Antwort " + (Transfer.StatusZeile.empty()
+                                        ? "HTTP-Status " + std::to_string(status)
+                                        : Transfer.StatusZeile));
+    return {std::move(Transfer.Koerper), {}};
+}
+
+} // namespace
+
+std::vector<THttpErgebnis> HttpHolenAlle(const std::vector<std::string>& Urls,
+                                         const THttpGrenzen& Grenzen, const std::string& Wozu)
+{
     CurlVorbereiten();
-    // Before the handles: libcurl writes into both until its cleanup has closed the sockets.
-    TTransfer transfer;
-    transfer.Grenzen = &Grenzen;
-    char fehlerPuffer[CURL_ERROR_SIZE] = {};
-    const TCurl curl(curl_easy_init(), curl_easy_cleanup);
+    // Before the handles: libcurl writes into the transfers until its cleanup has closed the
+    // sockets.
+    std::vector<std::unique_ptr<TTransfer>> transfers;
+    std::vector<TCurl> curls;
     const TMulti multi(curl_multi_init(), curl_multi_cleanup);
-    if (!curl || !multi)
+    if (!multi)
         throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
                                  "gbar");
-    Einrichten(curl.get(), Url, transfer, fehlerPuffer);
-    curl_multi_add_handle(multi.get(), curl.get());
-    CURLcode code = CURLE_OK;
-    const TEnde ende = Ausfuehren(multi.get(), Grenzen, code);
-    // Read while the connection is still there.
-    const std::string fristGrund = ende == TEnde::Frist ? FristGrund(curl.get(), transfer) : "";
-    curl_multi_remove_handle(multi.get(), curl.get());
-    if (ende == TEnde::Abgebrochen)
-        throw EHttpFehler(Wozu + ": abgebrochen");
-    if (ende == TEnde::Frist)
-        throw EHttpFehler(Wozu + ": " + fristGrund);
-    if (code != CURLE_OK)
-        throw EHttpFehler(Wozu + ": " + Grund(code, transfer, fehlerPuffer));
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
-        throw EHttpFehler(Wozu + ": Antwort " +
-                          (transfer.StatusZeile.empty() ? "HTTP-Status " + std::to_string(status)
-                                                        : transfer.StatusZeile));
-    return std::move(transfer.Koerper);
+    curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, Grenzen.MaxVerbindungen);
+    for (const std::string& url : Urls) {
+        transfers.push_back(std::make_unique<TTransfer>());
+        transfers.back()->Grenzen = &Grenzen;
+        curls.emplace_back(curl_easy_init(), curl_easy_cleanup);
+        if (!curls.back())
+            throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
+                                     "gbar");
+        Einrichten(curls.back().get(), url, *transfers.back());
+        curl_multi_add_handle(multi.get(), curls.back().get());
+    }
+    const TEnde ende = Ausfuehren(multi.get(), Grenzen);
+    std::vector<THttpErgebnis> ergebnisse;
+    for (std::size_t i = 0; i < curls.size(); ++i) {
+        ergebnisse.push_back(Ergebnis(curls[i].get(), *transfers[i], ende, Wozu));
+        curl_multi_remove_handle(multi.get(), curls[i].get());
+    }
+    return ergebnisse;
 }

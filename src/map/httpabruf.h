@@ -1,13 +1,16 @@
 #pragma once
-// One plain HTTP GET through libcurl with the limits a map fetch needs: a time limit for the
+// Plain HTTP GETs through libcurl with the limits a map fetch needs: a time limit for the
 // whole request, whatever the server does, a cap on the answer's size, no redirects, and a
-// flag that aborts a running transfer. No reports and no UI: it may run on any thread.
+// flag that aborts a running transfer. Several requests may run side by side in one loop
+// (the tiles of a map). No reports and no UI: it may run on any thread.
 
 #include "common/fehler.h"
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <string>
+#include <vector>
 
 // A request that brought no usable answer: no connection, the time limit, an error status.
 MELVORAD_EXCEPTION(EHttpFehler, Exception);
@@ -24,8 +27,26 @@ struct THttpGrenzen {
     std::size_t MaxBytes = 4 * 1024 * 1024;
     // Set from another thread (or a signal handler) to end a running transfer at once.
     const std::atomic<bool>* Abbruch = nullptr;
+    // The schemes a URL may have, as libcurl lists them: the old map service speaks plain
+    // HTTP only; "http,https" checks https against the system's certificates.
+    std::string Protokolle = "http";
+    // The User-Agent header; none is sent when empty.
+    std::string Kennung;
+    // Requests of one batch that may talk to one host at the same time.
+    long MaxVerbindungen = 6;
 };
 
 // The body of a 2xx answer. Anything else raises EHttpFehler; Wozu names the request in
 // the message ("Kartensuche bei maps.google.com").
 std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const std::string& Wozu);
+
+// What one request of a batch brought: its body, or the EHttpFehler it raised.
+struct THttpErgebnis {
+    std::string Koerper;
+    std::exception_ptr Fehler;
+};
+
+// All requests at once, each within Grenzen.ZeitMs, which is then also the time of the whole
+// batch; the results in the order of the URLs. Wozu names them in the messages.
+std::vector<THttpErgebnis> HttpHolenAlle(const std::vector<std::string>& Urls,
+                                         const THttpGrenzen& Grenzen, const std::string& Wozu);

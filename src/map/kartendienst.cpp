@@ -2,7 +2,22 @@
 
 #include "settings/teinstellungen.h"
 
+#include <chrono>
+
 namespace {
+
+using TUhr = std::chrono::steady_clock;
+
+long MsSeit(TUhr::time_point Start)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(TUhr::now() - Start).count());
+}
+
+bool IstOsm(const std::string& Name)
+{
+    return Name.size() == 3 && (Name[0] | 0x20) == 'o' && (Name[1] | 0x20) == 's' &&
+           (Name[2] | 0x20) == 'm';
+}
 
 bool Unverschluesselt(unsigned char Zeichen)
 {
@@ -30,7 +45,21 @@ TKartenDienst KartenDienst(const TEinstellungen& Einstellungen)
     dienst.BildHost = Einstellungen.KarteBildHost;
     dienst.Grenzen.ZeitMs =
         Einstellungen.ConnectTimeout > 0 ? Einstellungen.ConnectTimeout : StandardZeitMs;
+    if (IstOsm(Einstellungen.Kartendienst))
+        dienst.Art = TKartenArt::Osm;
+    dienst.Osm.Suche = Einstellungen.OsmSuche;
+    dienst.Osm.Kacheln = Einstellungen.OsmKacheln;
+    dienst.Osm.Kontakt = Einstellungen.OsmKontakt;
+    if (Einstellungen.KartenspeicherMB > 0) {
+        dienst.Osm.Speicher = Einstellungen.KartenspeicherDatei;
+        dienst.Osm.SpeicherBytes = std::int64_t(Einstellungen.KartenspeicherMB) * 1024 * 1024;
+    }
     return dienst;
+}
+
+const char* DienstName(TKartenArt Art)
+{
+    return Art == TKartenArt::Osm ? "osm" : "google";
 }
 
 std::string UrlKodieren(std::string_view Text)
@@ -71,13 +100,20 @@ std::string BildUrlSuchen(std::string_view Antwort, const std::string& BildHost)
 
 TKartenAntwort KarteHolen(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe)
 {
+    if (Dienst.Art == TKartenArt::Osm)
+        return OsmKarteHolen(Dienst.Osm, Dienst.Grenzen, Adresse, Zoomstufe);
     TKartenAntwort antwort;
+    auto start = TUhr::now();
     const std::string seite = Holen(Dienst, SuchUrl(Dienst, Adresse, Zoomstufe),
                                     "Kartensuche bei " + Dienst.SuchHost, antwort.Fehler);
+    antwort.Schritte.push_back({"Kartensuche", MsSeit(start), Dienst.SuchHost});
     if (antwort.Fehler)
         return antwort;
     const std::string url = BildUrlSuchen(seite, Dienst.BildHost);
-    if (!url.empty())
-        antwort.Bild = Holen(Dienst, url, "Kartenbild von " + Dienst.BildHost, antwort.Fehler);
+    if (url.empty())
+        return antwort;
+    start = TUhr::now();
+    antwort.Bild = Holen(Dienst, url, "Kartenbild von " + Dienst.BildHost, antwort.Fehler);
+    antwort.Schritte.push_back({"Kartenbild", MsSeit(start), Dienst.BildHost});
     return antwort;
 }

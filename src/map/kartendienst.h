@@ -1,9 +1,12 @@
 #pragma once
-// The network half of a map fetch: the search request, the image URL cut out of its answer
-// and the image request. It reports nothing and touches no window, so a caller may run it
-// on a worker thread and hand the result to TGoogleMap::Uebernehmen on its own thread.
+// The network half of a map fetch: for the old service the search request, the image URL cut
+// out of its answer and the image request; for the OpenStreetMap service the fetch of
+// osmkarte.h. It reports nothing and touches no window, so a caller may run it on a worker
+// thread and hand the result to TGoogleMap::Uebernehmen on its own thread.
 
 #include "httpabruf.h"
+#include "kartenantwort.h"
+#include "osmkarte.h"
 
 #include <exception>
 #include <string>
@@ -11,24 +14,25 @@
 
 class TEinstellungen;
 
-// Where the map service lives and how long a request may wait.
+enum class TKartenArt { Google, Osm };
+
+// Which map service, where it lives and how long a request may wait.
 struct TKartenDienst {
+    TKartenArt Art = TKartenArt::Google;
     std::string SuchHost = "maps.google.com";
     std::string BildHost = "mt.google.com";
+    TOsmDienst Osm;
     THttpGrenzen Grenzen;
 };
 
-// Hosts and time limit from the settings: ConnectTimeout > 0 is the time limit of each
-// request in ms; 0 (or a negative value) means StandardZeitMs.
+// Service, hosts and time limit from the settings: ConnectTimeout > 0 is the time limit of
+// each request in ms; 0 (or a negative value) means StandardZeitMs.
 TKartenDienst KartenDienst(const TEinstellungen& Einstellungen);
+// "google" or "osm", as the check tool names it.
+const char* DienstName(TKartenArt Art);
 
-// What the two requests brought: the image bytes (empty when there is no map) and the
-// failure of a request, if one failed; a failed search means no image request.
-struct TKartenAntwort {
-    std::string Bild;
-    std::exception_ptr Fehler;
-};
-
+// The map of the address from the service the settings chose; for the OpenStreetMap service
+// Adresse is the search query (OsmAnfrage).
 TKartenAntwort KarteHolen(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe);
 
 std::string SuchUrl(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe);

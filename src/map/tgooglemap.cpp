@@ -32,14 +32,19 @@ void TGoogleMap::Abrufen(const std::string& Adresse)
 void TGoogleMap::Uebernehmen(TKartenAntwort Antwort)
 {
     Bitmap.reset();
-    if (Antwort.Fehler) {
+    Antwort.Hinweise.push_back(Antwort.Fehler);
+    for (const std::exception_ptr& fehler : Antwort.Hinweise) {
+        if (!fehler)
+            continue;
         try {
-            std::rethrow_exception(Antwort.Fehler);
+            std::rethrow_exception(fehler);
         } catch (const std::exception& E) {
             m_melder.FehlerMelden(E);
         }
     }
-    if (!Antwort.Bild.empty())
+    if (!Antwort.Karte.isNull())
+        Bitmap = std::make_unique<QImage>(std::move(Antwort.Karte));
+    else if (!Antwort.Bild.empty())
         Bitmap = std::make_unique<QImage>(GifLesen(Antwort.Bild));
 }
 

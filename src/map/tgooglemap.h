@@ -1,7 +1,7 @@
 #pragma once
-// The street map of an incident address, fetched from the map service and held as a
-// bitmap for the dispatch page. One object per dispatch; Abrufen blocks until both
-// requests have finished or failed.
+// The street map of an incident address, fetched from the map service the settings chose
+// and held as a bitmap for the dispatch page. One object per dispatch; Abrufen blocks until
+// the requests have finished or failed.
 
 #include "common/fehler.h"
 #include "kartendienst.h"
@@ -35,7 +35,8 @@ public:
     void Abrufen(const std::string& Adresse);
 
     // The second half of Abrufen, for a caller that ran KarteHolen(Dienst(), ...) on a
-    // worker thread: frees the old map, reports the failure, decodes the image.
+    // worker thread: frees the old map, reports the notes and the failure, decodes the image
+    // (or takes the composed one).
     void Uebernehmen(TKartenAntwort Antwort);
     const TKartenDienst& Dienst() const { return m_dienst; }
     // A flag that ends a running fetch at once, for a program that is being stopped; not

@@ -54,7 +54,7 @@ void ComSpeichern(TProfilDatei& Ini, std::string_view Abschnitt, const TComEinst
     Ini.SchreibeZahl(Abschnitt, "ComNumber", Com.ComNumber);
 }
 
-// An empty host name would leave the map fetch with nowhere to ask.
+// An empty host name (or service, or URL) would leave the map fetch with nowhere to ask.
 std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
                       const std::string& Vorgabe)
 {
@@ -92,6 +92,7 @@ void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
     FehlerLogDatei = Verzeichnis + "FehlerLog.txt";
     IniDatei = Verzeichnis + "Einstellungen.ini";
     ArchivVerzeichnis = Verzeichnis + "Archiv/";
+    KartenspeicherDatei = Verzeichnis + "Kartenspeicher.mbtiles";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
 }
@@ -108,6 +109,11 @@ void TEinstellungen::Laden()
     NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     KarteSuchHost = HostLaden(ini, "KarteSuchHost", KarteSuchHost);
     KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
+    Kartendienst = HostLaden(ini, "Kartendienst", Kartendienst);
+    OsmSuche = HostLaden(ini, "OsmSuche", OsmSuche);
+    OsmKacheln = HostLaden(ini, "OsmKacheln", OsmKacheln);
+    OsmKontakt = ini.LiesText(AbschnittQmx, "OsmKontakt", OsmKontakt);
+    KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
     ComLaden(ini, AbschnittEingang, Eingang);

@@ -89,6 +89,15 @@ public:
     // Host names of the map service, each with an optional ":port"; read, never written.
     std::string KarteSuchHost = "maps.google.com";
     std::string KarteBildHost = "mt.google.com";
+    // The map service, keys of section QMX, read, never written: "google" (the old service
+    // above) or "osm"; for osm the search service, the tile template, the station's contact
+    // the public services ask for, and the cache's bound in MB (0: no cache).
+    std::string Kartendienst = "google";
+    std::string OsmSuche = "https://nominatim.openstreetmap.org/search";
+    std::string OsmKacheln = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+    std::string OsmKontakt;
+    std::int32_t KartenspeicherMB = 500;
+    std::string KartenspeicherDatei; // program directory + "Kartenspeicher.mbtiles"
     // Whether each alarm wakes the screen and brings the window to the front; key
     // "BildschirmWecken" of section QMX, read, never written.
     bool BildschirmWecken = true;

@@ -1,5 +1,5 @@
-// melvorad-pruefen karte against the program kartenserver: the real executables, the
-// settings file naming the local service, and the saved map.
+// melvorad-pruefen karte and kartenvorrat against the program kartenserver: the real
+// executables, the settings file naming the local service, and the saved map.
 
 #include "common/text.h"
 #include "testhilfe.h"
@@ -7,8 +7,10 @@
 #include <QImage>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,9 +61,11 @@ struct TErgebnis {
     std::string Ausgabe; // standard output and standard error, UTF-8
 };
 
-TErgebnis Pruefen(const std::string& Argumente)
+TErgebnis Pruefen(const std::string& Argumente, const std::string& Verb = "karte",
+                  const std::string& Eingabe = "")
 {
-    const std::string befehl = std::string(PRUEFEN) + " karte " + Argumente + " 2>&1";
+    const std::string befehl = "printf '" + Eingabe + "' | " + std::string(PRUEFEN) + " " + Verb +
+                               " " + Argumente + " 2>&1";
     FILE* rohr = popen(befehl.c_str(), "r");
     TErgebnis ergebnis;
     char puffer[512];
@@ -76,6 +80,38 @@ void EinstellungenSchreiben(const TTestVerzeichnis& Verzeichnis, const std::stri
 {
     Verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nConnectTimeout=3000\r\nKarteSuchHost=" +
                                                    Host + "\r\nKarteBildHost=" + Host + "\r\n");
+}
+
+void OsmEinstellungen(const TTestVerzeichnis& Verzeichnis, const std::string& Host,
+                      const std::string& Kacheln = "")
+{
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
+                              Host + "/search\r\nOsmKacheln=" +
+                              (Kacheln.empty() ? "http://" + Host + "/{z}/{x}/{y}.png" : Kacheln) +
+                              "\r\nOsmKontakt=https://feuerwehr-neuhof.example\r\n");
+}
+
+std::int64_t KachelnImSpeicher(const TTestVerzeichnis& Verzeichnis)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(Verzeichnis.Datei("Kartenspeicher.mbtiles").c_str(), &db);
+    sqlite3_stmt* anweisung = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM tiles", -1, &anweisung, nullptr);
+    const std::int64_t anzahl =
+        sqlite3_step(anweisung) == SQLITE_ROW ? sqlite3_column_int64(anweisung, 0) : -1;
+    sqlite3_finalize(anweisung);
+    sqlite3_close(db);
+    return anzahl;
+}
+
+std::size_t Zeilen(const std::string& Text, const std::string& Anfang)
+{
+    std::size_t anzahl = 0;
+    for (std::size_t stelle = 0; (stelle = Text.find(Anfang, stelle)) != std::string::npos;
+         ++stelle)
+        ++anzahl;
+    return anzahl;
 }
 
 } // namespace
@@ -132,5 +168,107 @@ TEST(PruefenKarte, FalscherAufrufIstEinFehler)
         const TErgebnis ergebnis = Pruefen(argumente);
         EXPECT_EQ(ergebnis.Code, 2) << argumente;
         EXPECT_NE(ergebnis.Ausgabe.find("Aufruf: melvorad-pruefen karte"), std::string::npos);
+    }
+}
+
+// The osm service: which service, each step's time, what came from the cache; with the
+// server stopped the same map from the cache.
+TEST(PruefenKarte, OsmDienstUndKartenspeicher)
+{
+    TTestVerzeichnis verzeichnis;
+    const std::string erste = verzeichnis.Datei("erste.png");
+    const std::string zweite = verzeichnis.Datei("zweite.png");
+    {
+        TServerProzess server("osm", verzeichnis.Datei("anfragen.log"));
+        OsmEinstellungen(verzeichnis, server.Host());
+        const TErgebnis ergebnis = Pruefen("'Markt 1, Neuhof' " + erste);
+        EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+        for (const char* zeile :
+             {"Kartendienst: osm (Kacheln von 127.0.0.1:", ", Stufe 16)\nSuche: http://",
+              "/search?q=Markt%201%2C%20Neuhof&format=jsonv2&limit=1&countrycodes=de\n",
+              " ms (beim Dienst)\n",
+              "Kacheln: ", " Kacheln: 0 aus dem Kartenspeicher, 15 geholt, 0 fehlen)",
+              "Zusammensetzen: ", "Karte gespeichert: "})
+            EXPECT_NE(ergebnis.Ausgabe.find(zeile), std::string::npos) << zeile << "\n"
+                                                                       << ergebnis.Ausgabe;
+    }
+    const TErgebnis ergebnis = Pruefen("'Markt 1, Neuhof' " + zweite);
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    EXPECT_NE(ergebnis.Ausgabe.find("Adresssuche: "), std::string::npos);
+    EXPECT_NE(ergebnis.Ausgabe.find(" ms (aus dem Kartenspeicher)\n"), std::string::npos);
+    EXPECT_NE(ergebnis.Ausgabe.find("(15 Kacheln: 15 aus dem Kartenspeicher, 0 geholt, 0 fehlen)"),
+              std::string::npos)
+        << ergebnis.Ausgabe;
+    const QImage a(QString::fromStdString(erste));
+    EXPECT_EQ(a.size(), QSize(960, 640));
+    EXPECT_EQ(a, QImage(QString::fromStdString(zweite)));
+}
+
+TEST(PruefenKartenvorrat, LaedtDasGebietInDenKartenspeicher)
+{
+    TTestVerzeichnis verzeichnis;
+    TServerProzess server("osm", verzeichnis.Datei("anfragen.log"));
+    OsmEinstellungen(verzeichnis, server.Host());
+    const TErgebnis ergebnis = Pruefen("Neuhof --umkreis 1.5 --stufen 13-15", "kartenvorrat");
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    // 3 km across at 52.37 degrees, where a tile is 3.0, 1.5 and 0.75 km wide at levels 13 to
+    // 15: 1 or 2, 2 or 3, 4 or 5 tiles a side.
+    const std::int64_t anzahl = KachelnImSpeicher(verzeichnis);
+    EXPECT_GE(anzahl, 1 + 4 + 16);
+    EXPECT_LE(anzahl, 4 + 9 + 25);
+    const std::string log = verzeichnis.Lesen("anfragen.log");
+    EXPECT_EQ(Zeilen(log, "GET /search?q=Neuhof&format=jsonv2&limit=1&countrycodes=de "), 1u);
+    EXPECT_EQ(Zeilen(log, ".png HTTP/1.1"), std::size_t(anzahl));
+    EXPECT_NE(ergebnis.Ausgabe.find(": " + std::to_string(anzahl) +
+                                    " Kacheln, davon 0 schon im Kartenspeicher\nZu laden: " +
+                                    std::to_string(anzahl) + " Kacheln, etwa 1 MB"),
+              std::string::npos)
+        << ergebnis.Ausgabe;
+    EXPECT_NE(ergebnis.Ausgabe.find("100 % (" + std::to_string(anzahl) + " von "),
+              std::string::npos);
+    EXPECT_NE(ergebnis.Ausgabe.find("Geladen: " + std::to_string(anzahl) +
+                                    " Kacheln, 0 "
+                                    "fehlgeschlagen"),
+              std::string::npos);
+
+    // A second run finds them there; a larger area asks first, and "no" loads nothing.
+    const TErgebnis nochmal = Pruefen("Neuhof --umkreis 1.5 --stufen 13-15", "kartenvorrat");
+    EXPECT_NE(nochmal.Ausgabe.find("davon " + std::to_string(anzahl) +
+                                   " schon im "
+                                   "Kartenspeicher\nZu laden: 0 Kacheln"),
+              std::string::npos)
+        << nochmal.Ausgabe;
+    const TErgebnis gross = Pruefen("Neuhof --umkreis 20 --stufen 17-17", "kartenvorrat", "n\n");
+    EXPECT_EQ(gross.Code, 1);
+    EXPECT_NE(gross.Ausgabe.find("Das sind mehr als 10000 Kacheln. Trotzdem laden? [j/N]"),
+              std::string::npos)
+        << gross.Ausgabe;
+    EXPECT_NE(gross.Ausgabe.find("Abgebrochen, nichts geladen."), std::string::npos);
+    EXPECT_EQ(KachelnImSpeicher(verzeichnis), anzahl);
+}
+
+TEST(PruefenKartenvorrat, VerweigertDenOeffentlichenKachelserver)
+{
+    TTestVerzeichnis verzeichnis;
+    TServerProzess server("osm", verzeichnis.Datei("anfragen.log"));
+    for (const char* vorlage : {"https://tile.openstreetmap.org/{z}/{x}/{y}.png",
+                                "http://a.TILE.openstreetmap.org/{z}/{x}/{y}.png"}) {
+        OsmEinstellungen(verzeichnis, server.Host(), vorlage);
+        const TErgebnis ergebnis = Pruefen("Neuhof", "kartenvorrat");
+        EXPECT_EQ(ergebnis.Code, 2);
+        EXPECT_NE(ergebnis.Ausgabe.find("Der öffentliche Kachelserver tile.openstreetmap.org "
+                                        "verbietet das Herunterladen ganzer Gebiete"),
+                  std::string::npos)
+            << ergebnis.Ausgabe;
+        EXPECT_NE(ergebnis.Ausgabe.find("siehe Handbuch, Abschnitt 15"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(verzeichnis.Datei("anfragen.log")) &&
+                 !verzeichnis.Lesen("anfragen.log").empty());
+    for (const char* argumente : {"", "a b", "Neuhof --umkreis 0", "Neuhof --umkreis x",
+                                  "Neuhof --stufen 17-12", "Neuhof --stufen 12-20"}) {
+        const TErgebnis ergebnis = Pruefen(argumente, "kartenvorrat");
+        EXPECT_EQ(ergebnis.Code, 2) << argumente;
+        EXPECT_NE(ergebnis.Ausgabe.find("Aufruf: melvorad-pruefen kartenvorrat"),
+                  std::string::npos);
     }
 }

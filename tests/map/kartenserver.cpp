@@ -1,6 +1,9 @@
 #include "kartenserver.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -49,7 +52,81 @@ std::string Antworttext(const TServerAntwort& Antwort)
            Antwort.Koerper;
 }
 
+// The value of a header line of the request head; empty when it is missing.
+std::string Kopfwert(const std::string& Kopf, const std::string& Name)
+{
+    const std::string suche = "\r\n" + Name + ": ";
+    const auto anfang = Kopf.find(suche);
+    if (anfang == std::string::npos)
+        return {};
+    const auto wert = anfang + suche.size();
+    return Kopf.substr(wert, Kopf.find("\r\n", wert) - wert);
+}
+
 } // namespace
+
+std::string NominatimListe(double Breite, double Laenge, const std::string& Name)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "[{\"place_id\":1,\"licence\":\"Data \\u00a9 OpenStreetMap contributors\","
+                  "\"lat\":\"%.7f\",\"lon\":\"%.7f\",\"category\":\"building\","
+                  "\"type\":\"house\",\"place_rank\":30,\"display_name\":\"%s\"}]",
+                  Breite, Laenge, Name.c_str());
+    return text;
+}
+
+unsigned KachelFarbe(int Z, int X, int Y)
+{
+    const unsigned rot = 40 + unsigned(X % 5) * 45;
+    const unsigned gruen = 40 + unsigned(Y % 5) * 45;
+    const unsigned blau = 60 + unsigned(Z % 4) * 60;
+    return 0xFF000000u | rot << 16 | gruen << 8 | blau;
+}
+
+std::string KachelPng(int Z, int X, int Y)
+{
+    QImage bild(256, 256, QImage::Format_RGB32);
+    bild.fill(QColor::fromRgb(KachelFarbe(Z, X, Y)));
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return daten.toStdString();
+}
+
+bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y)
+{
+    const auto ende = Ziel.rfind(".png");
+    if (ende == std::string::npos || ende + 4 != Ziel.size())
+        return false;
+    std::size_t stelle = ende;
+    int teile[3];
+    for (int i = 2; i >= 0; --i) {
+        const auto strich = Ziel.rfind('/', stelle - 1);
+        if (strich == std::string::npos || strich + 1 >= stelle)
+            return false;
+        const std::string zahl = Ziel.substr(strich + 1, stelle - strich - 1);
+        if (zahl.find_first_not_of("0123456789") != std::string::npos || zahl.size() > 7)
+            return false;
+        teile[i] = std::stoi(zahl);
+        stelle = strich;
+    }
+    Z = teile[0];
+    X = teile[1];
+    Y = teile[2];
+    return true;
+}
+
+TServerAntwort OsmAntwort(const std::string& Ziel)
+{
+    if (Ziel.starts_with("/search?"))
+        return Inhalt(NominatimListe(TestBreite, TestLaenge), "application/json");
+    int z = 0, x = 0, y = 0;
+    if (KachelZiel(Ziel, z, x, y))
+        return Inhalt(KachelPng(z, x, y), "image/png");
+    return Status(404, "Not Found", "nicht da");
+}
 
 TServerAntwort Inhalt(std::string Koerper, std::string Typ)
 {
@@ -102,7 +179,7 @@ TKartenServer::TKartenServer(TBeantworter Beantworter, std::uint16_t Port, std::
     adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t laenge = sizeof adresse;
     if (m_lauscher < 0 || bind(m_lauscher, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 ||
-        listen(m_lauscher, 16) != 0 ||
+        listen(m_lauscher, 64) != 0 ||
         getsockname(m_lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0 ||
         pipe2(m_wecker, O_CLOEXEC) != 0) {
         throw std::runtime_error("test map server cannot listen");
@@ -142,11 +219,29 @@ void TKartenServer::Laufen()
 {
     while (AufDaten(m_lauscher, -1)) {
         const int verbindung = accept4(m_lauscher, nullptr, nullptr, SOCK_CLOEXEC);
-        if (verbindung >= 0) {
-            Bedienen(verbindung);
-            close(verbindung);
-        }
+        std::erase_if(m_verbindungen, [](auto& Faden) {
+            if (!Faden.second->load())
+                return false;
+            Faden.first.join();
+            return true;
+        });
+        if (verbindung < 0)
+            continue;
+        auto fertig = std::make_shared<std::atomic<bool>>(false);
+        m_verbindungen.emplace_back(std::thread([this, verbindung, fertig] {
+                                        Bedienen(verbindung);
+                                        *fertig = true;
+                                    }),
+                                    fertig);
     }
+    for (auto& faden : m_verbindungen)
+        faden.first.join();
+}
+
+void TKartenServer::Bedienen(int Verbindung)
+{
+    Antworten(Verbindung);
+    close(Verbindung);
 }
 
 // Waits for data on Verbindung; false when the server is being stopped or time is up.
@@ -158,7 +253,7 @@ bool TKartenServer::AufDaten(int Verbindung, int ZeitMs) const
     return !(warten[1].revents & POLLIN);
 }
 
-void TKartenServer::Bedienen(int Verbindung)
+void TKartenServer::Antworten(int Verbindung)
 {
     std::string anfrage;
     char puffer[4096];
@@ -171,7 +266,7 @@ void TKartenServer::Bedienen(int Verbindung)
         anfrage.append(puffer, static_cast<std::size_t>(n));
     }
     const std::string zeile = anfrage.substr(0, anfrage.find("\r\n"));
-    Aufzeichnen(zeile);
+    Aufzeichnen(zeile, Kopfwert(anfrage, "User-Agent"));
     const TServerAntwort antwort = m_beantworter(Zielteil(zeile));
     // A delay ends early when the server is being stopped.
     if (antwort.Verzoegerung.count() > 0) {
@@ -206,10 +301,17 @@ void TKartenServer::Tropfen(int Verbindung, const std::string& Daten,
     }
 }
 
-void TKartenServer::Aufzeichnen(const std::string& Zeile)
+std::vector<std::string> TKartenServer::Kennungen() const
+{
+    std::lock_guard sperre(m_sperre);
+    return m_kennungen;
+}
+
+void TKartenServer::Aufzeichnen(const std::string& Zeile, const std::string& Kennung)
 {
     std::lock_guard sperre(m_sperre);
     m_anfragen.push_back(Zeile);
+    m_kennungen.push_back(Kennung);
     if (!m_logDatei.empty())
         std::ofstream(m_logDatei, std::ios::app) << Zeile << "\n";
     m_neueAnfrage.notify_all();

@@ -1,13 +1,16 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 that stands in for the map service in tests: it answers
-// each request by its target through a function, on a thread of its own, and keeps the
-// request lines it saw (and appends them to a log file when one is named).
+// A small HTTP server on 127.0.0.1 that stands in for the map services in tests: it answers
+// each request by its target through a function, each connection on a thread of its own (so
+// a stalled answer holds up no other), and keeps the request lines and User-Agents it saw
+// (and appends the lines to a log file when one is named).
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,15 +53,18 @@ public:
     // "127.0.0.1:port", as the settings name a host.
     std::string Host() const;
     std::vector<std::string> Anfragen() const;
+    // The User-Agent of each request, in the order of Anfragen; empty when it sent none.
+    std::vector<std::string> Kennungen() const;
     // Waits until the server has taken Anzahl requests in all; false when Frist ran out.
     bool WarteAufAnfragen(std::size_t Anzahl, std::chrono::milliseconds Frist) const;
 
 private:
     void Laufen();
     void Bedienen(int Verbindung);
+    void Antworten(int Verbindung);
     bool AufDaten(int Verbindung, int ZeitMs) const;
     void Tropfen(int Verbindung, const std::string& Daten, std::chrono::milliseconds Abstand);
-    void Aufzeichnen(const std::string& Zeile);
+    void Aufzeichnen(const std::string& Zeile, const std::string& Kennung);
 
     TBeantworter m_beantworter;
     std::string m_logDatei;
@@ -68,6 +74,10 @@ private:
     mutable std::mutex m_sperre;
     mutable std::condition_variable m_neueAnfrage;
     std::vector<std::string> m_anfragen;
+    std::vector<std::string> m_kennungen;
+    // The threads of the connections and whether each is done; only the accepting thread
+    // touches the list, and joins finished ones as it goes.
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_verbindungen;
     std::thread m_faden;
 };
 
@@ -80,3 +90,17 @@ std::string SuchSeite(const std::string& Url);
 // The answers of a map service that works: a search page pointing at BildHost, the GIF
 // for "/mapdata?" targets, 404 for everything else.
 TServerAntwort DienstAntwort(const std::string& Ziel, const std::string& BildHost);
+
+// The OpenStreetMap services. A Nominatim jsonv2 answer with one place:
+std::string NominatimListe(double Breite, double Laenge, const std::string& Name = "Testort");
+// The colour of the test tile Z/X/Y, different for neighbours; and the tile, a 256-pixel PNG
+// of that colour.
+unsigned KachelFarbe(int Z, int X, int Y);
+std::string KachelPng(int Z, int X, int Y);
+// Z/X/Y of a target "/Z/X/Y.png" (after an optional prefix path); false for anything else.
+bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y);
+// Where the test search service puts every address.
+inline constexpr double TestBreite = 52.37;
+inline constexpr double TestLaenge = 9.73;
+// A working search service ("/search?...") and tile server ("/Z/X/Y.png"); 404 otherwise.
+TServerAntwort OsmAntwort(const std::string& Ziel);

@@ -5,7 +5,8 @@
 //   kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] [--verhalten ART]
 //                [--verzoegerung MS]
 //   ART: karte (default), ohne-url, leer, kein-gif, 404, bild-404, schweigen, tropfen (the
-//        search answer one byte every 50 ms)
+//        search answer one byte every 50 ms); osm (a Nominatim search service at "/search"
+//        and a tile server at "/Z/X/Y.png"), osm-unbekannt (the search finds nothing)
 //   MS: every answer comes this many milliseconds after its request
 
 #include "kartenserver.h"
@@ -38,6 +39,10 @@ TServerAntwort Antwort(const TOptionen& Optionen, const std::string& BildHost,
 {
     const bool suche = Ziel.starts_with("/maps?");
     const std::string& art = Optionen.Verhalten;
+    if (art == "osm-unbekannt" && Ziel.starts_with("/search?"))
+        return Inhalt("[]", "application/json");
+    if (art.starts_with("osm"))
+        return OsmAntwort(Ziel);
     if (suche && art == "ohne-url")
         return Inhalt("<html><body>Keine Karte</body></html>");
     if (suche && art == "404")
@@ -85,7 +90,8 @@ int main(int argc, char** argv)
     TOptionen optionen;
     if (!Lesen(argc, argv, optionen)) {
         std::cerr << "Aufruf: kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] "
-                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen|tropfen] "
+                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen|tropfen|osm|"
+                     "osm-unbekannt] "
                      "[--verzoegerung MS]\n";
         return 2;
     }

@@ -24,6 +24,9 @@ constexpr TVerb Verben[] = {
     {"karte", VerbKarte,
      "karte ADRESSE AUSGABE.png [--zoom N]  holt die Karte einer Adresse beim Kartendienst und "
      "speichert sie"},
+    {"kartenvorrat", VerbKartenvorrat,
+     "kartenvorrat ORT [--umkreis KM] [--stufen A-B]  lädt alle Kacheln um ORT in den "
+     "Kartenspeicher"},
     {"empfangen", VerbEmpfangen,
      "empfangen [--json] [--warten]  zeigt jedes Telegramm, das auf der Eingangsleitung "
      "ankommt (Ende mit Strg-C)"},

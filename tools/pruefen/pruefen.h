@@ -18,6 +18,7 @@ struct TAufruf {
 // Each verb returns the exit code: 0 all well, 1 a finding, 2 an error.
 int VerbTelegramm(const TAufruf& Aufruf);
 int VerbKarte(const TAufruf& Aufruf);
+int VerbKartenvorrat(const TAufruf& Aufruf);
 int VerbEmpfangen(const TAufruf& Aufruf);
 int VerbSenden(const TAufruf& Aufruf);
 int VerbSeite(const TAufruf& Aufruf);

@@ -1,14 +1,17 @@
 // pruefen karte: fetches the map of an address from the configured map service, as an
-// evaluation would, and saves it as a PNG file.
+// evaluation would, and saves it as a PNG file; says which service it asked, how long each
+// step took and what came from the cache.
 
 #include "ausgabe.h"
 #include "common/melder.h"
 #include "common/text.h"
 #include "common/zahl.h"
+#include "map/osmsuche.h"
 #include "map/tgooglemap.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
+#include <QGuiApplication>
 #include <optional>
 
 namespace {
@@ -54,6 +57,27 @@ int Speichern(const QImage& Bild, const std::string& Ausgabe)
     return 0;
 }
 
+// Which service, and what is asked of it; nothing secret of the settings' URLs.
+void DienstZeigen(const TGoogleMap& Karte, const std::string& Adresse)
+{
+    const TKartenDienst& dienst = Karte.Dienst();
+    if (dienst.Art == TKartenArt::Google) {
+        Ausgeben("Kartendienst: google (" + dienst.SuchHost + ", " + dienst.BildHost + ")\n");
+        Ausgeben("Suche: " + SuchUrl(dienst, Adresse, Karte.Zoomstufe()) + "\n");
+        return;
+    }
+    Ausgeben("Kartendienst: osm (Kacheln von " + UrlHost(dienst.Osm.Kacheln) + ", Stufe " +
+             std::to_string(OsmStufe(Karte.Zoomstufe())) + ")\n");
+    Ausgeben("Suche: " + UrlZumZeigen(OsmSuchUrl(dienst.Osm.Suche, Adresse)) + "\n");
+}
+
+void SchritteZeigen(const std::vector<TKartenSchritt>& Schritte)
+{
+    for (const TKartenSchritt& schritt : Schritte)
+        Ausgeben(schritt.Name + ": " + std::to_string(schritt.Ms) + " ms" +
+                 (schritt.Zusatz.empty() ? "" : " (" + schritt.Zusatz + ")") + "\n");
+}
+
 } // namespace
 
 int VerbKarte(const TAufruf& Aufruf)
@@ -64,18 +88,23 @@ int VerbKarte(const TAufruf& Aufruf)
         return 2;
     }
     try {
+        const auto gui = GuiStarten(); // the attribution of the osm map is drawn text
         const TEinstellungen einstellungen;
         TTerminalMelder melder;
         TGoogleMap karte(einstellungen, melder);
         if (aufruf->Zoom)
             karte.SetZoomstufe(*aufruf->Zoom);
-        Ausgeben("Suche: " + SuchUrl(karte.Dienst(), aufruf->Adresse, karte.Zoomstufe()) + "\n");
-        karte.Abrufen(aufruf->Adresse);
+        DienstZeigen(karte, aufruf->Adresse);
+        TKartenAntwort antwort = KarteHolen(karte.Dienst(), aufruf->Adresse, karte.Zoomstufe());
+        SchritteZeigen(antwort.Schritte);
+        karte.Uebernehmen(std::move(antwort));
         if (karte.Bitmap)
             return Speichern(*karte.Bitmap, aufruf->Ausgabe);
         if (melder.Anzahl == 0)
-            FehlerAusgeben("Keine Karte: die Antwort des Kartendienstes nennt kein Bild, oder "
-                           "das Bild ist leer.\n");
+            FehlerAusgeben(karte.Dienst().Art == TKartenArt::Osm
+                               ? "Keine Karte: die Adresssuche kennt die Adresse nicht.\n"
+                               : "Keine Karte: die Antwort des Kartendienstes nennt kein Bild, "
+                                 "oder das Bild ist leer.\n");
         return 1;
     } catch (const EBildKorrupt& E) {
         FehlerAusgeben(FehlerText(E) + "\n");

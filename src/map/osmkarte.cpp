@@ -1,0 +1,270 @@
+#include "osmkarte.h"
+
+#include "common/text.h"
+#include "common/version.h"
+#include "kartenspeicher.h"
+#include "osmbild.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace {
+
+using TUhr = std::chrono::steady_clock;
+
+long MsSeit(TUhr::time_point Start)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(TUhr::now() - Start).count());
+}
+
+// A tile of the map: its place, its image and whether it still has to be fetched.
+struct TStueck {
+    TKachelPlatz Platz;
+    QImage Bild;
+    std::string Alt; // the cache's bytes when they are old
+    bool Holen = false;
+};
+
+std::string MeldungVon(const std::exception_ptr& Fehler)
+{
+    try {
+        std::rethrow_exception(Fehler);
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+}
+
+// The cache's tiles; those it lacks, holds old or cannot decode are to be fetched.
+int AusDemSpeicher(std::vector<TStueck>& Stuecke, TKartenspeicher* Speicher)
+{
+    int anzahl = 0;
+    std::vector<TKachel> benutzt;
+    for (TStueck& stueck : Stuecke) {
+        const auto eintrag = Speicher ? Speicher->Kachel(stueck.Platz.Kachel) : std::nullopt;
+        stueck.Holen = !eintrag || eintrag->Alt;
+        if (!eintrag)
+            continue;
+        benutzt.push_back(stueck.Platz.Kachel);
+        if (eintrag->Alt) {
+            stueck.Alt = eintrag->Daten;
+            continue;
+        }
+        try {
+            stueck.Bild = KachelLesen(eintrag->Daten);
+            ++anzahl;
+        } catch (const EKartenAntwort&) {
+            stueck.Holen = true; // bytes the cache mangled are fetched again
+        }
+    }
+    if (Speicher)
+        Speicher->Benutzt(benutzt);
+    return anzahl;
+}
+
+struct TKachelBilanz {
+    int Geholt = 0;
+    int Alt = 0; // old ones from the cache, as the service did not answer
+    int Fehlen = 0;
+    std::exception_ptr ErsterFehler;
+};
+
+// Fetches the tiles still wanted side by side; one URL per tile, even where the date line
+// makes a tile appear twice.
+TKachelBilanz Holen(std::vector<TStueck>& Stuecke, const TOsmDienst& Dienst,
+                    const THttpGrenzen& Grenzen, bool Netz, TKartenspeicher* Speicher)
+{
+    TKachelBilanz bilanz;
+    std::map<TKachel, std::size_t> nummer;
+    std::vector<std::string> urls;
+    for (const TStueck& stueck : Stuecke)
+        if (stueck.Holen && Netz && nummer.emplace(stueck.Platz.Kachel, urls.size()).second)
+            urls.push_back(KachelUrl(Dienst.Kacheln, stueck.Platz.Kachel));
+    const auto ergebnisse =
+        urls.empty() ? std::vector<THttpErgebnis>() : HttpHolenAlle(urls, Grenzen, "Kachel");
+    std::vector<std::pair<TKachel, std::string>> neu;
+    for (TStueck& stueck : Stuecke) {
+        if (!stueck.Holen)
+            continue;
+        const auto it = nummer.find(stueck.Platz.Kachel);
+        std::exception_ptr fehler = it == nummer.end() ? nullptr : ergebnisse[it->second].Fehler;
+        if (it != nummer.end() && !fehler) {
+            const std::string& daten = ergebnisse[it->second].Koerper;
+            try {
+                stueck.Bild = KachelLesen(daten);
+                neu.emplace_back(stueck.Platz.Kachel, daten);
+                ++bilanz.Geholt;
+                continue;
+            } catch (const EKartenAntwort&) {
+                fehler = std::current_exception();
+            }
+        }
+        if (!stueck.Alt.empty()) {
+            try {
+                stueck.Bild = KachelLesen(stueck.Alt);
+                ++bilanz.Alt;
+                continue;
+            } catch (const EKartenAntwort&) {
+            }
+        }
+        ++bilanz.Fehlen;
+        if (!bilanz.ErsterFehler)
+            bilanz.ErsterFehler = fehler;
+    }
+    if (Speicher) {
+        std::sort(neu.begin(), neu.end());
+        neu.erase(std::unique(neu.begin(), neu.end()), neu.end());
+        Speicher->KachelnSpeichern(neu);
+    }
+    return bilanz;
+}
+
+std::exception_ptr FehlendeMelden(const TKachelBilanz& Bilanz, std::size_t Anzahl,
+                                  const std::string& Host)
+{
+    const std::string text = "Kartenkacheln von " + Host + ": " + std::to_string(Bilanz.Fehlen) +
+                             " von " + std::to_string(Anzahl) + " fehlen, grau gezeichnet";
+    if (!Bilanz.ErsterFehler)
+        return std::make_exception_ptr(EKartenspeicher(text + " (nicht im Kartenspeicher)"));
+    const std::string grund = " (" + MeldungVon(Bilanz.ErsterFehler) + ")";
+    try {
+        std::rethrow_exception(Bilanz.ErsterFehler);
+    } catch (const EHttpFehler&) {
+        return std::make_exception_ptr(EHttpFehler(text + grund));
+    } catch (...) {
+        return std::make_exception_ptr(EKartenAntwort(text + grund));
+    }
+}
+
+std::string KachelZusatz(std::size_t Anzahl, int AusSpeicher, const TKachelBilanz& Bilanz)
+{
+    std::string text = std::to_string(Anzahl) + " Kacheln: " + std::to_string(AusSpeicher) +
+                       " aus dem Kartenspeicher, " + std::to_string(Bilanz.Geholt) + " geholt";
+    if (Bilanz.Alt)
+        text += ", " + std::to_string(Bilanz.Alt) + " alte aus dem Kartenspeicher";
+    return text + ", " + std::to_string(Bilanz.Fehlen) + " fehlen";
+}
+
+} // namespace
+
+int OsmStufe(int Zoomstufe)
+{
+    static constexpr int NahStufe = 17;
+    return std::clamp(NahStufe - Zoomstufe, MinStufe, MaxStufe);
+}
+
+std::string OsmKennung(const std::string& Kontakt)
+{
+    const std::string kontakt = Trim(Kontakt);
+    if (kontakt.empty())
+        throw EKartenEinstellung(Utf8ZuAnsi(
+            "Kartendienst osm: OsmKontakt fehlt in Einstellungen.ini ([QMX]). Die öffentlichen "
+            "Kartendienste verlangen eine Kontaktadresse der Wache (Mail- oder Webadresse); "
+            "ohne sie fragt Melvorad nicht an."));
+    for (const char c : kontakt)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            throw EKartenEinstellung(Utf8ZuAnsi(
+                "Kartendienst osm: OsmKontakt darf nur druckbare ASCII-Zeichen enthalten."));
+    return std::string("Melvorad/") + VersionText + " (" + kontakt + ")";
+}
+
+THttpGrenzen OsmGrenzen(const TOsmDienst& Dienst, THttpGrenzen Grenzen)
+{
+    Grenzen.Kennung = OsmKennung(Dienst.Kontakt);
+    Grenzen.Protokolle = "http,https";
+    if (!VorlageGueltig(Dienst.Kacheln))
+        throw EKartenEinstellung("Kartendienst osm: OsmKacheln muss {z}, {x} und {y} enthalten.");
+    return Grenzen;
+}
+
+std::optional<TOrtsPunkt> OsmSuchen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen,
+                                    const std::string& Anfrage, TKartenspeicher* Speicher,
+                                    bool Netz, std::string& Zusatz)
+{
+    const auto gemerkt = Speicher ? Speicher->Suche(Anfrage) : std::nullopt;
+    if (gemerkt && (!gemerkt->Alt || !Netz)) {
+        Zusatz = gemerkt->Alt ? "alt aus dem Kartenspeicher" : "aus dem Kartenspeicher";
+        return gemerkt->Punkt;
+    }
+    if (!Netz) {
+        Zusatz = "nicht im Kartenspeicher, keine Anfrage";
+        return std::nullopt;
+    }
+    try {
+        const std::string antwort = HttpHolen(OsmSuchUrl(Dienst.Suche, Anfrage), Grenzen,
+                                              "Adresssuche bei " + UrlHost(Dienst.Suche));
+        const auto punkt = SuchAntwortLesen(antwort);
+        Zusatz = punkt ? "beim Dienst" : "beim Dienst: nicht gefunden";
+        if (punkt && Speicher)
+            Speicher->SucheSpeichern(Anfrage, *punkt);
+        return punkt;
+    } catch (const std::exception&) {
+        if (!gemerkt)
+            throw;
+        Zusatz = "alt aus dem Kartenspeicher, der Dienst antwortet nicht";
+        return gemerkt->Punkt;
+    }
+}
+
+TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
+                             const std::string& Anfrage, int Zoomstufe)
+{
+    const auto start = TUhr::now();
+    TKartenAntwort antwort;
+    std::unique_ptr<TKartenspeicher> speicher;
+    if (!Dienst.Speicher.empty()) {
+        speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
+                                                     antwort.Hinweise);
+        if (!speicher->Offen())
+            speicher.reset();
+    }
+    // Without a contact no request goes out; the cache still serves.
+    bool netz = true;
+    try {
+        Grenzen = OsmGrenzen(Dienst, Grenzen);
+    } catch (...) {
+        antwort.Hinweise.push_back(std::current_exception());
+        netz = false;
+    }
+
+    std::string zusatz;
+    std::optional<TOrtsPunkt> punkt;
+    try {
+        punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, zusatz);
+    } catch (...) {
+        antwort.Fehler = std::current_exception();
+        antwort.Schritte.push_back({"Adresssuche", MsSeit(start), "fehlgeschlagen"});
+        return antwort;
+    }
+    antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz});
+    if (!punkt)
+        return antwort;
+
+    const auto kachelStart = TUhr::now();
+    const int stufe = OsmStufe(Zoomstufe);
+    QPointF imBild;
+    std::vector<TStueck> stuecke;
+    for (const TKachelPlatz& platz :
+         KachelnUm(WeltPixel(*punkt, stufe), stufe, KartenGroesse, imBild))
+        stuecke.push_back({platz, {}, {}, false});
+    const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get());
+    // The whole fetch within two time limits, each request within one.
+    Grenzen.ZeitMs = std::max(1L, std::min(Grenzen.ZeitMs, 2 * Grenzen.ZeitMs - MsSeit(start)));
+    const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, speicher.get());
+    if (bilanz.Fehlen > 0)
+        antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
+    antwort.Schritte.push_back(
+        {"Kacheln", MsSeit(kachelStart), KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
+
+    const auto bildStart = TUhr::now();
+    std::vector<TKachelBild> bilder;
+    for (const TStueck& stueck : stuecke)
+        bilder.push_back({stueck.Platz.Ort, stueck.Bild});
+    antwort.Karte = KarteZusammensetzen(bilder, imBild);
+    antwort.Schritte.push_back({"Zusammensetzen", MsSeit(bildStart),
+                                "Stufe " + std::to_string(stufe) + ", " +
+                                    std::to_string(KartenGroesse.width()) + " x " +
+                                    std::to_string(KartenGroesse.height()) + " Pixel"});
+    return antwort;
+}
