@@ -124,7 +124,7 @@ void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
     const TSeitenQuellen quellen{einstellungen, m_teile.StichwortInfo.get(), m_teile.OrtInfo.get()};
     const TStichwortElement* stichwort = nullptr;
     // Never a command for a keyword cut off: "B 2" of "B 21" would alarm the wrong way.
-    if (AlarmSeite(D)) {
+    if (AlarmSeite(D, einstellungen)) {
         stichwort = StichwortSuchen(D, quellen, m_melder);
         if (stichwort)
             AusgangSenden(*stichwort);

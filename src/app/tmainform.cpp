@@ -336,6 +336,8 @@ void TMainForm::DepescheDialogMenuClick()
 {
     TDepescheDialog dialog(*this, this);
     dialog.StichwortInfo = StichwortInfo.get();
+    if (Einstellungen)
+        dialog.EigeneEinheit = Einstellungen->EigeneEinheit;
     if (dialog.Ausfuehren())
         Auswertung->Einreihen(std::move(dialog.Depesche));
 }

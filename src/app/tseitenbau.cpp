@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* HeimatOrt = "Wendborg";
 constexpr const char* Unvollstaendig = "--- Telegramm unvollst\xE4ndig empfangen ---";
 
 TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder)
@@ -27,7 +26,7 @@ QImage KarteSuchen(const std::string& Adresse, const TDepesche& D, const TSeiten
 {
     TGoogleMap karte(Quellen.Einstellungen, Melder);
     try {
-        if (D.Ort != HeimatOrt)
+        if (D.Ort != Quellen.Einstellungen.Heimatort)
             karte.SetZoomstufe(Quellen.Einstellungen.NichtWendborgZoom);
         // The OpenStreetMap search takes the station's town where the telegram has none.
         const std::string anfrage =
@@ -43,14 +42,14 @@ QImage KarteSuchen(const std::string& Adresse, const TDepesche& D, const TSeiten
 
 } // namespace
 
-bool IstWache(const TDepesche& D)
+bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return D.Einheit == WacheEinheit;
+    return D.Einheit == Einstellungen.EigeneEinheit;
 }
 
-bool AlarmSeite(const TDepesche& D)
+bool AlarmSeite(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return IstWache(D) && D.StichwortGanz;
+    return IstWache(D, Einstellungen) && D.StichwortGanz;
 }
 
 const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,
@@ -72,7 +71,7 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
                                    const TKartenAbruf& Abruf)
 {
     const TEinstellungen& einstellungen = Quellen.Einstellungen;
-    if (!AlarmSeite(D)) {
+    if (!AlarmSeite(D, einstellungen)) {
         auto seite = std::make_unique<TDruckSimpel>(einstellungen.BildDPI);
         SimpelFuellen(*seite, D, einstellungen);
         if (D.Abgeschnitten) {
@@ -93,5 +92,6 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
 
 std::vector<std::string> SeitenDrucker(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return AlarmSeite(D) ? Einstellungen.Drucker : EineKopieJeDrucker(Einstellungen.Drucker);
+    return AlarmSeite(D, Einstellungen) ? Einstellungen.Drucker
+                                        : EineKopieJeDrucker(Einstellungen.Drucker);
 }

@@ -28,12 +28,12 @@ struct TSeitenQuellen {
 using TKartenAbruf = std::function<TKartenAntwort(const TKartenDienst& Dienst,
                                                   const std::string& Adresse, int Zoomstufe)>;
 
-// The one unit whose dispatches get the alarm page.
-bool IstWache(const TDepesche& D);
+// Whether the dispatch is for the station's own unit (EigeneEinheit, exactly).
+bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen);
 // Whether the dispatch gets the alarm page and its keyword's command: the station's own
 // unit with a keyword that arrived whole. A cut telegram without one gets the call-back
 // page, marked as incomplete, so that the crew calls the control centre back.
-bool AlarmSeite(const TDepesche& D);
+bool AlarmSeite(const TDepesche& D, const TEinstellungen& Einstellungen);
 
 // The keyword row of the dispatch, or none; a failing lookup is reported.
 const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* EigeneEinheit = "Wache / Toralarm";
 constexpr int FeldX = 176;
 constexpr int ZweiteX = 327;
 constexpr int FeldBreite = 145;
@@ -123,7 +122,7 @@ void TDepescheDialog::FelderBauen()
     SrNoRadioBtn->setGeometry(231, 14, 49, 17);
     SrNoRadioBtn->setChecked(true);
     EinheitComboBox = NeueComboBox(this, 38);
-    EinheitComboBox->addItem(EigeneEinheit);
+    EinheitComboBox->addItem(AnsiZuQString(EigeneEinheit));
     NummerEdit = NeuesFeld(this, FeldX, 65);
     NummerEdit->setText("1");
     StichwortComboBox = NeueComboBox(this, 92);
@@ -223,6 +222,10 @@ void TDepescheDialog::ControlsFuellen()
     if (d.Sonderrechte) {
         const QSignalBlocker sperre(SrRadioBtn);
         SrRadioBtn->setChecked(true);
+    }
+    {
+        const QSignalBlocker sperre(EinheitComboBox);
+        EinheitComboBox->setItemText(0, AnsiZuQString(EigeneEinheit));
     }
     if (Depesche->Einheit.empty())
         Depesche->Einheit = EigeneEinheit;

@@ -5,6 +5,7 @@
 
 #include "intake/tdepesche.h"
 #include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
 
 #include <QDialog>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     std::unique_ptr<TDepesche> Depesche;
     // The keyword table, set by the caller before Ausfuehren; may be absent.
     const TStichwortInfo* StichwortInfo = nullptr; // not owned; none when the table is missing
+    // The station's own unit, the one item of the unit box and the unit of a new record; set
+    // by the caller before Ausfuehren.
+    std::string EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit;
 
     // Fills the controls from the record, stamps the alarm time, shows the dialog modally and
     // says whether the operator confirmed.

@@ -79,7 +79,8 @@ void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,
                     "Einheit: " + Depesche.Einheit,
                     " ",
                     "--- R\xFC"
-                    "cksprache Florian Kaltenau 40 ---"};
+                    "cksprache " +
+                        Einstellungen.Rueckspracheruf + " ---"};
 }
 
 std::vector<std::string> EineKopieJeDrucker(const std::vector<std::string>& Drucker)

@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// The one unit whose dispatches get the full alarm page.
-inline constexpr const char* WacheEinheit = "Wache / Toralarm";
-
 // "Einsatzdepesche 4711 - FW Nordstadt".
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen);
 
@@ -29,7 +26,8 @@ void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
                   const TStichwortElement* Stichwort, const TOrtErgebnis& Ort,
                   const TEinstellungen& Einstellungen);
 
-// Title and lines of the call-back page for a dispatch to another unit.
+// Title and lines of the call-back page for a dispatch to another unit; the call-back line
+// names the station's Rueckspracheruf.
 void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,
                    const TEinstellungen& Einstellungen);
 

@@ -62,6 +62,14 @@ std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
     return host.empty() ? Vorgabe : host;
 }
 
+// A station name that is empty names nothing to compare with: the default stays.
+std::string NameLaden(const TProfilDatei& Ini, std::string_view Schluessel,
+                      const std::string& Vorgabe)
+{
+    const std::string name = Ini.LiesText(AbschnittQmx, Schluessel, Vorgabe);
+    return name.empty() ? Vorgabe : name;
+}
+
 } // namespace
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
@@ -116,6 +124,9 @@ void TEinstellungen::Laden()
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
+    EigeneEinheit = NameLaden(ini, "EigeneEinheit", EigeneEinheit);
+    Heimatort = NameLaden(ini, "Heimatort", Heimatort);
+    Rueckspracheruf = NameLaden(ini, "Rueckspracheruf", Rueckspracheruf);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);

@@ -109,6 +109,16 @@ public:
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
     std::int32_t TelegrammPause = 1000;
+    // The station's own names, keys of section QMX, read, never written; an empty value keeps
+    // the default. EigeneEinheit: the unit of the telegram whose dispatches get the alarm page
+    // and the keyword's command; Heimatort: the town whose maps keep the close zoom;
+    // Rueckspracheruf: whom the call-back page for another unit asks to call.
+    static constexpr const char* VorgabeEigeneEinheit = "Wache / Toralarm";
+    static constexpr const char* VorgabeHeimatort = "Wendborg";
+    static constexpr const char* VorgabeRueckspracheruf = "Florian Kaltenau 40";
+    std::string EigeneEinheit = VorgabeEigeneEinheit;
+    std::string Heimatort = VorgabeHeimatort;
+    std::string Rueckspracheruf = VorgabeRueckspracheruf;
 
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();

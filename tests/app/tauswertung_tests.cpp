@@ -119,6 +119,69 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
     EXPECT_EQ(ausgang.Lesen(1, 200), "");
 }
 
+// A station whose own unit is another name: its dispatches get the alarm page and the
+// command, "Wache / Toralarm" then the call-back page like any other unit.
+TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
+{
+    teile.Einstellungen->EigeneEinheit = "LF Nachbarort";
+    const std::string eigene = "LF Nachbarort:08:15*F1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
+    const struct {
+        std::string Text;
+        std::string Befehl;
+        int Kopien;
+    } faelle[] = {
+        {eigene, "@010011\r", 3}, {Voll, "", 1}, {"lf nachbarort" + eigene.substr(13), "", 1}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Text);
+        drucker.Auftraege.clear();
+        auto d = Depesche(fall.Text);
+        TDepesche& roh = *d;
+        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
+        ASSERT_EQ(drucker.Auftraege.size(), 2u);
+        EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
+        const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
+                                     teile.OrtInfo.get()};
+        const bool einfach =
+            dynamic_cast<const TDruckSimpel*>(SeiteBauen(roh, nullptr, quellen, melder).get());
+        EXPECT_EQ(einfach, fall.Kopien == 1);
+    }
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+// The close zoom (the map fetcher's 1) is for the home town only, compared exactly.
+TEST_F(TStation, OnlyTheHomeTownKeepsTheCloseZoom)
+{
+    teile.Einstellungen->GoogleMap = true;
+    teile.Einstellungen->NichtWendborgZoom = 4;
+    const struct {
+        const char* Heimatort; // null: the key is absent
+        const char* Ort;
+        int Zoomstufe;
+    } faelle[] = {{nullptr, "Wendborg", 1},
+                  {nullptr, "Neuhof", 4},
+                  {"Neuhof", "Neuhof", 1},
+                  {"Neuhof", "neuhof", 4},
+                  {"Neuhof", "Wendborg", 4}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.Heimatort ? fall.Heimatort : "-") + " " + fall.Ort);
+        teile.Einstellungen->Heimatort =
+            fall.Heimatort ? fall.Heimatort : TEinstellungen::VorgabeHeimatort;
+        TDepesche d;
+        d.Zerlegen(Voll);
+        d.Ort = fall.Ort;
+        std::vector<int> zoom;
+        const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
+                                     teile.OrtInfo.get()};
+        SeiteBauen(d, nullptr, quellen, melder,
+                   [&](const TKartenDienst&, const std::string&, int Zoomstufe) {
+                       zoom.push_back(Zoomstufe);
+                       return TKartenAntwort{};
+                   });
+        EXPECT_EQ(zoom, std::vector<int>{fall.Zoomstufe});
+    }
+}
+
 // A telegram cut off before its NUL: the alarm page and its command only with a keyword that
 // arrived whole; without one the call-back page, marked as incomplete, once on each printer.
 TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)

@@ -1,6 +1,7 @@
 #include "app/tmainform.h"
 #include "app/tseitenansicht.h"
 #include "common/text.h"
+#include "entry/tdepeschedialog.h"
 #include "print/programmicon.h"
 #include "print/tdrucksystemaufzeichnung.h"
 #include "ptygeraet.h"
@@ -9,6 +10,7 @@
 #include "ui/formular.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,13 +30,14 @@ struct TFenster : ::testing::Test {
     TDrucksystemAufzeichnung drucker;
     std::unique_ptr<TMainForm> fenster;
 
-    void Starten(std::vector<const char*> Argumente = {"melvorad"})
+    // Qmx: further lines of section [QMX].
+    void Starten(std::vector<const char*> Argumente = {"melvorad"}, const std::string& Qmx = {})
     {
-        dir.Schreiben("Einstellungen.ini",
-                      "[QMX]\r\nFeuerwehr=Nordstadt\r\nGoogleMap=0\r\n[Eingang]\r\n"
-                      "Geraet=" +
-                          eingang.Pfad() + "\r\n[Ausgang]\r\nGeraet=" + ausgang.Pfad() +
-                          "\r\n[Drucker]\r\n0=1\r\n");
+        dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt\r\nGoogleMap=0\r\n" + Qmx +
+                                               "[Eingang]\r\n"
+                                               "Geraet=" +
+                                               eingang.Pfad() + "\r\n[Ausgang]\r\nGeraet=" +
+                                               ausgang.Pfad() + "\r\n[Drucker]\r\n0=1\r\n");
         fenster = std::make_unique<TMainForm>(drucker);
         fenster->show();
         fenster->FormCreate(int(Argumente.size()), Argumente.data());
@@ -169,6 +172,28 @@ TEST_F(TFenster, CloseQuestionAsksWithJaAndNeinAndNoKeepsTheProgramRunning)
     EXPECT_TRUE(fenster->isVisible());
     EXPECT_TRUE(fenster->Leitungen->EingangPort->Open());
     EXPECT_EQ(Log(), "");
+}
+
+// F2 at a station whose own unit has another name: the dialog offers that unit, and the
+// record typed there gets the alarm page and the keyword's command.
+TEST_F(TFenster, EntryDialogOffersTheStationsOwnUnit)
+{
+    Tabellen();
+    Starten({"melvorad"}, "EigeneEinheit=LF 7\r\n");
+    QString einheit;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TDepescheDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        einheit = dialog->EinheitComboBox->itemText(0);
+        dialog->StichwortComboBox->setEditText("F1");
+        dialog->OkBtn->click();
+    });
+    fenster->DepescheDialogMenu->trigger();
+    EXPECT_EQ(einheit, "LF 7");
+    ASSERT_TRUE(WarteBis([&] {
+        return Log().find("Depesche ausgewertet: \"LF 7:") != std::string::npos;
+    })) << Log();
+    EXPECT_EQ(ausgang.Lesen(8), "@010011\r");
 }
 
 // The author's web address stands between the brigade line and the hint to F11, or the line

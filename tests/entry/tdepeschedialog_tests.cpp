@@ -72,6 +72,27 @@ TEST_F(TDialogTest, OpensANewRecordWithTheOwnUnitAndTheOpeningTime)
     EXPECT_TRUE(Melder.Meldungen.empty());
 }
 
+// The station's own unit is the one item and the unit of a new record; a kept record keeps
+// its unit.
+TEST_F(TDialogTest, OffersTheStationsOwnUnit)
+{
+    Dialog.EigeneEinheit = "LF W\xE4ldern 1";
+    Dialog.Vorbereiten();
+    ASSERT_EQ(Dialog.EinheitComboBox->count(), 1);
+    EXPECT_EQ(Dialog.EinheitComboBox->itemText(0), AnsiZuQString("LF W\xE4ldern 1"));
+    EXPECT_EQ(Dialog.EinheitComboBox->currentText(), AnsiZuQString("LF W\xE4ldern 1"));
+    EXPECT_EQ(Telegramm(), "LF W\xE4ldern 1:09:07**********0*--");
+    EXPECT_EQ(Dialog.Depesche->Einheit, "LF W\xE4ldern 1");
+
+    TDepescheDialog gehalten(Melder, nullptr);
+    gehalten.EigeneEinheit = "LF 2";
+    gehalten.Depesche->Einheit = "RTW 1";
+    gehalten.Vorbereiten();
+    EXPECT_EQ(gehalten.EinheitComboBox->itemText(0), "LF 2");
+    EXPECT_EQ(gehalten.EinheitComboBox->currentText(), "RTW 1");
+    EXPECT_EQ(gehalten.Depesche->Einheit, "RTW 1");
+}
+
 TEST_F(TDialogTest, FillingFromAKeptRecordChangesNoField)
 {
     Dialog.Depesche->Einheit = "RTW 1";

@@ -138,16 +138,70 @@ TEST(Leitstelle, SampleAlarmsFitTheSampleReferenceFiles)
     const std::vector<TDepesche> alarme = BeispielAlarme();
     for (const TDepesche& alarm : alarme) {
         SCOPED_TRACE(AnsiZuUtf8(alarm.Stichwort));
-        if (alarm.Einheit != EigeneEinheit)
+        if (alarm.Einheit != TEinstellungen::VorgabeEigeneEinheit)
             continue;
         EXPECT_NE(stichworte.FindeErstes(alarm.Stichwort), nullptr);
         const TOrtErgebnis ort = orte.Finde(alarm.Ort, alarm.Strasse);
         EXPECT_FALSE(ort.Hinweise.empty() && ort.Anfahrt.empty() && ort.Hydranten.empty());
     }
     const auto andere = std::count_if(alarme.begin(), alarme.end(), [](const TDepesche& D) {
-        return D.Einheit != EigeneEinheit;
+        return D.Einheit != TEinstellungen::VorgabeEigeneEinheit;
     });
     EXPECT_GE(andere, 1);
+}
+
+// --verzeichnis takes the own unit from a station's settings, for the test alarm, the sample
+// alarms and composed records; --einheit still names any other.
+TEST(Leitstelle, OwnUnitFromTheStationsSettings)
+{
+    const TTestVerzeichnis neuhof, altdorf, leer;
+    neuhof.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=LF W\xE4lder 1\r\n"
+                                          "[Eingang]\r\nDataBits=70000\r\n");
+    altdorf.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=FF Altdorf\r\n");
+    const std::string probe = "*P*Probealarm - kein Einsatz**Am Markt 1******5*--";
+    const TFall faelle[] = {
+        {"test alarm",
+         {"--verzeichnis", neuhof.Pfad(), "--probealarm", "--stichwort", "P", "--strasse",
+          "Am Markt 1", "--alarmzeit", "19:00", "--nummer", "5"},
+         Nul("LF W\xE4lder 1:19:00" + probe)},
+        {"composed, the directory named last",
+         {"--stichwort", "F1", "--alarmzeit", "19:00", "--nummer", "5", "--verzeichnis",
+          neuhof.Pfad()},
+         Nul("LF W\xE4lder 1:19:00*F1*********5*--")},
+        {"another unit named",
+         {"--verzeichnis", neuhof.Pfad(), "--einheit", "RTW", "--stichwort", "F1", "--alarmzeit",
+          "19:00", "--nummer", "5"},
+         Nul("RTW:19:00*F1*********5*--")},
+        {"first sample alarm",
+         {"--verzeichnis", neuhof.Pfad(), "--beispiel", "1", "--alarmzeit", "10:00", "--nummer",
+          "3"},
+         Nul(Utf8ZuAnsi("LF Wälder 1:10:00*F BMA*Brandmeldeanlage ausgelöst*Grundschule Neuhof*"
+                        "Schulstraße 12*Schule*10-20*Neuhof*Hausmeister Brandt*ZO 12*3*SR"))},
+        {"the other unit's sample at a station of that name",
+         {"--verzeichnis", altdorf.Pfad(), "--beispiel", "5", "--alarmzeit", "10:00", "--nummer",
+          "3"},
+         Nul(Utf8ZuAnsi("FF Birkenau:10:00*TH1*Ölspur auf der Fahrbahn**Dorfstraße 4**2-10*"
+                        "Altdorf*Polizei**3*--"))},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const TPtyLeitung leitung;
+        std::vector<std::string> argumente = {leitung.Pfad()};
+        argumente.insert(argumente.end(), fall.Argumente.begin(), fall.Argumente.end());
+        const TLeitstellenLauf lauf =
+            Leitstelle(argumente, &leitung, MindestensBytes(fall.Erwartet.size()));
+        EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
+        EXPECT_EQ(lauf.Bytes, fall.Erwartet);
+    }
+    // A directory without settings is no station: nothing is sent for a unit it did not name.
+    const TPtyLeitung leitung;
+    const TLeitstellenLauf lauf =
+        Leitstelle({leitung.Pfad(), "--verzeichnis", leer.Pfad(), "--stichwort", "F1"}, &leitung);
+    EXPECT_EQ(lauf.Status, 2);
+    EXPECT_NE(lauf.Fehler.find("--verzeichnis: dort liegt keine Einstellungen.ini: " + leer.Pfad()),
+              std::string::npos)
+        << lauf.Fehler;
+    EXPECT_EQ(lauf.Bytes, "");
 }
 
 TEST(Leitstelle, FileTelegramsInUtf8OrWindows1252)

@@ -63,6 +63,31 @@ TEST(PruefenSeite, BeispielTelegrammAlsPdfUndAlsBild)
     EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(761, 1076));
 }
 
+// A station with another own unit and call-back line: its unit gets the alarm page, "Wache /
+// Toralarm" the call-back page with the station's line.
+TEST(PruefenSeite, EigeneEinheitUndRueckspracheDerWache)
+{
+    TTestVerzeichnis v;
+    v.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=LF Nord 2\r\n"
+                                     "Rueckspracheruf=Leitstelle Nordkreis\r\nGoogleMap=0\r\n");
+    const std::string beispiel = DateiLesen(Daten("druck_beispiel.txt"));
+    v.Schreiben("eigene.txt", "LF Nord 2" + beispiel.substr(beispiel.find(':')));
+    const struct {
+        std::string Telegramm;
+        const char* Erwartet;
+    } faelle[] = {{Daten("druck_beispiel.txt"), "--- Rücksprache Leitstelle Nordkreis ---"},
+                  {v.Datei("eigene.txt"), "GRUPPENFÜHRER"}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Telegramm);
+        const std::string pdf = v.Datei("seite.pdf");
+        const auto lauf =
+            Befehl({PRUEFEN_PROGRAMM, "seite", "--verzeichnis", v.Pfad(), fall.Telegramm, pdf});
+        ASSERT_EQ(lauf.Code, 0) << lauf.Ausgabe;
+        const std::string text = Befehl({"pdftotext", "-layout", pdf, "-"}).Ausgabe;
+        EXPECT_NE(text.find(fall.Erwartet), std::string::npos) << text;
+    }
+}
+
 TEST(PruefenSeite, MonatsnameDeutschAuchOhneDeutscheSpracheDesSystems)
 {
     // A fresh install runs its session in C or English; the page stays German.

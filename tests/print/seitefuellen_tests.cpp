@@ -102,6 +102,12 @@ TEST(SimpelFuellen, RueckspracheSeiteUndEineKopieJeDrucker)
               (std::vector<std::string>{" ", " ", d.Telegramm, " ", " ", "Einheit: Wache 2", " ",
                                         "--- R\xFC"
                                         "cksprache Florian Kaltenau 40 ---"}));
+    // Another station's call-back line.
+    TEinstellungen andere = Einstellungen();
+    andere.Rueckspracheruf = "Leitstelle Nordkreis, Tel. 112";
+    SimpelFuellen(seite, d, andere);
+    EXPECT_EQ(seite.Zeilen.back(), "--- R\xFC"
+                                   "cksprache Leitstelle Nordkreis, Tel. 112 ---");
     EXPECT_EQ(EineKopieJeDrucker({"0=3", "2=1", "4", "=2"}),
               (std::vector<std::string>{"0=1", "2=1", "4=1", "=1"}));
 }

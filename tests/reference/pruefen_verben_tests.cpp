@@ -132,6 +132,60 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
                             "nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) gefunden.\n");
 }
 
+// The station's own names: each one that can never match, or that the place table spells
+// otherwise, with its line and what the program makes of it.
+TEST_F(PruefenVerben, DateienChecksTheStationsOwnNames)
+{
+    m_verzeichnis.Schreiben("StichwortInfo.txt", "F1;Feuer;TLF;11\r\n");
+    m_verzeichnis.Schreiben("OrtInfo.txt", "[Neuhof, Alt-Dorf]\r\nAm Markt;;;;H1\r\n");
+    const struct {
+        std::string Qmx;
+        std::vector<std::string> Befunde; // the lines of the findings, without the summary
+    } faelle[] = {
+        {"EigeneEinheit=LF 1\r\nHeimatort=Neuhof\r\nRueckspracheruf=Florian Nord\r\n", {}},
+        {"EigeneEinheit=\r\nHeimatort=\r\nRueckspracheruf=  \r\n",
+         {"Einstellungen.ini, Zeile 2: Der Wert von EigeneEinheit im Abschnitt [QMX] ist leer: "
+          "das Programm nimmt die Vorgabe \"Wache / Toralarm\".",
+          "Einstellungen.ini, Zeile 3: Der Wert von Heimatort im Abschnitt [QMX] ist leer: das "
+          "Programm nimmt die Vorgabe \"Wendborg\".",
+          "Einstellungen.ini, Zeile 4: Der Wert von Rueckspracheruf im Abschnitt [QMX] ist leer: "
+          "das Programm nimmt die Vorgabe \"Florian Kaltenau 40\"."}},
+        {"EigeneEinheit=LF*1\r\nHeimatort=Neu*hof\r\n",
+         {"Einstellungen.ini, Zeile 2: Der Wert von EigeneEinheit im Abschnitt [QMX] (\"LF*1\") "
+          "enthält \"*\", das im Telegramm die Felder trennt: keine Depesche passt dazu, jede "
+          "bekommt nur die einfache Seite mit Rücksprache und keinen Ausgangsbefehl.",
+          "Einstellungen.ini, Zeile 3: Der Wert von Heimatort im Abschnitt [QMX] (\"Neu*hof\") "
+          "enthält \"*\", das im Telegramm die Felder trennt: kein Einsatzort passt dazu, jede "
+          "Karte wird mit NichtWendborgZoom geholt."}},
+        {"EigeneEinheit=Wache: Tor\r\n",
+         {"Einstellungen.ini, Zeile 2: Der Wert von EigeneEinheit im Abschnitt [QMX] (\"Wache: "
+          "Tor\") enthält \":\": das Programm liest die Alarmzeit ab dem ersten \":\" des "
+          "Telegramms, aus \"Wache: Tor:12:34\" also die Alarmzeit \" Tor:\"."}},
+        {"Heimatort=Wendborg\r\n",
+         {"Einstellungen.ini, Zeile 2: Der Wert von Heimatort im Abschnitt [QMX] (\"Wendborg\") "
+          "steht in OrtInfo.txt in keiner Ortszeile: ist er so geschrieben, wie die Leitstelle "
+          "ihn sendet? Nur ein Einsatzort genau dieses Namens bekommt die Karte mit der "
+          "Zoomstufe 1."}},
+        {"Heimatort=Altdorf\r\n",
+         {"Einstellungen.ini, Zeile 2: Der Wert von Heimatort im Abschnitt [QMX] (\"Altdorf\") "
+          "steht in OrtInfo.txt als \"Alt-Dorf\": die Karte mit der Zoomstufe 1 bekommt nur ein "
+          "Einsatzort, der genau \"Altdorf\" lautet, in dieser Schreibweise."}},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Qmx);
+        m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\n" + fall.Qmx);
+        const TLauf lauf = Lauf({"dateien"});
+        std::string erwartet;
+        for (const std::string& befund : fall.Befunde)
+            erwartet += befund + "\n";
+        erwartet += fall.Befunde.empty()
+                        ? "Keine Auffälligkeiten.\n"
+                        : std::to_string(fall.Befunde.size()) + " Auffälligkeit(en) gefunden.\n";
+        EXPECT_EQ(lauf.Ausgabe, erwartet);
+        EXPECT_EQ(lauf.Status, fall.Befunde.empty() ? 0 : 1);
+    }
+}
+
 TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
 {
     m_verzeichnis.Schreiben("StichwortInfo.txt", "F1;Feuer;TLF;11\r\n");

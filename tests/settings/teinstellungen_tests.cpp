@@ -40,6 +40,9 @@ TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
     EXPECT_EQ(e.KarteSuchHost, "maps.google.com");
     EXPECT_EQ(e.KarteBildHost, "mt.google.com");
     EXPECT_EQ(e.TelegrammPause, 1000);
+    EXPECT_EQ(e.EigeneEinheit, "Wache / Toralarm");
+    EXPECT_EQ(e.Heimatort, "Wendborg");
+    EXPECT_EQ(e.Rueckspracheruf, "Florian Kaltenau 40");
     EXPECT_EQ(e.Eingang, (TComEinstellung{9600, 38400, 8, pNone, 1, {}, swfNone, 1, ""}));
     EXPECT_EQ(e.Ausgang, (TComEinstellung{9600, 0, 8, pNone, 1, {}, swfNone, 2, ""}));
     EXPECT_FALSE(std::filesystem::exists(e.IniDatei));
@@ -110,6 +113,43 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
         SCOPED_TRACE(f.Inhalt);
         Geladen g(f.Inhalt);
         f.Pruefen(*g.e);
+    }
+}
+
+// The station's own names: today's texts without the keys, an empty value keeps them, and
+// saving never writes them, neither the administrator's nor a default.
+TEST(TEinstellungen, StationNamesAreReadAndNeverWritten)
+{
+    const struct {
+        const char* Inhalt;
+        const char* Einheit;
+        const char* Ort;
+        const char* Ruf;
+    } faelle[] = {
+        {"", "Wache / Toralarm", "Wendborg", "Florian Kaltenau 40"},
+        {"[QMX]\nEigeneEinheit=LF Neuhof 1\nHeimatort= Neuhof \nRueckspracheruf=Florian "
+         "Nordkreis\n",
+         "LF Neuhof 1", "Neuhof", "Florian Nordkreis"},
+        {"[qmx]\neigeneeinheit=W\xE4che\n", "W\xE4che", "Wendborg", "Florian Kaltenau 40"},
+        {"[QMX]\nEigeneEinheit=\nHeimatort=  \nRueckspracheruf=\n", "Wache / Toralarm", "Wendborg",
+         "Florian Kaltenau 40"},
+        {"[Eingang]\nEigeneEinheit=X\n", "Wache / Toralarm", "Wendborg", "Florian Kaltenau 40"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Inhalt);
+        Geladen g(f.Inhalt);
+        EXPECT_EQ(g.e->EigeneEinheit, f.Einheit);
+        EXPECT_EQ(g.e->Heimatort, f.Ort);
+        EXPECT_EQ(g.e->Rueckspracheruf, f.Ruf);
+        g.e->EigeneEinheit = "Anders";
+        g.e->Heimatort = "Anders";
+        g.e->Rueckspracheruf = "Anders";
+        g.e->Speichern();
+        const std::string datei = g.dir.Lesen("Einstellungen.ini");
+        EXPECT_EQ(datei.find("Anders"), std::string::npos) << datei;
+        EXPECT_EQ(TEinstellungen().EigeneEinheit, f.Einheit);
+        if (std::string(f.Inhalt).empty())
+            EXPECT_EQ(datei.find("Einheit"), std::string::npos) << datei;
     }
 }
 

@@ -44,6 +44,40 @@ TEST(PruefenTelegramm, ThePlainTextNamesTheFieldsInGerman)
         << lauf.Ausgabe;
 }
 
+// Which page the telegram gets at this station: the alarm page only for its own unit.
+TEST(PruefenTelegramm, SaysWhichPageTheStationMakesOfIt)
+{
+    TTestVerzeichnis dir;
+    const std::string rest = Beispiel.substr(Beispiel.find(':'));
+    const struct {
+        const char* Ini; // null: no settings file
+        std::string Telegramm;
+        const char* Seite;
+        const char* Json;
+    } faelle[] = {
+        {nullptr, Beispiel, "Seite: Alarmseite (eigene Einheit)\n", "\"Alarmseite\": true"},
+        {nullptr, "LF 2" + rest,
+         "Seite: einfache Seite mit Rücksprache (die eigene Einheit ist \"Wache / Toralarm\")\n",
+         "\"Alarmseite\": false"},
+        {"[QMX]\r\nEigeneEinheit=LF 2\r\n", "LF 2" + rest, "Seite: Alarmseite (eigene Einheit)\n",
+         "\"Alarmseite\": true"},
+        {"[QMX]\r\nEigeneEinheit=LF 2\r\n", Beispiel,
+         "Seite: einfache Seite mit Rücksprache (die eigene Einheit ist \"LF 2\")\n",
+         "\"Alarmseite\": false"},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Telegramm);
+        if (fall.Ini)
+            dir.Schreiben("Einstellungen.ini", fall.Ini);
+        const TLauf text = Pruefen({"telegramm", "--verzeichnis", dir.Pfad()}, fall.Telegramm);
+        ASSERT_EQ(text.Status, 0) << text.Fehler;
+        EXPECT_TRUE(text.Ausgabe.ends_with(fall.Seite)) << text.Ausgabe;
+        const TLauf json =
+            Pruefen({"telegramm", "--json", "--verzeichnis", dir.Pfad()}, fall.Telegramm);
+        EXPECT_NE(json.Ausgabe.find(fall.Json), std::string::npos) << json.Ausgabe;
+    }
+}
+
 TEST(PruefenTelegramm, ParseErrorIsReportedWithExitTwo)
 {
     const TLauf lauf = Pruefen({"telegramm"}, "X:08:00*F1*a*b*c*d*e*f*g*h*-5*SR");

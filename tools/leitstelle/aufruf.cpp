@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -89,6 +90,8 @@ void OptionLesen(TAuftrag& Auftrag, const std::string& Option, const std::string
         Auftrag.Baud = Zahl(Option, Wert, 1);
         if (!TTaktLeitung::Geschwindigkeit(Auftrag.Baud))
             throw EAufrufFehler("--baud: diese Geschwindigkeit kennt die Leitung nicht: " + Wert);
+    } else if (Option == "--verzeichnis") {
+        Auftrag.Verzeichnis = Wert;
     } else if (Option == "--abstand") {
         Auftrag.Abstand = Sekunden(Wert);
     } else if (Option == "--datei") {
@@ -105,7 +108,8 @@ void OptionLesen(TAuftrag& Auftrag, const std::string& Option, const std::string
 
 bool BrauchtWert(const std::string& Option)
 {
-    constexpr const char* Andere[] = {"--nummer", "--baud", "--abstand", "--datei", "--beispiel"};
+    constexpr const char* Andere[] = {"--nummer", "--baud",     "--abstand",
+                                      "--datei",  "--beispiel", "--verzeichnis"};
     for (const TFeldOption& feld : FeldOptionen)
         if (Option == feld.Name)
             return true;
@@ -152,12 +156,33 @@ void Pruefen(const TAuftrag& Auftrag)
         throw EAufrufFehler("Kein Ger\xE4t angegeben, etwa /dev/ttyUSB0");
 }
 
+// The own unit of the station in that program directory. Its settings file must be there: a
+// mistyped directory would otherwise send for the default unit without a word.
+std::string EigeneEinheitLesen(std::string Verzeichnis)
+{
+    if (!Verzeichnis.ends_with('/'))
+        Verzeichnis += '/';
+    std::error_code fehler;
+    if (!std::filesystem::is_regular_file(Verzeichnis + "Einstellungen.ini", fehler))
+        throw EAufrufFehler("--verzeichnis: dort liegt keine Einstellungen.ini: " +
+                            Utf8ZuAnsi(Verzeichnis));
+    std::exception_ptr ladefehler;
+    const TEinstellungen einstellungen(Verzeichnis, ladefehler);
+    // [QMX] is read before the line settings, whose range errors do not matter here.
+    if (ladefehler) {
+        try {
+            std::rethrow_exception(ladefehler);
+        } catch (const ERangeError&) {
+        }
+    }
+    return einstellungen.EigeneEinheit;
+}
+
 } // namespace
 
 TAuftrag AufrufLesen(int Anzahl, char** Argumente)
 {
     TAuftrag auftrag;
-    auftrag.Felder.Einheit = EigeneEinheit;
     auftrag.Felder.Alarmzeit.clear();
     for (int i = 1; i < Anzahl; ++i) {
         const std::string arg = Argumente[i];
@@ -175,8 +200,13 @@ TAuftrag AufrufLesen(int Anzahl, char** Argumente)
             throw EAufrufFehler("Nur ein Ger\xE4t, nicht auch \"" + Utf8ZuAnsi(arg) + "\"");
         }
     }
-    if (!auftrag.Hilfe)
-        Pruefen(auftrag);
+    if (auftrag.Hilfe)
+        return auftrag;
+    Pruefen(auftrag);
+    if (!auftrag.Verzeichnis.empty())
+        auftrag.EigeneEinheit = EigeneEinheitLesen(auftrag.Verzeichnis);
+    if (!Gegeben(auftrag, "--einheit"))
+        auftrag.Felder.Einheit = auftrag.EigeneEinheit;
     return auftrag;
 }
 
@@ -189,7 +219,7 @@ std::vector<TSendung> Sendungen(const TAuftrag& Auftrag)
             sendungen.push_back({std::move(text), std::nullopt});
         break;
     case TAuftrag::artBeispiele: {
-        const auto alarme = BeispielAlarme();
+        const auto alarme = BeispielAlarme(Auftrag.EigeneEinheit);
         for (std::size_t i = 0; i < alarme.size(); ++i)
             if (Auftrag.Beispiel == 0 || std::size_t(Auftrag.Beispiel) == i + 1)
                 sendungen.push_back({{}, alarme[i]});
@@ -220,9 +250,9 @@ std::string Telegramm(const TAuftrag& Auftrag, const TSendung& Sendung, std::uin
     return depesche.AlsText();
 }
 
-const char* HilfeText()
+std::string HilfeText()
 {
-    return R"(Aufruf: melvorad-leitstelle GERÄT [--baud N] [--abstand SEKUNDEN] WAS
+    std::string text = R"(Aufruf: melvorad-leitstelle GERÄT [--baud N] [--abstand SEKUNDEN] WAS
 Sendet Alarmdepeschen wie die Leitstelle: Windows-1252-Text aus zwölf durch "*"
 getrennten Feldern, danach ein NUL-Byte, Byte für Byte im Takt der Leitung (8N1).
 
@@ -230,15 +260,17 @@ GERÄT                 serielle Schnittstelle oder pty, etwa /dev/ttyUSB0
 --baud N              Geschwindigkeit der Leitung (Vorgabe 9600)
 --abstand SEKUNDEN    Pause zwischen zwei Telegrammen (Vorgabe 5)
 --anzeigen            zeigt die Telegramme nur an, ohne zu senden (kein GERÄT nötig)
+--verzeichnis DIR     nimmt die eigene Einheit (EigeneEinheit) aus DIR/Einstellungen.ini;
+                      ohne diese Angabe ist sie "%EINHEIT%"
 
 WAS ist eines von:
 --datei DATEI         ein Telegramm je Zeile, UTF-8 oder Windows-1252
 --beispiele           alle eingebauten Beispielalarme (passend zu den Beispieldateien)
 --beispiel N          nur den N-ten Beispielalarm
---probealarm          ein Probealarm für die eigene Einheit "Wache / Toralarm";
+--probealarm          ein Probealarm für die eigene Einheit;
                       braucht --stichwort und --strasse, --ort nach Bedarf
 Felder                ein Telegramm aus diesen Angaben:
-  --einheit TEXT        alarmierte Einheit (Vorgabe "Wache / Toralarm")
+  --einheit TEXT        alarmierte Einheit (Vorgabe: die eigene Einheit)
   --alarmzeit HH:MM     Alarmzeit (Vorgabe: jetzt)
   --stichwort TEXT      Einsatzstichwort
   --sachverhalt TEXT    Sachverhalt
@@ -257,4 +289,7 @@ Beispiele:
   melvorad-leitstelle /dev/pts/3 --beispiele --abstand 20
   melvorad-leitstelle /dev/ttyUSB0 --stichwort "F 2" --strasse "Hauptstraße 5" --ort Neuhof --sr
 )";
+    const std::string platz = "%EINHEIT%";
+    text.replace(text.find(platz), platz.size(), AnsiZuUtf8(TEinstellungen::VorgabeEigeneEinheit));
+    return text;
 }

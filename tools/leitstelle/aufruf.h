@@ -27,6 +27,10 @@ struct TAuftrag {
     TDepesche Felder;                        // the fields given as options
     std::vector<std::string> GegebeneFelder; // their option names
     std::optional<std::uint32_t> Nummer;     // the first dispatch number
+    std::string Verzeichnis;                 // a station's program directory, as given, for opening
+    // The unit of --probealarm, of the sample alarms and of composed records without
+    // --einheit: the key EigeneEinheit of the station named by --verzeichnis.
+    std::string EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit;
 };
 
 // Raises EAufrufFehler for options that are unknown, malformed or do not fit together.
@@ -40,4 +44,4 @@ std::vector<TSendung> Sendungen(const TAuftrag& Auftrag);
 std::string Telegramm(const TAuftrag& Auftrag, const TSendung& Sendung, std::uint32_t& Nummer);
 
 // The help text, UTF-8.
-const char* HilfeText();
+std::string HilfeText();

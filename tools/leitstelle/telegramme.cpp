@@ -24,22 +24,24 @@ bool IstUtf8(const std::string& Inhalt)
     return !decoder.hasError();
 }
 
+// An empty unit is the station's own.
 struct TBeispiel {
     std::u8string_view Einheit, Stichwort, Sachverhalt, Objekt, Strasse, Gebaeude, Segment, Ort,
         Hilfesuchender, Zo;
     bool Sr;
 };
 
+// The unit of the last sample at a station whose own unit is "FF Altdorf".
+constexpr std::u8string_view AndereEinheit = u8"FF Birkenau";
 constexpr TBeispiel Beispiele[] = {
-    {u8"Wache / Toralarm", u8"F BMA", u8"Brandmeldeanlage ausgelöst", u8"Grundschule Neuhof",
-     u8"Schulstraße 12", u8"Schule", u8"10-20", u8"Neuhof", u8"Hausmeister Brandt", u8"ZO 12",
-     true},
-    {u8"Wache / Toralarm", u8"TH VU Y", u8"Verkehrsunfall, Person eingeklemmt", u8"PKW gegen Baum",
+    {u8"", u8"F BMA", u8"Brandmeldeanlage ausgelöst", u8"Grundschule Neuhof", u8"Schulstraße 12",
+     u8"Schule", u8"10-20", u8"Neuhof", u8"Hausmeister Brandt", u8"ZO 12", true},
+    {u8"", u8"TH VU Y", u8"Verkehrsunfall, Person eingeklemmt", u8"PKW gegen Baum",
      u8"Lange Straße 21b", u8"", u8"21a-c", u8"Neuhof", u8"Polizei Neuhof", u8"", true},
-    {u8"Wache / Toralarm", u8"TH Wasser", u8"Keller unter Wasser", u8"Wohnhaus", u8"Mühlenweg 8",
+    {u8"", u8"TH Wasser", u8"Keller unter Wasser", u8"Wohnhaus", u8"Mühlenweg 8",
      u8"Einfamilienhaus", u8"1-15", u8"Neuhof", u8"Frau Schulze", u8"", false},
-    {u8"Wache / Toralarm", u8"F Wald", u8"Flächenbrand am Waldrand", u8"Forst", u8"Waldweg", u8"",
-     u8"", u8"Lindenhain", u8"Revierförster Lang", u8"", true},
+    {u8"", u8"F Wald", u8"Flächenbrand am Waldrand", u8"Forst", u8"Waldweg", u8"", u8"",
+     u8"Lindenhain", u8"Revierförster Lang", u8"", true},
     {u8"FF Altdorf", u8"TH1", u8"Ölspur auf der Fahrbahn", u8"", u8"Dorfstraße 4", u8"", u8"2-10",
      u8"Altdorf", u8"Polizei", u8"", false},
 };
@@ -80,12 +82,14 @@ std::vector<std::string> TelegrammeAusText(std::string Inhalt)
     return telegramme;
 }
 
-std::vector<TDepesche> BeispielAlarme()
+std::vector<TDepesche> BeispielAlarme(const std::string& EigeneEinheit)
 {
     std::vector<TDepesche> alarme;
     for (const TBeispiel& b : Beispiele) {
         TDepesche d;
-        d.Einheit = A(b.Einheit);
+        d.Einheit = b.Einheit.empty() ? EigeneEinheit : A(b.Einheit);
+        if (!b.Einheit.empty() && d.Einheit == EigeneEinheit)
+            d.Einheit = A(AndereEinheit);
         d.Stichwort = A(b.Stichwort);
         d.Sachverhalt = A(b.Sachverhalt);
         d.Einsatzobjekt = A(b.Objekt);

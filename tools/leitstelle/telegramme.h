@@ -3,14 +3,12 @@
 // or a record composed from the command line. Texts are Windows-1252, as on the line.
 
 #include "intake/tdepesche.h"
+#include "settings/teinstellungen.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The unit name that makes the program evaluate a dispatch in full.
-inline constexpr const char* EigeneEinheit = "Wache / Toralarm";
 
 // One telegram to send: a text as it stands, or a record whose alarm time and number are
 // filled in just before it goes out.
@@ -24,8 +22,10 @@ struct TSendung {
 std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad);
 std::vector<std::string> TelegrammeAusText(std::string Inhalt);
 
-// A few alarms that fit the sample reference files, the last one for another unit.
-std::vector<TDepesche> BeispielAlarme();
+// A few alarms that fit the sample reference files, for the station's own unit, the last one
+// for another unit.
+std::vector<TDepesche>
+BeispielAlarme(const std::string& EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit);
 
 // The current local time as the control centre writes it, "hh:nn".
 std::string AlarmzeitJetzt();

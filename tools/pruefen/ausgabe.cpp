@@ -1,5 +1,6 @@
 #include "ausgabe.h"
 
+#include "app/tseitenbau.h"
 #include "common/text.h"
 #include "json.h"
 
@@ -26,6 +27,17 @@ std::string MitPfad(const std::string& Ansi, const std::string& Pfad)
     return AnsiZuUtf8(Ansi.substr(0, stelle)) + Pfad + AnsiZuUtf8(Ansi.substr(stelle + 2));
 }
 
+// Which page the evaluation makes of the record, and why, for a person.
+std::string SeitenText(const TDepesche& D, const TEinstellungen& E)
+{
+    if (AlarmSeite(D, E))
+        return "Alarmseite (eigene Einheit)";
+    const std::string einfach = Utf8ZuAnsi("einfache Seite mit Rücksprache (");
+    if (!IstWache(D, E))
+        return einfach + "die eigene Einheit ist \"" + E.EigeneEinheit + "\")";
+    return einfach + "Stichwort nicht ganz empfangen)";
+}
+
 } // namespace
 
 void Ausgeben(const std::string& Ansi, const std::string& Pfad)
@@ -47,7 +59,7 @@ std::string IsoZeit(TDateTime Zeit)
     return puffer;
 }
 
-std::string DepescheText(TDepesche& D, bool Json)
+std::string DepescheText(TDepesche& D, const TEinstellungen& Einstellungen, bool Json)
 {
     const std::string telegramm = D.Telegramm;
     const std::string alsText = D.AlsText();
@@ -83,7 +95,8 @@ std::string DepescheText(TDepesche& D, bool Json)
         json.Wahr("Sonderrechte", D.Sonderrechte)
             .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt))
             .Text("Telegramm", telegramm)
-            .Text("AlsText", alsText);
+            .Text("AlsText", alsText)
+            .Wahr("Alarmseite", AlarmSeite(D, Einstellungen));
         return json.Ergebnis() + "\n";
     }
     std::string text;
@@ -93,5 +106,6 @@ std::string DepescheText(TDepesche& D, bool Json)
     text += "Zeitpunkt: " + IsoZeit(D.Zeitpunkt) + "\n";
     text += "Telegramm: " + telegramm + "\n";
     text += "AlsText: " + alsText + "\n";
+    text += "Seite: " + SeitenText(D, Einstellungen) + "\n";
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include "common/melder.h"
 #include "intake/tdepesche.h"
+#include "settings/teinstellungen.h"
 
 #include <string>
 
@@ -15,8 +16,9 @@ void Ausgeben(const std::string& Ansi, const std::string& Pfad);
 void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad);
 
 std::string IsoZeit(TDateTime Zeit);
-// The record's fields, one German line each, or one JSON object. Calls AlsText.
-std::string DepescheText(TDepesche& Depesche, bool Json);
+// The record's fields, one German line each, or one JSON object, and which page the
+// station's settings give it. Calls AlsText.
+std::string DepescheText(TDepesche& Depesche, const TEinstellungen& Einstellungen, bool Json);
 
 // Reports go to the terminal as the program would show them; Anzahl counts them.
 class TTerminalMelder : public TMelder {

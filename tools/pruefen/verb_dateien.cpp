@@ -10,6 +10,7 @@
 #include "pruefen.h"
 #include "reference/referenzpruefung.h"
 #include "reference/textdatei.h"
+#include "reference/tortinfo.h"
 #include "settings/teinstellungen.h"
 
 #include <QPrinterInfo>
@@ -41,13 +42,20 @@ public:
         return 0;
     }
 
-    std::optional<std::int32_t> Zahl(std::string_view Abschnitt, std::string_view Name) const
+    // The value as the profile file reads it, none when the key is missing.
+    std::optional<std::string> Text(std::string_view Abschnitt, std::string_view Name) const
     {
         const int zeile = Zeile(Abschnitt, Name);
         if (zeile == 0)
             return std::nullopt;
         const std::string& text = m_zeilen[std::size_t(zeile - 1)];
-        return TextZuInt32(Trim(std::string_view(text).substr(text.find('=') + 1)));
+        return Trim(std::string_view(text).substr(text.find('=') + 1));
+    }
+
+    std::optional<std::int32_t> Zahl(std::string_view Abschnitt, std::string_view Name) const
+    {
+        const auto text = Text(Abschnitt, Name);
+        return text ? TextZuInt32(*text) : std::nullopt;
     }
 
     // The keys of the first section of that name with their lines, in file order.
@@ -158,8 +166,10 @@ TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeil
 class TEinstellungsPruefung {
 public:
     TEinstellungsPruefung(const TGeladen& Geladen, const TIniStellen& Ini,
-                          std::vector<std::string> Drucker)
-        : m_e(*Geladen.Einstellungen), m_geladen(Geladen), m_ini(Ini), m_drucker(std::move(Drucker))
+                          std::vector<std::string> Drucker,
+                          std::optional<std::vector<std::string>> Orte)
+        : m_e(*Geladen.Einstellungen), m_geladen(Geladen), m_ini(Ini),
+          m_drucker(std::move(Drucker)), m_orte(std::move(Orte))
     {
     }
 
@@ -177,6 +187,7 @@ public:
                 A(u8"die Karte wird wie bei 0 mit der Standardzeit geholt"));
         Bereich("QMX", "NichtWendborgZoom", m_e.NichtWendborgZoom, 0, 9,
                 A(u8"die Karte wird mit der Zoomstufe 1 geholt"));
+        StationPruefen();
         ComPruefen("Eingang", m_e.Eingang, A(u8"die Eingangsleitung"));
         ComPruefen("Ausgang", m_e.Ausgang, A(u8"die Ausgangsleitung"));
         std::stable_sort(m_befunde.begin(), m_befunde.end(),
@@ -226,6 +237,83 @@ private:
             Melden(m_ini.Zeile(S, "ComNumber"), A(u8"ComNumber 0 im Abschnitt [") + std::string(S) +
                                                     A(u8"] nennt keine Schnittstelle: ") + Leitung +
                                                     A(u8" wird nicht geöffnet."));
+    }
+
+    // The station's own names: the text must be able to stand in a telegram's field to match.
+    void StationPruefen()
+    {
+        const std::string trenner = A(u8" enthält \"*\", das im Telegramm die Felder trennt: ");
+        const std::string& einheit = m_e.EigeneEinheit;
+        if (NameGegeben("EigeneEinheit", TEinstellungen::VorgabeEigeneEinheit)) {
+            if (einheit.find('*') != std::string::npos)
+                NameMelden("EigeneEinheit", einheit,
+                           trenner + A(u8"keine Depesche passt dazu, jede bekommt nur die "
+                                       u8"einfache Seite mit Rücksprache und keinen "
+                                       u8"Ausgangsbefehl."));
+            else if (einheit.find(':') != std::string::npos)
+                NameMelden("EigeneEinheit", einheit,
+                           A(u8" enthält \":\": das Programm liest die Alarmzeit ab dem ersten "
+                             u8"\":\" des Telegramms, aus ") +
+                               Zitat(einheit + ":12:34") + A(u8" also die Alarmzeit ") +
+                               Zitat(AlarmzeitVon(einheit + ":12:34")) + ".");
+        }
+        if (NameGegeben("Heimatort", TEinstellungen::VorgabeHeimatort)) {
+            if (m_e.Heimatort.find('*') != std::string::npos)
+                NameMelden("Heimatort", m_e.Heimatort,
+                           trenner + A(u8"kein Einsatzort passt dazu, jede Karte wird mit "
+                                       u8"NichtWendborgZoom geholt."));
+            else
+                HeimatortSuchen();
+        }
+        NameGegeben("Rueckspracheruf", TEinstellungen::VorgabeRueckspracheruf);
+    }
+
+    // Whether the key stands in the file with a value; an empty one is a finding of its own.
+    bool NameGegeben(std::string_view Schluessel, const char* Vorgabe)
+    {
+        const auto text = m_ini.Text("QMX", Schluessel);
+        if (text && text->empty())
+            Melden(m_ini.Zeile("QMX", Schluessel),
+                   Wert("QMX", Schluessel) + A(u8" ist leer: das Programm nimmt die Vorgabe ") +
+                       Zitat(Vorgabe) + ".");
+        return text && !text->empty();
+    }
+
+    void NameMelden(std::string_view Schluessel, const std::string& Name, const std::string& Folge)
+    {
+        Melden(m_ini.Zeile("QMX", Schluessel),
+               Wert("QMX", Schluessel) + " (" + Zitat(Name) + ")" + Folge);
+    }
+
+    // The alarm time the program reads from a telegram's first field.
+    static std::string AlarmzeitVon(const std::string& Erstes)
+    {
+        TDepesche d;
+        d.Zerlegen(Erstes + "*F1");
+        return d.Alarmzeit;
+    }
+
+    // The close zoom is for dispatches whose town is exactly the home town; the place table
+    // shows how the station writes its towns.
+    void HeimatortSuchen()
+    {
+        if (!m_orte)
+            return; // the place table's own check reports why it cannot be read
+        const std::string& ort = m_e.Heimatort;
+        const auto gleich = std::find_if(m_orte->begin(), m_orte->end(), [&](const auto& Name) {
+            return GleicheSchreibweise(Name, ort);
+        });
+        if (gleich == m_orte->end())
+            NameMelden("Heimatort", ort,
+                       A(u8" steht in OrtInfo.txt in keiner Ortszeile: ist er so geschrieben, "
+                         u8"wie die Leitstelle ihn sendet? Nur ein Einsatzort genau dieses "
+                         u8"Namens bekommt die Karte mit der Zoomstufe 1."));
+        else if (*gleich != ort)
+            NameMelden("Heimatort", ort,
+                       A(u8" steht in OrtInfo.txt als ") + Zitat(*gleich) +
+                           A(u8": die Karte mit der Zoomstufe 1 bekommt nur ein "
+                             u8"Einsatzort, der genau ") +
+                           Zitat(ort) + A(u8" lautet, in dieser Schreibweise."));
     }
 
     // The program stops loading at the first; the others stop it once those before are
@@ -314,7 +402,8 @@ private:
     const TEinstellungen& m_e; // as loaded once every range error is mended
     const TGeladen& m_geladen;
     const TIniStellen& m_ini;
-    std::vector<std::string> m_drucker; // installed printers, in the system's order
+    std::vector<std::string> m_drucker;             // installed printers, in the system's order
+    std::optional<std::vector<std::string>> m_orte; // towns of OrtInfo.txt; none unreadable
     std::vector<TBefund> m_befunde;
 };
 
@@ -324,6 +413,18 @@ std::vector<std::string> InstallierteDrucker()
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         namen.push_back(QStringZuAnsi(name));
     return namen;
+}
+
+// The towns of the place table, as the table spells them; none when it cannot be read.
+std::optional<std::vector<std::string>> OrtNamen(const std::string& Verzeichnis)
+{
+    try {
+        std::exception_ptr ladefehler; // the table's file name does not come from the file
+        const TEinstellungen einstellungen(Verzeichnis, ladefehler);
+        return TOrtInfo(einstellungen).OrtNamen;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
@@ -342,7 +443,8 @@ std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
     }
     const TGeladen geladen = VollLaden(Verzeichnis, zeilen);
     const TIniStellen ini(std::move(zeilen));
-    return TEinstellungsPruefung(geladen, ini, InstallierteDrucker()).Pruefen();
+    return TEinstellungsPruefung(geladen, ini, InstallierteDrucker(), OrtNamen(Verzeichnis))
+        .Pruefen();
 }
 
 bool Vorhanden(const std::string& Pfad)

@@ -22,7 +22,8 @@ namespace {
 class TEmpfang {
 public:
     TEmpfang(const TEinstellungen& Einstellungen, TMelder& Melder, bool Json)
-        : Leitungen(Einstellungen, Melder, [this] { return m_akt.get(); }), m_json(Json)
+        : Leitungen(Einstellungen, Melder, [this] { return m_akt.get(); }),
+          m_einstellungen(Einstellungen), m_json(Json)
     {
         Erneuern();
     }
@@ -38,11 +39,12 @@ private:
     {
         Leitungen.DebugLogGemeldet();
         Sender.OnDepescheKomplett = nullptr;
-        Ausgeben(DepescheText(Sender, m_json) + (m_json ? "" : "\n"));
+        Ausgeben(DepescheText(Sender, m_einstellungen, m_json) + (m_json ? "" : "\n"));
         Erneuern(); // frees Sender; ZeichenRein touches it no more
     }
 
     std::unique_ptr<TDepesche> m_akt;
+    const TEinstellungen& m_einstellungen;
     bool m_json = false;
 };
 

@@ -137,7 +137,7 @@ std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E,
     const auto orte = TabelleLesen<TOrtInfo>(E, Melder);
     const TSeitenQuellen quellen{E, stichworte.get(), orte.get()};
     const TStichwortElement* stichwort =
-        IstWache(D) ? StichwortSuchen(D, quellen, Melder) : nullptr;
+        IstWache(D, E) ? StichwortSuchen(D, quellen, Melder) : nullptr;
     return SeiteBauen(D, stichwort, quellen, Melder);
 }
 

@@ -4,6 +4,7 @@
 #include "common/fehler.h"
 #include "intake/tdepesche.h"
 #include "pruefen.h"
+#include "settings/teinstellungen.h"
 
 #include <iostream>
 #include <iterator>
@@ -28,6 +29,10 @@ int VerbTelegramm(const TAufruf& Aufruf)
         FehlerAusgeben("Kein Telegramm: die Eingabe ist leer.\n");
         return 2;
     }
-    Ausgeben(DepescheText(depesche, Aufruf.Json));
+    // The page it gets depends on the station's own unit; a line setting out of range does
+    // not matter here ([QMX] is read before it).
+    std::exception_ptr ladefehler;
+    const TEinstellungen einstellungen(ProgrammVerzeichnis(), ladefehler);
+    Ausgeben(DepescheText(depesche, einstellungen, Aufruf.Json));
     return 0;
 }
