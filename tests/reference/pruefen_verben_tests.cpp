@@ -5,8 +5,10 @@
 #include "werkzeug.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -171,18 +173,28 @@ TEST_F(PruefenVerben, DateienChecksTheStationsOwnNames)
           "steht in OrtInfo.txt als \"Alt-Dorf\": die Karte mit der Zoomstufe 1 bekommt nur ein "
           "Einsatzort, der genau \"Altdorf\" lautet, in dieser Schreibweise."}},
     };
+    // The station here has its devices but no printer: that one finding stands beside them.
+    const std::string keinDrucker = "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+                                    "wird nur angezeigt, nicht gedruckt.";
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Qmx);
-        m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\n" + fall.Qmx);
+        m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\n" + fall.Qmx +
+                                                         "[Eingang]\r\nGeraet=/dev/null\r\n"
+                                                         "[Ausgang]\r\nGeraet=/dev/null\r\n");
         const TLauf lauf = Lauf({"dateien"});
-        std::string erwartet;
-        for (const std::string& befund : fall.Befunde)
-            erwartet += befund + "\n";
-        erwartet += fall.Befunde.empty()
-                        ? "Keine Auffälligkeiten.\n"
-                        : std::to_string(fall.Befunde.size()) + " Auffälligkeit(en) gefunden.\n";
-        EXPECT_EQ(lauf.Ausgabe, erwartet);
-        EXPECT_EQ(lauf.Status, fall.Befunde.empty() ? 0 : 1);
+        std::vector<std::string> erwartet = fall.Befunde;
+        erwartet.push_back(keinDrucker);
+        std::vector<std::string> zeilen;
+        std::istringstream ausgabe(lauf.Ausgabe);
+        for (std::string zeile; std::getline(ausgabe, zeile);)
+            zeilen.push_back(zeile);
+        ASSERT_FALSE(zeilen.empty());
+        EXPECT_EQ(zeilen.back(), std::to_string(erwartet.size()) + " Auffälligkeit(en) gefunden.");
+        zeilen.pop_back();
+        std::sort(zeilen.begin(), zeilen.end());
+        std::sort(erwartet.begin(), erwartet.end());
+        EXPECT_EQ(zeilen, erwartet);
+        EXPECT_EQ(lauf.Status, 1);
     }
 }
 
