@@ -1,5 +1,5 @@
-// Drawing the attribution needs Qt's font database, so the map tests run inside one
-// QGuiApplication (on the offscreen platform under CTest).
+// Drawing text and decoding images need Qt's font database and image plugins, so a test
+// program that links this runs inside one QGuiApplication (offscreen under CTest).
 
 #include <QGuiApplication>
 #include <cstdlib>
@@ -15,7 +15,7 @@ public:
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
-        static char name[] = "map_tests";
+        static char name[] = "melvorad_tests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QGuiApplication>(argc, argv);
     }
