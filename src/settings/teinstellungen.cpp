@@ -57,6 +57,15 @@ std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
     return host.empty() ? Vorgabe : host;
 }
 
+void MonitorLaden(const TProfilDatei& Ini, TEinstellungen::TMonitor& Monitor)
+{
+    constexpr std::string_view abschnitt = "Monitor";
+    Monitor.Port = Ini.LiesZahl(abschnitt, "Port", Monitor.Port);
+    Monitor.Adresse = Ini.LiesText(abschnitt, "Adresse", Monitor.Adresse);
+    Monitor.Zugang = Ini.LiesText(abschnitt, "Zugang", Monitor.Zugang);
+    Monitor.Anzeigedauer = Ini.LiesZahl(abschnitt, "Anzeigedauer", Monitor.Anzeigedauer);
+}
+
 } // namespace
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
@@ -101,6 +110,7 @@ void TEinstellungen::Laden()
     KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
+    MonitorLaden(ini, Monitor);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     // The list ends at the first gap; entries behind it are not taken.
