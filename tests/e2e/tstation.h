@@ -57,6 +57,8 @@ struct TStationsOptionen {
     std::string QmxZusatz = {};
     std::string Feuerwehr = "Nordstadt-S\xFC"
                             "d";
+    // Whole sections added at the end of the settings.
+    std::string IniZusatz = {};
 };
 
 class TStation {
