@@ -3,9 +3,12 @@
 #include "print/tdruckdepesche.h"
 #include "tarchiv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -65,27 +68,49 @@ std::shared_ptr<const TAlarm> AlarmBauen(const TDepesche& D, bool Erneut,
     return alarm;
 }
 
+// The archive's alarms in the order they were evaluated: by the time in their name, and
+// within one second by when their file was written (the names of one second sort by number).
+static std::vector<std::pair<TAlarm::TUhr::time_point, TArchivEintrag>>
+ArchivFolge(const std::string& Verzeichnis)
+{
+    std::vector<
+        std::tuple<TAlarm::TUhr::time_point, std::filesystem::file_time_type, TArchivEintrag>>
+        folge;
+    for (TArchivEintrag& eintrag : ArchivLesen(Verzeichnis)) {
+        const auto zeit = NamensZeit(eintrag.Name);
+        std::error_code fehler;
+        const auto geschrieben =
+            std::filesystem::last_write_time(Verzeichnis + eintrag.Name + ".txt", fehler);
+        if (zeit)
+            folge.emplace_back(*zeit, geschrieben, std::move(eintrag));
+    }
+    std::stable_sort(folge.begin(), folge.end(), [](const auto& A, const auto& B) {
+        return std::tie(std::get<0>(A), std::get<1>(A)) < std::tie(std::get<0>(B), std::get<1>(B));
+    });
+    std::vector<std::pair<TAlarm::TUhr::time_point, TArchivEintrag>> ergebnis;
+    for (auto& [zeit, geschrieben, eintrag] : folge)
+        ergebnis.emplace_back(zeit, std::move(eintrag));
+    return ergebnis;
+}
+
 std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Quellen,
                                                         const std::string& Verzeichnis,
                                                         std::size_t Anzahl,
                                                         TAlarm::TUhr::time_point SeiteAb)
 {
-    std::vector<TArchivEintrag> eintraege = ArchivLesen(Verzeichnis);
-    if (eintraege.size() > Anzahl)
-        eintraege.erase(eintraege.begin(), eintraege.end() - std::ptrdiff_t(Anzahl));
+    auto folge = ArchivFolge(Verzeichnis);
+    if (folge.size() > Anzahl)
+        folge.erase(folge.begin(), folge.end() - std::ptrdiff_t(Anzahl));
     TEinstellungen ohneKarte = Quellen.Einstellungen;
     ohneKarte.GoogleMap = false;
     const TSeitenQuellen quellen{ohneKarte, Quellen.StichwortInfo, Quellen.OrtInfo};
     TStillerMelder melder;
     std::vector<std::shared_ptr<const TAlarm>> alarme;
-    for (const TArchivEintrag& eintrag : eintraege) {
-        const auto zeit = NamensZeit(eintrag.Name);
-        if (!zeit)
-            continue;
+    for (const auto& [zeit, eintrag] : folge) {
         try {
             TDepesche d;
             d.Zerlegen(eintrag.Telegramm);
-            const std::time_t sekunden = TAlarm::TUhr::to_time_t(*zeit);
+            const std::time_t sekunden = TAlarm::TUhr::to_time_t(zeit);
             std::tm lokal{};
             localtime_r(&sekunden, &lokal);
             d.Zeitpunkt = KodiereZeit({lokal.tm_year + 1900, lokal.tm_mon + 1, lokal.tm_mday,
@@ -94,11 +119,11 @@ std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Qu
             const TStichwortElement* stichwort =
                 IstWache(d) ? StichwortSuchen(d, quellen, melder) : nullptr;
             const auto seite = SeiteBauen(d, stichwort, quellen, melder);
-            if (*zeit >= SeiteAb)
+            if (zeit >= SeiteAb)
                 seite->Drucken();
             alarme.push_back(AlarmBauen(d, Erneut(eintrag.Name), stichwort, *seite,
                                         eintrag.HatSeite ? eintrag.Name + ".pdf" : std::string(),
-                                        *zeit));
+                                        zeit));
         } catch (const std::exception&) {
             // A telegram that no longer parses is on record in the archive; the monitor does
             // without it.

@@ -268,3 +268,20 @@ TEST(TEinstellungen, LoadingErrorCanBeHandedBackWithWhatWasRead)
     EXPECT_TRUE(e.Drucker.empty());
     EXPECT_EQ(e.FehlerLogDatei, dir.Datei("FehlerLog.txt"));
 }
+
+TEST(TEinstellungen, MonitorKeysAreReadAndNeverWritten)
+{
+    TTestVerzeichnis dir;
+    EXPECT_EQ(TEinstellungen().Monitor.Port, 0); // off without the section
+    const std::string abschnitt = "[monitor]\nPort=8080\nAdresse=0.0.0.0\n"
+                                  "Zugang=Wache-Nordstadt-2026\nAnzeigedauer=abc\n";
+    dir.Schreiben("Einstellungen.ini", abschnitt);
+    TEinstellungen e;
+    EXPECT_EQ(e.Monitor.Port, 8080);
+    EXPECT_EQ(e.Monitor.Adresse, "0.0.0.0");
+    EXPECT_EQ(e.Monitor.Zugang, "Wache-Nordstadt-2026");
+    EXPECT_EQ(e.Monitor.Anzeigedauer, 30);
+    e.Monitor.Port = 9090;
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
+}
