@@ -66,6 +66,8 @@ const char* StatusText(int Status)
         return "URI Too Long";
     case 431:
         return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
     case 503:
         return "Service Unavailable";
     default:
@@ -93,6 +95,9 @@ std::string FehlerSeite(int Status)
         break;
     case 431:
         text = "Die Kopfzeilen der Anfrage sind zu gro\xC3\x9F.";
+        break;
+    case 500:
+        text = "Im Monitor ist ein Fehler aufgetreten.";
         break;
     case 503:
         text = "Der Monitor hat zu viele offene Verbindungen. Bitte gleich noch einmal.";
@@ -308,6 +313,12 @@ public:
             [this](const httplib::Request& Anfrage, httplib::Response& Antwort) {
                 return Zugelassen(Anfrage, Antwort) ? HandlerResponse::Unhandled
                                                     : HandlerResponse::Handled;
+            });
+        // A failing handler answers with the German page, not with the exception's text.
+        set_exception_handler(
+            [](const httplib::Request&, httplib::Response& Antwort, std::exception_ptr) {
+                Antwort.status = 500;
+                Antwort.set_content(FehlerSeite(500), "text/html; charset=utf-8");
             });
         set_error_handler([](const httplib::Request&, httplib::Response& Antwort) {
             if (Antwort.body.empty())

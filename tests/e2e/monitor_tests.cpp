@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -173,6 +174,34 @@ TEST(MonitorImBrowser, AlarmAppearsReturnsToIdleAndSurvivesARestart)
     EXPECT_EQ(browser.Auswerten("document.getElementById('a-stichwort').textContent").toString(),
               "F3");
     EXPECT_TRUE(browser.Auswerten("document.querySelectorAll('#letzte li').length === 3").toBool());
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+}
+
+TEST(MonitorImProgramm, SettingsThatWouldLetStrangersInKeepItOffWithAReport)
+{
+    const int port = FreierPort();
+    TStation station({.Drucker = false,
+                      .Karte = false,
+                      .IniZusatz = "[Monitor]\r\nPort=" + std::to_string(port) +
+                                   "\r\nAdresse=0.0.0.0\r\nZugang=zu-kurz-123\r\n"});
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    const std::string meldung =
+        "EMonitorFehler: \"Monitor bleibt aus: der Zugang ist k\xFCrzer als 16 Zeichen\"";
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            const auto m = station.Meldungen();
+            return std::find(m.begin(), m.end(), meldung) != m.end();
+        },
+        10s))
+        << programm->Konsole();
+    EXPECT_EQ(Holen(port, "/api/lage?zugang=zu-kurz-123").Status, 0);
+    // The station receives as before.
+    station.Eingang.Schreiben(Andere + '\0');
+    EXPECT_TRUE(WarteBis([&] { return Ausgewertet(station, 1); }, 20s));
+    const std::string log = station.Verzeichnis.Lesen("FehlerLog.txt");
+    EXPECT_EQ(log.find("zu-kurz-123"), std::string::npos);
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
 }
