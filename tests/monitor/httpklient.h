@@ -29,7 +29,7 @@ public:
     // Reads one answer; Kopf only for HEAD requests (no body follows).
     THttpAntwort Lesen(bool NurKopf = false,
                        std::chrono::milliseconds Frist = std::chrono::seconds(10));
-    // For an open stream: reads until the bytes after Ab hold Text; false when the time ran
+    // For an open stream: reads until the bytes from Stelle on hold Text; false when the time ran
     // out or the server closed. Returns the position after the text in Stelle.
     bool WarteAuf(const std::string& Text, std::chrono::milliseconds Frist,
                   std::size_t* Stelle = nullptr);
