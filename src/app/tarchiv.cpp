@@ -95,8 +95,8 @@ std::tuple<std::string, long> Reihenfolge(const std::string& Name)
 
 } // namespace
 
-void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
-                 const std::string& Verzeichnis)
+std::string Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
+                        const std::string& Verzeichnis)
 {
     std::error_code fehler;
     fs::create_directories(Verzeichnis, fehler);
@@ -109,6 +109,7 @@ void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
     if (fs::file_size(basis + ".pdf", fehler) == 0 || fehler)
         throw EFCreateError("Datei \"" + PfadText(basis + ".pdf") +
                             "\" kann nicht erstellt werden. " + melder.Fehler);
+    return fs::path(basis + ".pdf").filename().string();
 }
 
 std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis)

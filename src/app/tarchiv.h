@@ -14,9 +14,10 @@
 // Writes "yyyy-mm-dd_hh-nn-ss_Nr<number>[_hand][_erneut].pdf" and ".txt" (the telegram,
 // Windows-1252) into Verzeichnis, made when missing: "_hand" for a dispatch typed in the entry
 // dialog, "_erneut" for a repetition. A name already taken gets "-2", "-3", ... at its end, so
-// no record is ever overwritten. Raises EFCreateError when a file cannot be written.
-void Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
-                 const std::string& Verzeichnis);
+// no record is ever overwritten. Returns the PDF's file name (without the directory). Raises
+// EFCreateError when a file cannot be written.
+std::string Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
+                        const std::string& Verzeichnis);
 
 // One archived alarm, as the check tool lists them: oldest first, "-10" after "-9".
 struct TArchivEintrag {

@@ -1,5 +1,6 @@
 #include "tauswertung.h"
 
+#include "alarmbau.h"
 #include "common/melder.h"
 #include "common/text.h"
 #include "print/tdrucksystem.h"
@@ -137,17 +138,18 @@ void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
     seite->Drucken(SeitenDrucker(D, einstellungen), einstellungen.DruckerNamen, m_drucksystem,
                    m_melder);
     m_seiteZeigen(seite->Bild);
-    if (einstellungen.Archiv)
-        ArchivSchreiben(*seite, D, Erneut);
+    const std::string archiv = einstellungen.Archiv ? ArchivSchreiben(*seite, D, Erneut) : "";
+    m_teile.Alarme.Verteilen(AlarmBauen(D, Erneut, stichwort, *seite, archiv), m_melder);
 }
 
 // After the printers and the screen: the archive is the record when every printer failed.
-void TAuswertung::ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut)
+std::string TAuswertung::ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut)
 {
     try {
-        Archivieren(Seite, D, Erneut, Jetzt(), m_teile.Einstellungen->ArchivVerzeichnis);
+        return Archivieren(Seite, D, Erneut, Jetzt(), m_teile.Einstellungen->ArchivVerzeichnis);
     } catch (const std::exception& E) {
         m_melder.FehlerMelden(E);
+        return {};
     }
 }
 

@@ -54,7 +54,7 @@ private:
     void Abarbeiten();
     void Ausfuehren(TAuftrag Auftrag);
     void SeiteAusgeben(TDepesche& D, bool Erneut);
-    void ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut);
+    std::string ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut);
     void AusgangSenden(const TStichwortElement& E);
     TKartenAntwort KarteNebenbei(const TKartenDienst& Dienst, const std::string& Adresse,
                                  int Zoomstufe);
@@ -68,5 +68,4 @@ private:
     bool m_laeuft = false;
     bool m_geplant = false;
     QObject m_kontext; // a planned run ends with this object
-
 };

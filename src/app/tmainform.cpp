@@ -3,6 +3,7 @@
 #include "bildschirm.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "monitoranschluss.h"
 #include "print/programmicon.h"
 #include "print/tdrucksimpel.h"
 #include "settings/bearbeiten.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 TMainForm::~TMainForm()
 {
     Auswertung.reset();
+    Monitor.reset();
     FehlerLog.reset();
     Leitungen.reset();
     StichwortInfo.reset();
@@ -174,6 +176,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::Willkommen);
     Schritt(&TMainForm::EingangStarten);
     Schritt(&TMainForm::AusgangStarten);
+    Schritt(&TMainForm::MonitorStarten);
 }
 
 // A failed step is reported; the steps after it still run.
@@ -207,6 +210,11 @@ void TMainForm::EingangStarten()
 void TMainForm::AusgangStarten()
 {
     Leitungen->AusgangStarten();
+}
+
+void TMainForm::MonitorStarten()
+{
+    Monitor = std::make_unique<TMonitorAnschluss>(*this);
 }
 
 void TMainForm::NeueEmpfangsDepesche()

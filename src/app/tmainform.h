@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class TAuswertung;
+class TMonitorAnschluss;
 struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
@@ -43,6 +44,7 @@ public:
     TSeitenAnsicht* ScrollBox = nullptr;
     QLabel* StatusText = nullptr;
     std::unique_ptr<TAuswertung> Auswertung;
+    std::unique_ptr<TMonitorAnschluss> Monitor; // none while the settings keep it off
 
     QAction* EinstellungenMenu = nullptr;
     QAction* BeendenMenu = nullptr;
@@ -69,6 +71,7 @@ private:
     void Willkommen();
     void EingangStarten();
     void AusgangStarten();
+    void MonitorStarten();
     void NeueEmpfangsDepesche();
     void FormClose();
     bool SchliessenBestaetigt();

@@ -2,6 +2,7 @@
 // The parts the main window makes at start-up and owns until it is destroyed. Any of them
 // may be missing when its start-up step failed; whoever uses one checks for it.
 
+#include "alarm/talarmnabe.h"
 #include "intake/tdepesche.h"
 #include "intake/tleitungen.h"
 #include "log/tfehlerlog.h"
@@ -19,4 +20,5 @@ struct TProgrammTeile {
     std::unique_ptr<TOrtInfo> OrtInfo;
     std::unique_ptr<TDepesche> aktDepesche;
     std::unique_ptr<THistorie> Historie;
+    TAlarmNabe Alarme; // every finished alarm, for the monitor and whoever else subscribes
 };

@@ -70,6 +70,15 @@ std::string NameLaden(const TProfilDatei& Ini, std::string_view Schluessel,
     return name.empty() ? Vorgabe : name;
 }
 
+void MonitorLaden(const TProfilDatei& Ini, TEinstellungen::TMonitor& Monitor)
+{
+    constexpr std::string_view abschnitt = "Monitor";
+    Monitor.Port = Ini.LiesZahl(abschnitt, "Port", Monitor.Port);
+    Monitor.Adresse = Ini.LiesText(abschnitt, "Adresse", Monitor.Adresse);
+    Monitor.Zugang = Ini.LiesText(abschnitt, "Zugang", Monitor.Zugang);
+    Monitor.Anzeigedauer = Ini.LiesZahl(abschnitt, "Anzeigedauer", Monitor.Anzeigedauer);
+}
+
 } // namespace
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
@@ -127,6 +136,7 @@ void TEinstellungen::Laden()
     EigeneEinheit = NameLaden(ini, "EigeneEinheit", EigeneEinheit);
     Heimatort = NameLaden(ini, "Heimatort", Heimatort);
     Rueckspracheruf = NameLaden(ini, "Rueckspracheruf", Rueckspracheruf);
+    MonitorLaden(ini, Monitor);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);

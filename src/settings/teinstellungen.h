@@ -120,6 +120,15 @@ public:
     std::string Heimatort = VorgabeHeimatort;
     std::string Rueckspracheruf = VorgabeRueckspracheruf;
 
+    // The browser monitor (section "Monitor"), read, never written: Port 0 keeps it off;
+    // Zugang is the access token, Anzeigedauer the minutes an alarm stays on the monitor.
+    struct TMonitor {
+        std::int32_t Port = 0;
+        std::string Adresse = "127.0.0.1";
+        std::string Zugang;
+        std::int32_t Anzeigedauer = 30;
+    } Monitor;
+
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();
     // Writes every stored field, key by key; the first key that cannot be written raises

@@ -1,3 +1,4 @@
+#include "app/alarmbau.h"
 #include "app/tarchiv.h"
 #include "app/tauswertung.h"
 #include "app/tseitenbau.h"
@@ -355,4 +356,69 @@ TEST_F(TStation, ArchiveOffOrUnwritableNeverStopsTheEvaluation)
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_EQ(melder.Meldungen[0].rfind("EFCreateError: ", 0), 0u) << melder.Meldungen[0];
     EXPECT_EQ(teile.Historie->Letzte->Telegramm, Andere);
+}
+
+TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
+{
+    std::vector<std::shared_ptr<const TAlarm>> alarme;
+    teile.Alarme.Abonnieren([&](const auto& Alarm) { alarme.push_back(Alarm); });
+    teile.Alarme.Abonnieren([](const auto&) { throw EInOutError("Verbraucher kaputt"); });
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->ErneutEinreihen();
+    auswertung->Einreihen(Depesche(Andere));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
+    ASSERT_EQ(alarme.size(), 3u);
+    const TAlarm& voll = *alarme[0];
+    EXPECT_TRUE(voll.Vollalarm);
+    EXPECT_FALSE(voll.Erneut);
+    EXPECT_EQ(voll.Depesche.Telegramm, Voll);
+    EXPECT_FALSE(voll.Depesche.OnDepescheKomplett);
+    ASSERT_TRUE(voll.Stichwort);
+    EXPECT_EQ(voll.Stichwort->AusgangCode, "12");
+    ASSERT_TRUE(voll.Ort);
+    EXPECT_EQ(voll.Ort->Hydranten, "H2 Ecke M\xFChlenweg");
+    EXPECT_EQ(voll.Seite.size(), gezeigt[0].size());
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(teile.Einstellungen->ArchivVerzeichnis + voll.Archiv))
+        << voll.Archiv;
+    EXPECT_EQ(voll.Archiv.find('/'), std::string::npos);
+    EXPECT_TRUE(alarme[1]->Erneut);
+    EXPECT_FALSE(alarme[2]->Vollalarm);
+    EXPECT_FALSE(alarme[2]->Stichwort);
+    EXPECT_FALSE(alarme[2]->Ort);
+    // Reported once per alarm; printed, logged and kept all the same.
+    EXPECT_EQ(melder.Meldungen, std::vector<std::string>(3, "EInOutError: \"Verbraucher kaputt\""));
+    EXPECT_EQ(teile.Historie->Letzte->Telegramm, Andere);
+}
+
+TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
+{
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->ErneutEinreihen();
+    auswertung->Einreihen(Depesche(Andere));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
+    const std::string& verzeichnis = teile.Einstellungen->ArchivVerzeichnis;
+    dir.Schreiben("Archiv/notiz.txt", "keine Depesche");
+    const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
+                                 teile.OrtInfo.get()};
+    const auto vorher = TAlarm::TUhr::now() - std::chrono::hours(1);
+    const auto alarme = ArchivAlarme(quellen, verzeichnis, 2, vorher);
+    ASSERT_EQ(alarme.size(), 2u); // the newest two, oldest first
+    EXPECT_TRUE(alarme[0]->Erneut);
+    EXPECT_TRUE(alarme[0]->Vollalarm);
+    EXPECT_EQ(alarme[0]->Depesche.Nummer, 4711u);
+    ASSERT_TRUE(alarme[0]->Stichwort && alarme[0]->Ort);
+    EXPECT_EQ(alarme[0]->Stichwort->Meldung, "Feuer mittel");
+    EXPECT_EQ(alarme[0]->Ort->Hydranten, "H2 Ecke M\xFChlenweg");
+    EXPECT_FALSE(alarme[0]->Seite.isNull());
+    EXPECT_LE(alarme[0]->Ausgewertet, TAlarm::TUhr::now());
+    EXPECT_GT(alarme[0]->Ausgewertet, vorher);
+    EXPECT_EQ(alarme[1]->Depesche.Telegramm, Andere);
+    EXPECT_FALSE(alarme[1]->Vollalarm);
+    EXPECT_EQ(alarme[1]->Archiv.substr(alarme[1]->Archiv.size() - 4), ".pdf");
+    // Older than the display time: no page drawn again.
+    const auto spaeter =
+        ArchivAlarme(quellen, verzeichnis, 5, TAlarm::TUhr::now() + std::chrono::hours(1));
+    ASSERT_EQ(spaeter.size(), 3u);
+    EXPECT_TRUE(spaeter[0]->Seite.isNull());
 }

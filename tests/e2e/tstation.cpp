@@ -114,6 +114,7 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
     ini +=
         ComAbschnitt("Eingang", m_eingangGeraet, 1) + ComAbschnitt("Ausgang", m_ausgangGeraet, 2);
     ini += Optionen.Drucker ? "[Drucker]\r\n0=0=2\r\n1=1=1\r\n" : "[Drucker]\r\n";
+    ini += Optionen.IniZusatz;
     Verzeichnis.Schreiben("Einstellungen.ini", ini);
     for (const char* datei : {"StichwortInfo.txt", "OrtInfo.txt"})
         fs::copy_file(fs::path(MELVORAD_QUELLDATEN) / datei, Verzeichnis.Datei(datei));

@@ -60,6 +60,8 @@ struct TStationsOptionen {
     // The program directory's own name (UTF-8, as the system spells paths); empty for a
     // plain generated one.
     std::string Verzeichnisname = {};
+    // Whole sections added at the end of the settings.
+    std::string IniZusatz = {};
 };
 
 class TStation {

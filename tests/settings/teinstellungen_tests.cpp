@@ -378,3 +378,20 @@ TEST(TEinstellungen, QueueNamesBesideThePrintersRoundTrip)
     EXPECT_EQ(g.dir.Lesen("Einstellungen.ini").find("[DruckerNamen]"), std::string::npos);
     EXPECT_EQ(TEinstellungen().DruckerNamen, std::vector<std::string>{""});
 }
+
+TEST(TEinstellungen, MonitorKeysAreReadAndNeverWritten)
+{
+    TTestVerzeichnis dir;
+    EXPECT_EQ(TEinstellungen().Monitor.Port, 0); // off without the section
+    const std::string abschnitt = "[monitor]\nPort=8080\nAdresse=0.0.0.0\n"
+                                  "Zugang=Wache-Nordstadt-2026\nAnzeigedauer=abc\n";
+    dir.Schreiben("Einstellungen.ini", abschnitt);
+    TEinstellungen e;
+    EXPECT_EQ(e.Monitor.Port, 8080);
+    EXPECT_EQ(e.Monitor.Adresse, "0.0.0.0");
+    EXPECT_EQ(e.Monitor.Zugang, "Wache-Nordstadt-2026");
+    EXPECT_EQ(e.Monitor.Anzeigedauer, 30);
+    e.Monitor.Port = 9090;
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
+}

@@ -1,0 +1,130 @@
+#include "talarm.h"
+
+#include "common/text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The record's moment as the check tool writes it: local time, seconds, no offset.
+std::string ZeitpunktText(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char puffer[32];
+    std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
+                  t.Stunde, t.Minute, t.Sekunde);
+    return puffer;
+}
+
+// Builds one object member by member, in the order given.
+class TObjekt {
+public:
+    TObjekt& Roh(const char* Schluessel, const std::string& Json)
+    {
+        m_text += (m_text.empty() ? "{\"" : ",\"") + std::string(Schluessel) + "\":" + Json;
+        return *this;
+    }
+    TObjekt& Text(const char* Schluessel, const std::string& Ansi)
+    {
+        return Roh(Schluessel, JsonText(Ansi));
+    }
+    TObjekt& Wahr(const char* Schluessel, bool Wert)
+    {
+        return Roh(Schluessel, Wert ? "true" : "false");
+    }
+    std::string Ergebnis() const { return m_text.empty() ? "{}" : m_text + "}"; }
+
+private:
+    std::string m_text;
+};
+
+void DepescheFelder(TObjekt& Json, const TDepesche& D)
+{
+    TDepesche kopie = D; // AlsText keeps the composed text in the record
+    const std::string alsText = kopie.AlsText();
+    Json.Text("Einheit", D.Einheit)
+        .Roh("Nummer", std::to_string(D.Nummer))
+        .Text("Stichwort", D.Stichwort)
+        .Text("Hilfesuchender", D.Hilfesuchender)
+        .Text("Segment", D.Segment)
+        .Text("Gebaeudeart", D.Gebaeudeart)
+        .Text("ZoObjekt", D.ZoObjekt)
+        .Text("Strasse", D.Strasse)
+        .Text("Alarmzeit", D.Alarmzeit)
+        .Text("Einsatzobjekt", D.Einsatzobjekt)
+        .Text("Sachverhalt", D.Sachverhalt)
+        .Text("Ort", D.Ort)
+        .Wahr("Sonderrechte", D.Sonderrechte)
+        .Text("Zeitpunkt", ZeitpunktText(D.Zeitpunkt))
+        .Text("Telegramm", D.Telegramm)
+        .Text("AlsText", alsText);
+}
+
+std::string StichwortJson(const std::optional<TStichwortElement>& E)
+{
+    if (!E)
+        return "null";
+    return TObjekt()
+        .Text("Stichwort", E->Stichwort)
+        .Text("Meldung", E->Meldung)
+        .Text("Ausrueckeordnung", E->Ausrueckeordnung)
+        .Text("AusgangCode", E->AusgangCode)
+        .Ergebnis();
+}
+
+std::string OrtJson(const std::optional<TOrtErgebnis>& Ort)
+{
+    if (!Ort)
+        return "null";
+    return TObjekt()
+        .Text("Hinweise", Ort->Hinweise)
+        .Text("Anfahrt", Ort->Anfahrt)
+        .Text("Hydranten", Ort->Hydranten)
+        .Ergebnis();
+}
+
+} // namespace
+
+std::string JsonText(const std::string& Ansi)
+{
+    const QByteArray feld =
+        QJsonDocument(QJsonArray{AnsiZuQString(Ansi)}).toJson(QJsonDocument::Compact);
+    return feld.mid(1, feld.size() - 2).toStdString(); // without the array's brackets
+}
+
+std::string IsoZeit(TAlarm::TUhr::time_point Zeit)
+{
+    using namespace std::chrono;
+    const std::time_t sekunden = TAlarm::TUhr::to_time_t(Zeit);
+    std::tm lokal{};
+    localtime_r(&sekunden, &lokal);
+    long long ms = duration_cast<milliseconds>(Zeit.time_since_epoch()).count() % 1000;
+    if (ms < 0)
+        ms += 1000;
+    const long versatz = lokal.tm_gmtoff / 60;
+    const long betrag = versatz < 0 ? -versatz : versatz;
+    char puffer[80];
+    std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld%c%02ld:%02ld",
+                  lokal.tm_year + 1900, lokal.tm_mon + 1, lokal.tm_mday, lokal.tm_hour,
+                  lokal.tm_min, lokal.tm_sec, ms, versatz < 0 ? '-' : '+', betrag / 60,
+                  betrag % 60);
+    return puffer;
+}
+
+std::string AlarmJson(const TAlarm& Alarm)
+{
+    TObjekt json;
+    DepescheFelder(json, Alarm.Depesche);
+    json.Text("Ausgewertet", IsoZeit(Alarm.Ausgewertet))
+        .Wahr("Erneut", Alarm.Erneut)
+        .Wahr("Vollalarm", Alarm.Vollalarm)
+        .Roh("StichwortZeile", StichwortJson(Alarm.Stichwort))
+        .Roh("OrtZeile", OrtJson(Alarm.Ort))
+        .Roh("Archiv", Alarm.Archiv.empty() ? "null" : JsonText(Alarm.Archiv));
+    return json.Ergebnis();
+}

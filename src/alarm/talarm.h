@@ -1,0 +1,38 @@
+#pragma once
+// One evaluated dispatch as it is handed to everyone who shows or passes on alarms: the record,
+// what the station's tables said about it, the page as it was printed and shown, its map and
+// the archived file. Made once by the evaluation and never changed, so consumers on other
+// threads may read it without a lock.
+
+#include "intake/tdepesche.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+
+#include <QImage>
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct TAlarm {
+    using TUhr = std::chrono::system_clock;
+
+    TDepesche Depesche; // a copy, without completion handler and receive buffer
+    bool Erneut = false;
+    bool Vollalarm = false; // the station's own unit: the full alarm
+    TUhr::time_point Ausgewertet;
+    std::optional<TStichwortElement> Stichwort; // the keyword row found, if any
+    std::optional<TOrtErgebnis> Ort;            // the place notes, looked up for full alarms
+    QImage Seite;                               // the page as shown on screen
+    QImage Karte;                               // null when no map was fetched
+    std::string Archiv; // file name of the archived PDF (Windows-1252), empty when none
+};
+
+// The JSON object of the alarm, UTF-8: the record's fields as the check tool's
+// "telegramm --json" gives them, then "Ausgewertet", "Erneut", "Vollalarm",
+// "StichwortZeile", "OrtZeile" and "Archiv".
+std::string AlarmJson(const TAlarm& Alarm);
+
+// "2026-11-01T14:03:07.123+01:00", local time with its offset.
+std::string IsoZeit(TAlarm::TUhr::time_point Zeit);
+// A JSON string literal of a Windows-1252 text.
+std::string JsonText(const std::string& Ansi);

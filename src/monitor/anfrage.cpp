@@ -1,0 +1,250 @@
+#include "anfrage.h"
+
+#include <QCryptographicHash>
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view ZeilenEnde = "\r\n";
+constexpr std::string_view KopfEnde = "\r\n\r\n";
+
+TKopfBefund Abgelehnt(int Status)
+{
+    return {TKopfBefund::Abgelehnt, Status, 0};
+}
+
+bool GleichOhneFall(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        const auto klein = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+        if (klein(A[i]) != klein(B[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view Getrimmt(std::string_view Text)
+{
+    while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
+        Text.remove_prefix(1);
+    while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t'))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+// 0 when the request line is one the monitor takes, else the status that refuses it.
+int AnfragezeilePruefen(std::string_view Zeile)
+{
+    const std::size_t erstes = Zeile.find(' ');
+    const std::size_t zweites =
+        erstes == std::string_view::npos ? erstes : Zeile.find(' ', erstes + 1);
+    if (zweites == std::string_view::npos || erstes == 0)
+        return 400;
+    const std::string_view methode = Zeile.substr(0, erstes);
+    const std::string_view ziel = Zeile.substr(erstes + 1, zweites - erstes - 1);
+    const std::string_view version = Zeile.substr(zweites + 1);
+    for (char c : methode)
+        if (c < '!' || c > '~')
+            return 400;
+    if (methode != "GET" && methode != "HEAD")
+        return 405;
+    if (ziel.empty() || ziel.front() != '/' || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+        return 400;
+    for (char c : ziel)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return 400;
+    return 0;
+}
+
+// 0 when a header line is acceptable for a request without body.
+int KopfzeilePruefen(std::string_view Zeile)
+{
+    const std::size_t doppelpunkt = Zeile.find(':');
+    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0 || Zeile.front() == ' ' ||
+        Zeile.front() == '\t')
+        return 400;
+    const std::string_view name = Zeile.substr(0, doppelpunkt);
+    const std::string_view wert = Getrimmt(Zeile.substr(doppelpunkt + 1));
+    if (name.find_first_of(" \t") != std::string_view::npos)
+        return 400;
+    if (GleichOhneFall(name, "Transfer-Encoding"))
+        return 400;
+    if (GleichOhneFall(name, "Content-Length") && wert != "0")
+        return 400;
+    return 0;
+}
+
+int Hexwert(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+TKopfBefund KopfPruefen(std::string_view Puffer)
+{
+    const std::size_t zeilenEnde = Puffer.find(ZeilenEnde);
+    if (zeilenEnde == std::string_view::npos)
+        return Puffer.size() > AnfragezeileGrenze ? Abgelehnt(414) : TKopfBefund{};
+    if (zeilenEnde > AnfragezeileGrenze)
+        return Abgelehnt(414);
+    if (const int status = AnfragezeilePruefen(Puffer.substr(0, zeilenEnde)))
+        return Abgelehnt(status);
+    const std::size_t ende = Puffer.find(KopfEnde, zeilenEnde);
+    const std::size_t bekannt = ende == std::string_view::npos ? Puffer.size() : ende + 2;
+    if (bekannt + (ende == std::string_view::npos ? 0 : 2) > KopfGrenze)
+        return Abgelehnt(431);
+    // The header lines seen so far, the last one only when it is complete.
+    std::size_t anzahl = 0;
+    for (std::size_t anfang = zeilenEnde + 2; anfang < bekannt;) {
+        const std::size_t naechstes = Puffer.find(ZeilenEnde, anfang);
+        if (naechstes == std::string_view::npos || naechstes >= bekannt)
+            break;
+        if (++anzahl > KopfzeilenGrenze)
+            return Abgelehnt(431);
+        if (const int status = KopfzeilePruefen(Puffer.substr(anfang, naechstes - anfang)))
+            return Abgelehnt(status);
+        anfang = naechstes + 2;
+    }
+    if (ende == std::string_view::npos)
+        return {};
+    return {TKopfBefund::Fertig, 0, ende + KopfEnde.size()};
+}
+
+std::string ProzentDekodieren(std::string_view Text, bool PlusIstLeer)
+{
+    std::string ergebnis;
+    ergebnis.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == '%' && i + 2 < Text.size() && Hexwert(Text[i + 1]) >= 0 &&
+            Hexwert(Text[i + 2]) >= 0) {
+            ergebnis += char(Hexwert(Text[i + 1]) * 16 + Hexwert(Text[i + 2]));
+            i += 2;
+        } else {
+            ergebnis += PlusIstLeer && c == '+' ? ' ' : c;
+        }
+    }
+    return ergebnis;
+}
+
+std::string ProzentKodieren(std::string_view Text)
+{
+    static constexpr char ziffern[] = "0123456789ABCDEF";
+    std::string ergebnis;
+    for (char c : Text) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool frei = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                          (b >= '0' && b <= '9') || (b != 0 && std::strchr("-._~", c));
+        if (frei) {
+            ergebnis += c;
+        } else {
+            ergebnis += '%';
+            ergebnis += ziffern[b >> 4];
+            ergebnis += ziffern[b & 0x0F];
+        }
+    }
+    return ergebnis;
+}
+
+std::string QueryWert(std::string_view Ziel, std::string_view Name)
+{
+    const std::size_t frage = Ziel.find('?');
+    if (frage == std::string_view::npos)
+        return {};
+    std::string_view query = Ziel.substr(frage + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const std::size_t und = query.find('&');
+        const std::string_view paar = query.substr(0, und);
+        const std::size_t gleich = paar.find('=');
+        if (ProzentDekodieren(paar.substr(0, gleich), true) == Name)
+            return gleich == std::string_view::npos
+                       ? std::string()
+                       : ProzentDekodieren(paar.substr(gleich + 1), true);
+        if (und == std::string_view::npos)
+            break;
+        query.remove_prefix(und + 1);
+    }
+    return {};
+}
+
+std::string CookieWert(std::string_view Kopf, std::string_view Name)
+{
+    while (!Kopf.empty()) {
+        const std::size_t semikolon = Kopf.find(';');
+        const std::string_view paar = Getrimmt(Kopf.substr(0, semikolon));
+        const std::size_t gleich = paar.find('=');
+        if (gleich != std::string_view::npos && Getrimmt(paar.substr(0, gleich)) == Name)
+            return ProzentDekodieren(Getrimmt(paar.substr(gleich + 1)), false);
+        if (semikolon == std::string_view::npos)
+            break;
+        Kopf.remove_prefix(semikolon + 1);
+    }
+    return {};
+}
+
+std::string BearerWert(std::string_view Kopf)
+{
+    Kopf = Getrimmt(Kopf);
+    constexpr std::string_view schema = "Bearer";
+    if (Kopf.size() <= schema.size() || !GleichOhneFall(Kopf.substr(0, schema.size()), schema) ||
+        (Kopf[schema.size()] != ' ' && Kopf[schema.size()] != '\t'))
+        return {};
+    return std::string(Getrimmt(Kopf.substr(schema.size())));
+}
+
+bool GleicherZugang(std::string_view A, std::string_view B)
+{
+    const auto streuwert = [](std::string_view Text) {
+        return QCryptographicHash::hash(QByteArrayView(Text.data(), qsizetype(Text.size())),
+                                        QCryptographicHash::Sha256);
+    };
+    const QByteArray a = streuwert(A);
+    const QByteArray b = streuwert(B);
+    unsigned char unterschied = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        unterschied |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return unterschied == 0;
+}
+
+bool IstLoopback(std::string_view Adresse)
+{
+    const std::string adresse(Adresse);
+    if (adresse == "localhost")
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, adresse.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, adresse.c_str(), &v6) == 1 &&
+           std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+}
+
+bool LoopbackHost(std::string_view Host)
+{
+    Host = Getrimmt(Host);
+    std::string_view name = Host;
+    if (!Host.empty() && Host.front() == '[') {
+        const std::size_t zu = Host.find(']');
+        if (zu == std::string_view::npos)
+            return false;
+        name = Host.substr(1, zu - 1);
+        Host.remove_prefix(zu + 1);
+        if (!Host.empty() && Host.front() != ':')
+            return false;
+    } else {
+        const std::size_t doppelpunkt = Host.find(':');
+        name = Host.substr(0, doppelpunkt);
+    }
+    return GleichOhneFall(name, "localhost") || IstLoopback(name);
+}

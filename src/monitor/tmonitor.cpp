@@ -1,0 +1,47 @@
+#include "tmonitor.h"
+
+#include "anfrage.h"
+
+#include <cstdlib>
+
+std::optional<TMonitorServer::TOptionen> MonitorOptionen(const TEinstellungen::TMonitor& Monitor)
+{
+    if (Monitor.Port == 0)
+        return std::nullopt;
+    if (Monitor.Port < 0 || Monitor.Port > 65535)
+        throw EMonitorFehler("Monitor bleibt aus: Port " + std::to_string(Monitor.Port) +
+                             " ist keine Portnummer (1 bis 65535, 0 schaltet ab)");
+    if (Monitor.Adresse.empty())
+        throw EMonitorFehler("Monitor bleibt aus: keine Adresse angegeben");
+    if (!Monitor.Zugang.empty() && Monitor.Zugang.size() < KuerzesterZugang)
+        throw EMonitorFehler("Monitor bleibt aus: der Zugang ist k\xFCrzer als " +
+                             std::to_string(KuerzesterZugang) + " Zeichen");
+    if (Monitor.Zugang.empty() && !IstLoopback(Monitor.Adresse))
+        throw EMonitorFehler("Monitor bleibt aus: ohne Zugang nur auf 127.0.0.1, nicht auf "
+                             "der Adresse \"" +
+                             Monitor.Adresse + "\"");
+    if (Monitor.Anzeigedauer < 1)
+        throw EMonitorFehler("Monitor bleibt aus: die Anzeigedauer " +
+                             std::to_string(Monitor.Anzeigedauer) +
+                             " ist k\xFCrzer als eine Minute");
+    TMonitorServer::TOptionen optionen;
+    optionen.Adresse = Monitor.Adresse;
+    optionen.Port = Monitor.Port;
+    optionen.Zugang = Monitor.Zugang;
+    return optionen;
+}
+
+std::chrono::milliseconds MonitorAnzeigedauer(const TEinstellungen::TMonitor& Monitor)
+{
+    // For tests only: the product offers whole minutes.
+    if (const char* test = std::getenv("MELVORAD_MONITOR_ANZEIGE_MS"); test && *test)
+        return std::chrono::milliseconds(std::strtoll(test, nullptr, 10));
+    return std::chrono::minutes(Monitor.Anzeigedauer);
+}
+
+TMonitor::TMonitor(const TEinstellungen& Einstellungen, TMonitorServer::TOptionen Optionen)
+    : Lage(Einstellungen.Feuerwehr, MonitorAnzeigedauer(Einstellungen.Monitor)),
+      Server(Lage, std::move(Optionen))
+{
+    Server.Starten();
+}

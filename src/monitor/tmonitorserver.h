@@ -1,0 +1,49 @@
+#pragma once
+// The monitor's web server on threads of its own: the page, its stream of events, the state
+// as JSON and the current alarm's page and map as images, to any browser that shows the
+// token. Nothing it does waits for the user-interface thread, and nothing there waits for
+// it: a client that never reads holds one connection and its thread, nothing else.
+
+#include "common/fehler.h"
+#include "tmonitorlage.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+// The monitor cannot start; the message says why, in German.
+MELVORAD_EXCEPTION(EMonitorFehler, Exception);
+
+class TMonitorServer {
+public:
+    struct TOptionen {
+        std::string Adresse = "127.0.0.1";
+        int Port = 0;       // 0: any free port (for tests)
+        std::string Zugang; // empty: no token, only for a loopback address
+        std::size_t GroessteVerbindungen = 32;
+        std::chrono::milliseconds Lebenszeichen{15000}; // comment lines in the event stream
+    };
+
+    // The state is not owned and must outlive the server.
+    TMonitorServer(const TMonitorLage& Lage, TOptionen Optionen);
+    ~TMonitorServer();
+    TMonitorServer(const TMonitorServer&) = delete;
+    TMonitorServer& operator=(const TMonitorServer&) = delete;
+
+    // Takes the address and port and starts serving; EMonitorFehler when they cannot be had.
+    void Starten();
+    // Ends every connection and the threads; called by the destructor too.
+    void Anhalten();
+    // The port it listens on, once started.
+    int Port() const { return m_port; }
+
+    class TServer;
+
+private:
+    std::unique_ptr<TServer> m_server;
+    std::thread m_faden;
+    std::atomic<bool> m_beendet{true};
+    int m_port = 0;
+};

@@ -1,0 +1,207 @@
+// The monitor of the real program in a real browser: Debian's chromium, headless, on the
+// kiosk address. An alarm sent over the input pty reaches the event stream and the page;
+// the page goes back to idle after the display time (shortened for the test by the
+// test-only MELVORAD_MONITOR_ANZEIGE_MS), says at once when the program went, reconnects by
+// itself and shows the alarm again from the archive. Screenshots go to MELVORAD_BILDER when
+// set (docs/bilder/ takes them), else to the test's temporary directory.
+
+#include "alarm/talarm.h"
+#include "common/text.h"
+#include "httpklient.h"
+#include "tchromium.h"
+#include "tstation.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Zugang = "Halle-Nordstadt-Kiosk-7";
+const std::string Bearer = "Authorization: Bearer " + Zugang;
+const std::string Alarm =
+    Utf8ZuAnsi("Wache / Toralarm:12:34*F3*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*"
+               "Neuhof*Hausmeister Krüger*ZO 7*4711*SR");
+const std::string Andere = "LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
+
+int FreierPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &laenge);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string BildDatei(const std::string& Name)
+{
+    const char* ziel = std::getenv("MELVORAD_BILDER");
+    return (ziel && *ziel ? std::string(ziel) + "/" : ::testing::TempDir()) + Name;
+}
+
+long long MsSeitEpoche(TAlarm::TUhr::time_point Zeit)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Zeit.time_since_epoch()).count();
+}
+
+long long IsoMs(const QString& Iso)
+{
+    return QDateTime::fromString(Iso, Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
+
+bool Ausgewertet(const TStation& Station, std::size_t Anzahl)
+{
+    std::size_t zeilen = 0;
+    for (const std::string& meldung : Station.Meldungen())
+        zeilen += meldung.rfind("Depesche ausgewertet: ", 0) == 0;
+    return zeilen >= Anzahl;
+}
+
+} // namespace
+
+TEST(MonitorImBrowser, AlarmAppearsReturnsToIdleAndSurvivesARestart)
+{
+    TChromium browser;
+    VORAUSSETZUNG(browser.Laeuft() ? std::string() : browser.Grund());
+    const int port = FreierPort();
+    TStation station({.Drucker = false,
+                      .Karte = true,
+                      .IniZusatz = "[Monitor]\r\nPort=" + std::to_string(port) +
+                                   "\r\nAdresse=127.0.0.1\r\nZugang=" + Zugang +
+                                   "\r\nAnzeigedauer=1\r\n"});
+    auto programm = station.Starten({"MELVORAD_MONITOR_ANZEIGE_MS=6000"});
+    ASSERT_TRUE(programm);
+    const std::string basis = "http://127.0.0.1:" + std::to_string(port);
+    // The monitor starts after the lines.
+    ASSERT_TRUE(WarteBis([&] { return Holen(port, "/api/lage", {Bearer}).Status == 200; }, 10s))
+        << programm->Konsole();
+    EXPECT_EQ(Holen(port, "/api/lage").Status, 401);
+
+    // Idle: the station's name, both lines green.
+    ASSERT_TRUE(browser.Oeffnen(basis + "/?zugang=" + Zugang));
+    ASSERT_TRUE(browser.WarteBis("document.getElementById('feuerwehr').textContent.includes("
+                                 "'Nordstadt') && document.querySelectorAll('.leitung.gut')."
+                                 "length === 2",
+                                 15s))
+        << programm->Konsole();
+    EXPECT_EQ(browser.Auswerten("document.body.dataset.ansicht").toString(), "ruhe");
+    EXPECT_TRUE(browser.Auswerten("document.getElementById('verbindung').hidden").toBool());
+    browser.Bildschirmfoto(BildDatei("monitor-ruhe.png"));
+
+    THttpVerbindung strom(port);
+    strom.Senden(Anfrage(port, "/ereignisse", {Bearer}));
+    std::size_t stelle = 0;
+    ASSERT_TRUE(strom.WarteAuf("event: lage", 5s, &stelle));
+
+    const auto gesendet = TAlarm::TUhr::now();
+    station.Eingang.Schreiben(Alarm + '\0');
+    // The log line is the evaluation's end, as the operator sees it.
+    ASSERT_TRUE(WarteBis([&] { return Ausgewertet(station, 1); }, 20s)) << programm->Konsole();
+    const auto logGesehen = TAlarm::TUhr::now();
+    ASSERT_TRUE(strom.WarteAuf("\"Nummer\":4711", 10s, &stelle));
+    const auto ereignisGesehen = TAlarm::TUhr::now();
+    ASSERT_TRUE(browser.WarteBis("document.body.dataset.ansicht === 'alarm'", 10s));
+    const QJsonObject lage =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Holen(port, "/api/lage", {Bearer}).Rumpf))
+            .object();
+    const long long ausgewertet = IsoMs(lage["Aktuell"]["Ausgewertet"].toString());
+    const long long seiteUm =
+        browser.Auswerten("Number(document.body.dataset.seit)").toVariant().toLongLong();
+    // Measurements, not assertions: reported with the run.
+    std::printf("Messung: Telegramm gesendet -> ausgewertet %lld ms; Auswertung -> Log-Zeile "
+                "gesehen %lld ms, -> Ereignis beim Klienten %lld ms, -> Browser-Seite in "
+                "Alarmansicht %lld ms\n",
+                ausgewertet - MsSeitEpoche(gesendet), MsSeitEpoche(logGesehen) - ausgewertet,
+                MsSeitEpoche(ereignisGesehen) - ausgewertet, seiteUm - ausgewertet);
+    RecordProperty("auswertung_bis_seite_ms", std::to_string(seiteUm - ausgewertet));
+    EXPECT_LT(seiteUm - ausgewertet, 10000); // generous: the aim is under a second
+
+    EXPECT_EQ(browser.Auswerten("document.getElementById('a-stichwort').textContent").toString(),
+              "F3");
+    EXPECT_TRUE(browser.Auswerten("!document.getElementById('a-sonderrechte').hidden").toBool());
+    EXPECT_EQ(browser.Auswerten("document.getElementById('a-strasse').textContent").toString(),
+              QString::fromUtf8("Schulstraße 12 Nord"));
+    EXPECT_TRUE(browser
+                    .Auswerten("document.getElementById('a-angaben').textContent.includes("
+                               "'Schlüssel im Depot')")
+                    .toBool());
+    EXPECT_TRUE(browser.WarteBis("!document.getElementById('a-karte').hidden", 10s));
+    browser.Bildschirmfoto(BildDatei("monitor-alarm.png"));
+
+    // After the display time the page is idle again, the alarm first in the list.
+    ASSERT_TRUE(browser.WarteBis("document.body.dataset.ansicht === 'ruhe'", 20s));
+    EXPECT_TRUE(
+        browser.Auswerten("document.getElementById('letzte').textContent.includes('F3')").toBool());
+
+    // Another unit's dispatch: an information line, not the station's alarm.
+    station.Eingang.Schreiben(Andere + '\0');
+    ASSERT_TRUE(browser.WarteBis("!document.getElementById('hinweis').hidden", 20s));
+    EXPECT_EQ(browser.Auswerten("document.body.dataset.ansicht").toString(), "ruhe");
+    EXPECT_TRUE(browser
+                    .Auswerten("document.getElementById('hinweis').textContent.includes('LF "
+                               "Nachbarort')")
+                    .toBool());
+    browser.Bildschirmfoto(BildDatei("monitor-hinweis.png"));
+
+    // The program goes: the page says so at once; it comes back with the alarm from the
+    // archive, still in its (now longer) display time.
+    station.Eingang.Schreiben(Alarm + '\0');
+    ASSERT_TRUE(browser.WarteBis("document.body.dataset.ansicht === 'alarm'", 20s));
+    programm->Signal(SIGTERM);
+    ASSERT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+    programm.reset();
+    ASSERT_TRUE(browser.WarteBis("!document.getElementById('verbindung').hidden", 5s));
+    browser.Bildschirmfoto(BildDatei("monitor-getrennt.png"));
+    programm = station.Starten({"MELVORAD_MONITOR_ANZEIGE_MS=600000"});
+    ASSERT_TRUE(programm);
+    ASSERT_TRUE(browser.WarteBis("document.getElementById('verbindung').hidden && "
+                                 "document.body.dataset.ansicht === 'alarm'",
+                                 20s))
+        << programm->Konsole();
+    EXPECT_EQ(browser.Auswerten("document.getElementById('a-stichwort').textContent").toString(),
+              "F3");
+    EXPECT_TRUE(browser.Auswerten("document.querySelectorAll('#letzte li').length === 3").toBool());
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+}
+
+TEST(MonitorImProgramm, SettingsThatWouldLetStrangersInKeepItOffWithAReport)
+{
+    const int port = FreierPort();
+    TStation station({.Drucker = false,
+                      .Karte = false,
+                      .IniZusatz = "[Monitor]\r\nPort=" + std::to_string(port) +
+                                   "\r\nAdresse=0.0.0.0\r\nZugang=zu-kurz-123\r\n"});
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    const std::string meldung =
+        "EMonitorFehler: \"Monitor bleibt aus: der Zugang ist k\xFCrzer als 16 Zeichen\"";
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            const auto m = station.Meldungen();
+            return std::find(m.begin(), m.end(), meldung) != m.end();
+        },
+        10s))
+        << programm->Konsole();
+    EXPECT_EQ(Holen(port, "/api/lage?zugang=zu-kurz-123").Status, 0);
+    // The station receives as before.
+    station.Eingang.Schreiben(Andere + '\0');
+    EXPECT_TRUE(WarteBis([&] { return Ausgewertet(station, 1); }, 20s));
+    const std::string log = station.Verzeichnis.Lesen("FehlerLog.txt");
+    EXPECT_EQ(log.find("zu-kurz-123"), std::string::npos);
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+}

@@ -1,0 +1,114 @@
+#include "alarm/talarmnabe.h"
+#include "common/text.h"
+#include "testhilfe.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<TAlarm> Beispiel()
+{
+    auto alarm = std::make_shared<TAlarm>();
+    alarm->Depesche.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*F2*Brand*Schule*Lange Straße 21b*"
+                                        "Schule*1-19*Neuhof*Meier \"Hans\"*ZO 7*4711*SR"));
+    alarm->Vollalarm = true;
+    alarm->Stichwort = TStichwortElement{"F2", "12", "LF 1, TLF 2", "Feuer mittel"};
+    alarm->Ort = TOrtErgebnis{"H2 Ecke M\xFChlenweg", "", "Hydrant\r\nvor Nr. 3"};
+    alarm->Ausgewertet = TAlarm::TUhr::now();
+    return alarm;
+}
+
+QJsonObject Objekt(const std::string& Json)
+{
+    QJsonParseError fehler{};
+    const QJsonDocument dokument =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Json), &fehler);
+    EXPECT_EQ(fehler.error, QJsonParseError::NoError) << Json;
+    return dokument.object();
+}
+
+} // namespace
+
+TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
+{
+    auto alarm = Beispiel();
+    alarm->Archiv = "2026-11-01_12-34-00_Nr4711.pdf";
+    const QJsonObject json = Objekt(AlarmJson(*alarm));
+    const QStringList erwartet = {"Einheit",      "Nummer",        "Stichwort",   "Hilfesuchender",
+                                  "Segment",      "Gebaeudeart",   "ZoObjekt",    "Strasse",
+                                  "Alarmzeit",    "Einsatzobjekt", "Sachverhalt", "Ort",
+                                  "Sonderrechte", "Zeitpunkt",     "Telegramm",   "AlsText",
+                                  "Ausgewertet",  "Erneut",        "Vollalarm",   "StichwortZeile",
+                                  "OrtZeile",     "Archiv"};
+    QStringList schluessel = json.keys();
+    schluessel.sort();
+    QStringList sortiert = erwartet;
+    sortiert.sort();
+    EXPECT_EQ(schluessel, sortiert);
+    EXPECT_EQ(json["Strasse"].toString(), QString::fromUtf8("Lange Straße 21b"));
+    EXPECT_EQ(json["Hilfesuchender"].toString(), "Meier \"Hans\"");
+    EXPECT_EQ(json["Nummer"].toInt(), 4711);
+    EXPECT_TRUE(json["Sonderrechte"].toBool());
+    EXPECT_TRUE(json["Vollalarm"].toBool());
+    EXPECT_FALSE(json["Erneut"].toBool());
+    EXPECT_EQ(json["Telegramm"].toString(), AnsiZuQString(alarm->Depesche.Telegramm));
+    EXPECT_EQ(json["StichwortZeile"]["AusgangCode"].toString(), "12");
+    EXPECT_EQ(json["StichwortZeile"]["Meldung"].toString(), "Feuer mittel");
+    EXPECT_EQ(json["OrtZeile"]["Hinweise"].toString(), QString::fromUtf8("H2 Ecke Mühlenweg"));
+    EXPECT_EQ(json["OrtZeile"]["Hydranten"].toString(), "Hydrant\r\nvor Nr. 3");
+    EXPECT_EQ(json["Archiv"].toString(), "2026-11-01_12-34-00_Nr4711.pdf");
+    // Milliseconds and the offset, so another machine reads the same moment.
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
+                    .match(json["Ausgewertet"].toString())
+                    .hasMatch())
+        << json["Ausgewertet"].toString().toStdString();
+    // The record itself stays as it was: composing AlsText must not change its telegram.
+    EXPECT_EQ(alarm->Depesche.Telegramm, Utf8ZuAnsi("Wache / Toralarm:12:34*F2*Brand*Schule*Lange "
+                                                    "Straße 21b*Schule*1-19*Neuhof*Meier "
+                                                    "\"Hans\"*ZO 7*4711*SR"));
+}
+
+TEST(AlarmJson, WhatIsMissingIsNull)
+{
+    TAlarm alarm;
+    alarm.Depesche.Zerlegen("LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--");
+    const QJsonObject json = Objekt(AlarmJson(alarm));
+    EXPECT_TRUE(json["StichwortZeile"].isNull());
+    EXPECT_TRUE(json["OrtZeile"].isNull());
+    EXPECT_TRUE(json["Archiv"].isNull());
+    EXPECT_FALSE(json["Vollalarm"].toBool());
+}
+
+TEST(AlarmJson, ControlCharactersAndBytesAbove127AreValidJson)
+{
+    TAlarm alarm;
+    std::string alle;
+    for (int c = 1; c < 256; ++c)
+        alle += char(c);
+    alarm.Depesche.Sachverhalt = alle;
+    const QJsonObject json = Objekt(AlarmJson(alarm));
+    EXPECT_EQ(json["Sachverhalt"].toString(), AnsiZuQString(alle));
+}
+
+TEST(AlarmNabe, EverySubscriberGetsTheAlarmInOrderEvenWhenOneRaises)
+{
+    TAlarmNabe nabe;
+    TMelderAufzeichnung melder;
+    std::vector<std::string> reihenfolge;
+    nabe.Abonnieren([&](const auto&) { reihenfolge.push_back("erster"); });
+    const int zweiter = nabe.Abonnieren([&](const auto&) {
+        reihenfolge.push_back("zweiter");
+        throw EInOutError("kaputt");
+    });
+    nabe.Abonnieren([&](const auto& Alarm) { reihenfolge.push_back(Alarm->Depesche.Ort); });
+    nabe.Verteilen(Beispiel(), melder);
+    EXPECT_EQ(reihenfolge, (std::vector<std::string>{"erster", "zweiter", "Neuhof"}));
+    EXPECT_EQ(melder.Meldungen, std::vector<std::string>{"EInOutError: \"kaputt\""});
+
+    nabe.Abbestellen(zweiter);
+    reihenfolge.clear();
+    nabe.Verteilen(Beispiel(), melder);
+    EXPECT_EQ(reihenfolge, (std::vector<std::string>{"erster", "Neuhof"}));
+}
