@@ -120,7 +120,8 @@ std::string AlarmJson(const TAlarm& Alarm)
 {
     TObjekt json;
     DepescheFelder(json, Alarm.Depesche);
-    json.Text("Ausgewertet", IsoZeit(Alarm.Ausgewertet))
+    json.Wahr("Alarmseite", Alarm.Alarmseite)
+        .Text("Ausgewertet", IsoZeit(Alarm.Ausgewertet))
         .Wahr("Erneut", Alarm.Erneut)
         .Wahr("Vollalarm", Alarm.Vollalarm)
         .Roh("StichwortZeile", StichwortJson(Alarm.Stichwort))

@@ -18,7 +18,8 @@ struct TAlarm {
 
     TDepesche Depesche; // a copy, without completion handler and receive buffer
     bool Erneut = false;
-    bool Vollalarm = false; // the station's own unit: the full alarm
+    bool Vollalarm = false;  // the station's own unit: the full alarm
+    bool Alarmseite = false; // its alarm page was made (own unit, keyword not cut off)
     TUhr::time_point Ausgewertet;
     std::optional<TStichwortElement> Stichwort; // the keyword row found, if any
     std::optional<TOrtErgebnis> Ort;            // the place notes, looked up for full alarms
@@ -28,7 +29,7 @@ struct TAlarm {
 };
 
 // The JSON object of the alarm, UTF-8: the record's fields as the check tool's
-// "telegramm --json" gives them, then "Ausgewertet", "Erneut", "Vollalarm",
+// "telegramm --json" gives them (with "Alarmseite"), then "Ausgewertet", "Erneut", "Vollalarm",
 // "StichwortZeile", "OrtZeile" and "Archiv".
 std::string AlarmJson(const TAlarm& Alarm);
 

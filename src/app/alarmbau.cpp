@@ -46,6 +46,7 @@ bool Erneut(const std::string& Name)
 } // namespace
 
 std::shared_ptr<const TAlarm> AlarmBauen(const TDepesche& D, bool Erneut,
+                                         const TEinstellungen& Einstellungen,
                                          const TStichwortElement* Stichwort, const TDruck& Seite,
                                          std::string Archiv, TAlarm::TUhr::time_point Ausgewertet)
 {
@@ -54,7 +55,8 @@ std::shared_ptr<const TAlarm> AlarmBauen(const TDepesche& D, bool Erneut,
     alarm->Depesche.OnDepescheKomplett = nullptr;
     alarm->Depesche.Puffer.clear();
     alarm->Erneut = Erneut;
-    alarm->Vollalarm = IstWache(D);
+    alarm->Vollalarm = IstWache(D, Einstellungen);
+    alarm->Alarmseite = AlarmSeite(D, Einstellungen);
     alarm->Ausgewertet = Ausgewertet;
     if (Stichwort)
         alarm->Stichwort = *Stichwort;
@@ -116,12 +118,13 @@ std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Qu
             d.Zeitpunkt = KodiereZeit({lokal.tm_year + 1900, lokal.tm_mon + 1, lokal.tm_mday,
                                        lokal.tm_hour, lokal.tm_min, lokal.tm_sec, 0});
             d.VonHand = eintrag.Name.find("_hand") != std::string::npos;
+            const bool voll = IstWache(d, ohneKarte);
             const TStichwortElement* stichwort =
-                IstWache(d) ? StichwortSuchen(d, quellen, melder) : nullptr;
+                voll ? StichwortSuchen(d, quellen, melder) : nullptr;
             const auto seite = SeiteBauen(d, stichwort, quellen, melder);
             if (zeit >= SeiteAb)
                 seite->Drucken();
-            alarme.push_back(AlarmBauen(d, Erneut(eintrag.Name), stichwort, *seite,
+            alarme.push_back(AlarmBauen(d, Erneut(eintrag.Name), ohneKarte, stichwort, *seite,
                                         eintrag.HatSeite ? eintrag.Name + ".pdf" : std::string(),
                                         zeit));
         } catch (const std::exception&) {

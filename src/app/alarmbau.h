@@ -14,8 +14,9 @@
 // Stichwort is the keyword row found (or null), Seite the page as printed and shown, Archiv
 // the archived PDF's file name (empty when none).
 std::shared_ptr<const TAlarm>
-AlarmBauen(const TDepesche& D, bool Erneut, const TStichwortElement* Stichwort, const TDruck& Seite,
-           std::string Archiv, TAlarm::TUhr::time_point Ausgewertet = TAlarm::TUhr::now());
+AlarmBauen(const TDepesche& D, bool Erneut, const TEinstellungen& Einstellungen,
+           const TStichwortElement* Stichwort, const TDruck& Seite, std::string Archiv,
+           TAlarm::TUhr::time_point Ausgewertet = TAlarm::TUhr::now());
 
 // Up to Anzahl alarms of the archive in Verzeichnis, oldest first: telegram parsed again,
 // the tables asked again, no map fetched. Only alarms evaluated after SeiteAb get their page

@@ -139,7 +139,8 @@ void TAuswertung::SeiteAusgeben(TDepesche& D, bool Erneut)
                    m_melder);
     m_seiteZeigen(seite->Bild);
     const std::string archiv = einstellungen.Archiv ? ArchivSchreiben(*seite, D, Erneut) : "";
-    m_teile.Alarme.Verteilen(AlarmBauen(D, Erneut, stichwort, *seite, archiv), m_melder);
+    m_teile.Alarme.Verteilen(AlarmBauen(D, Erneut, einstellungen, stichwort, *seite, archiv),
+                             m_melder);
 }
 
 // After the printers and the screen: the archive is the record when every printer failed.

@@ -18,6 +18,7 @@ TEST(AlarmUndPruefwerkzeug, TheRecordHasTheKeysAndValuesOfTelegrammJson)
 
     TAlarm alarm;
     alarm.Depesche.Zerlegen(telegramm);
+    alarm.Alarmseite = true; // the station's own unit, the keyword whole
     const QJsonObject json =
         QJsonDocument::fromJson(QByteArray::fromStdString(AlarmJson(alarm))).object();
     for (const QString& schluessel : werkzeug.keys()) {

@@ -36,12 +36,12 @@ TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
     auto alarm = Beispiel();
     alarm->Archiv = "2026-11-01_12-34-00_Nr4711.pdf";
     const QJsonObject json = Objekt(AlarmJson(*alarm));
-    const QStringList erwartet = {"Einheit",      "Nummer",        "Stichwort",   "Hilfesuchender",
-                                  "Segment",      "Gebaeudeart",   "ZoObjekt",    "Strasse",
-                                  "Alarmzeit",    "Einsatzobjekt", "Sachverhalt", "Ort",
-                                  "Sonderrechte", "Zeitpunkt",     "Telegramm",   "AlsText",
-                                  "Ausgewertet",  "Erneut",        "Vollalarm",   "StichwortZeile",
-                                  "OrtZeile",     "Archiv"};
+    const QStringList erwartet = {
+        "Einheit",        "Nummer",     "Stichwort",    "Hilfesuchender", "Segment",
+        "Gebaeudeart",    "ZoObjekt",   "Strasse",      "Alarmzeit",      "Einsatzobjekt",
+        "Sachverhalt",    "Ort",        "Sonderrechte", "Zeitpunkt",      "Telegramm",
+        "AlsText",        "Alarmseite", "Ausgewertet",  "Erneut",         "Vollalarm",
+        "StichwortZeile", "OrtZeile",   "Archiv"};
     QStringList schluessel = json.keys();
     schluessel.sort();
     QStringList sortiert = erwartet;
