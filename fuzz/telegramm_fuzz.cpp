@@ -46,7 +46,9 @@ public:
     {
         const bool ueberlaeuft =
             Z != '\0' && !m_modell.Ueberlauf && m_modell.Puffer.size() >= TDepesche::PufferGrenze;
-        const bool schliesst = Z == '\0' && !m_modell.Ueberlauf && !m_modell.Puffer.empty();
+        // Blanks and line ends alone complete nothing.
+        const bool schliesst =
+            Z == '\0' && !m_modell.Ueberlauf && !Trim(m_modell.Puffer).empty();
         ModellSchritt(Z, ueberlaeuft, schliesst);
         const std::size_t vorher = m_abgeschlossen;
         try {
