@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -295,25 +296,127 @@ TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
     EXPECT_EQ(m_verzeichnis.Lesen("OrtInfo.txt"), Orte);
 }
 
-// The handbook's recipe for a table edited in UTF-8, run as it stands there: Windows-1252 with
-// CR LF, whatever line ends and byte-order mark the UTF-8 file had.
-TEST_F(PruefenVerben, TheHandbooksConversionRecipeGivesWindows1252WithCrLf)
+namespace {
+
+// Every command in a code block of the handbook and the README that converts with iconv or
+// sed, as it stands there: continued lines joined, a prompt "$ " dropped, and of a quoted
+// finding the command after its "mit: ".
+std::vector<std::string> Rezepte(const std::string& Text)
 {
-    const std::string handbuch =
-        DateiLesen(std::string(MELVORAD_TESTDATEN) + "/../../docs/handbuch.md");
-    const std::size_t stelle = handbuch.find("stichworte-utf8.txt");
-    ASSERT_NE(stelle, std::string::npos);
-    const std::size_t anfang = handbuch.rfind('\n', stelle) + 1;
-    const std::string rezept = handbuch.substr(anfang, handbuch.find('\n', stelle) - anfang);
-    ASSERT_NE(rezept.find("> StichwortInfo.txt"), std::string::npos) << rezept;
-    const std::string utf8 = AnsiZuUtf8(Stichworte);
-    std::string lf = utf8;
-    for (std::size_t i; (i = lf.find('\r')) != std::string::npos;)
-        lf.erase(i, 1);
-    for (const std::string& eingabe : {lf, utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + lf}) {
-        m_verzeichnis.Schreiben("stichworte-utf8.txt", eingabe);
-        ASSERT_EQ(Shell(rezept, m_verzeichnis.Pfad()), 0) << rezept;
-        EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte)
-            << testing::PrintToString(eingabe);
+    static const std::regex konvertiert(R"((^|[ |])(iconv|sed) ['-])");
+    std::vector<std::string> rezepte;
+    std::istringstream zeilen(Text);
+    bool imBlock = false;
+    std::string zeile, befehl;
+    while (std::getline(zeilen, zeile)) {
+        const std::string rein = Trim(zeile);
+        if (rein.starts_with("```")) {
+            imBlock = !imBlock;
+            continue;
+        }
+        if (!imBlock || rein.starts_with("#"))
+            continue;
+        befehl += rein.starts_with("$ ") ? rein.substr(2) : rein;
+        if (!befehl.empty() && befehl.back() == '\\') {
+            befehl.pop_back();
+            continue;
+        }
+        if (const std::size_t mit = befehl.find(" mit: "); mit != std::string::npos)
+            befehl = befehl.substr(mit + 6);
+        if (std::regex_search(befehl, konvertiert))
+            rezepte.push_back(befehl);
+        befehl.clear();
     }
+    return rezepte;
+}
+
+std::string Ersetzt(std::string Text, const std::string& Alt, const std::string& Neu)
+{
+    for (std::size_t i = 0; (i = Text.find(Alt, i)) != std::string::npos; i += Neu.size())
+        Text.replace(i, Alt.size(), Neu);
+    return Text;
+}
+
+} // namespace
+
+// Each conversion the handbook and the README show, run as it stands there in a C locale: a
+// table goes to UTF-8 and back unchanged, comes back as Windows-1252 with CR LF whatever line
+// ends and byte-order mark the editor left, a CR CR LF is mended, a log is read, a telegram
+// typed in UTF-8 reaches the check tool in Windows-1252. A recipe no case knows fails.
+TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
+{
+    const std::string quellen = std::string(MELVORAD_TESTDATEN) + "/../../";
+    std::vector<std::string> rezepte = Rezepte(DateiLesen(quellen + "docs/handbuch.md"));
+    for (const std::string& r : Rezepte(DateiLesen(quellen + "README.md")))
+        rezepte.push_back(r);
+    const std::string utf8 = AnsiZuUtf8(Stichworte);
+    const std::string lf = Ersetzt(utf8, "\r", "");
+    const std::string telegramm = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße "
+                                             "5*Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR") +
+                                  '\0';
+    const auto lauf = [&](const std::string& Befehl) {
+        const std::string befehl =
+            Ersetzt(Ersetzt(Befehl, "build/tools/pruefen/melvorad-pruefen", "melvorad-pruefen"),
+                    "melvorad-pruefen", PRUEFEN_PROGRAMM);
+        return Shell("export LC_ALL=C; " + befehl, m_verzeichnis.Pfad());
+    };
+    std::string zurueck; // the way back from UTF-8, run after the way there
+    for (const std::string& rezept : rezepte) {
+        SCOPED_TRACE(rezept);
+        if (rezept.ends_with("> StichwortInfo.txt") ||
+            rezept.ends_with("&& mv StichwortInfo.txt.neu StichwortInfo.txt")) {
+            const std::string quelle = rezept.find("stichworte-utf8.txt") != std::string::npos
+                                           ? "stichworte-utf8.txt"
+                                           : "StichwortInfo.txt";
+            for (const std::string& eingabe :
+                 {lf, utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + lf}) {
+                m_verzeichnis.Schreiben(quelle, eingabe);
+                ASSERT_EQ(lauf(rezept), 0);
+                EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte)
+                    << testing::PrintToString(eingabe);
+            }
+            if (quelle == "stichworte-utf8.txt")
+                zurueck = rezept;
+        } else if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt")) {
+            m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
+            ASSERT_EQ(lauf(rezept), 0);
+            EXPECT_EQ(m_verzeichnis.Lesen("stichworte-utf8.txt"), utf8);
+        } else if (rezept.starts_with("LC_ALL=C sed -i 's/\\r*$/\\r/' ")) {
+            for (const std::string& eingabe : {Ersetzt(Stichworte, "\r\n", "\r\r\n"), Stichworte,
+                                               Ersetzt(Stichworte, "\r", "")}) {
+                m_verzeichnis.Schreiben("StichwortInfo.txt", eingabe);
+                ASSERT_EQ(lauf(rezept), 0);
+                EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte)
+                    << testing::PrintToString(eingabe);
+            }
+        } else if (rezept.find("FehlerLog.txt | tail") != std::string::npos) {
+            m_verzeichnis.Schreiben("FehlerLog.txt", "2026-12-22T05:35:34 Depesche ausgewertet: "
+                                                     "\"Stra\xDF"
+                                                     "e\"\r\n");
+            ASSERT_EQ(lauf(Ersetzt(rezept, "/opt/melvorad/bin/", "") + " > gelesen.txt"), 0);
+            EXPECT_EQ(m_verzeichnis.Lesen("gelesen.txt"),
+                      "2026-12-22T05:35:34 Depesche ausgewertet: \"Straße\"\r\n");
+        } else if (rezept.starts_with("printf 'Wache / Toralarm:12:34*B 2") &&
+                   rezept.ends_with("> probe.txt")) {
+            ASSERT_EQ(lauf(rezept), 0);
+            EXPECT_EQ(m_verzeichnis.Lesen("probe.txt"), telegramm);
+        } else if (rezept.starts_with("printf 'Wache / Toralarm:12:34*B 2") &&
+                   rezept.find("melvorad-pruefen telegramm") != std::string::npos) {
+            ASSERT_EQ(lauf(rezept + " > zerlegt.txt"), 0);
+            EXPECT_NE(m_verzeichnis.Lesen("zerlegt.txt").find("Hauptstraße 5"), std::string::npos);
+        } else {
+            ADD_FAILURE() << "Kein Fall prüft dieses Rezept";
+        }
+    }
+    ASSERT_FALSE(zurueck.empty()) << "kein Weg von UTF-8 zurück";
+    // There and back without an edit: the very same file.
+    m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
+    for (const std::string& rezept : rezepte) {
+        if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt")) {
+            ASSERT_EQ(lauf(rezept), 0);
+        }
+    }
+    ASSERT_EQ(lauf(zurueck), 0);
+    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
+    EXPECT_GE(rezepte.size(), 7u); // the handbook's six kinds and the README's telegram
 }

@@ -44,6 +44,8 @@ constexpr TVerb Verben[] = {
     {"dateien", VerbDateien,
      "dateien [--json]           prüft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
     {"archiv", VerbArchiv, "archiv [--json]            zeigt die archivierten Alarme"},
+    {"bericht", VerbBericht,
+     "bericht DATEI.tar.gz [--alarm ARCHIVNAME]  packt, was ein Fehlerbericht braucht"},
 };
 
 // The help text, in UTF-8 like this source.
