@@ -2,16 +2,18 @@
 
 #include "common/text.h"
 
-mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Sitzung,
+mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Programm,
                                           std::function<void(const std::string&)> TlsFehler)
 {
     auto optionen = mqtt::connect_options_builder()
                         .mqtt_version(MQTTVERSION_3_1_1)
-                        .clean_session(!Sitzung)
+                        .clean_session(!Programm)
                         .keep_alive_interval(MqttKeepAlive)
                         .connect_timeout(MqttVerbindungsFrist)
-                        .will(mqtt::message(Optionen.Status(), StatusOffline, 1, true))
                         .finalize();
+    if (Programm)
+        optionen.set_will(
+            mqtt::will_options(Optionen.Status(), std::string(StatusOffline), 1, true));
     if (!Optionen.Benutzer.empty()) {
         optionen.set_user_name(Optionen.Benutzer);
         optionen.set_password(Optionen.Passwort);

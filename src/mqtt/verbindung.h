@@ -15,9 +15,10 @@ inline constexpr std::chrono::seconds MqttVerbindungsFrist{10};
 inline constexpr const char* StatusOnline = "online";
 inline constexpr const char* StatusOffline = "offline";
 
-// Persistent session, the will "offline" retained on the status topic. TlsFehler receives
-// OpenSSL's text of a failed handshake (on a client thread).
-mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Sitzung,
+// For the program (Programm true): a persistent session and the will "offline" retained on
+// the status topic; for a look from the check tool a clean session without a will. TlsFehler
+// receives OpenSSL's text of a failed handshake (on a client thread).
+mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Programm,
                                           std::function<void(const std::string&)> TlsFehler);
 
 // Why the connect failed, German, Windows-1252: the broker's refusal, no connection, TLS.

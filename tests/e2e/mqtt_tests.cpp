@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "tmosquitto.h"
 #include "tstation.h"
+#include "werkzeug.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -290,6 +291,11 @@ const TStoerung Stoerungen[] = {
      false, "ist f\xFCr Gruppe oder andere lesbar"},
 };
 
+void PrintTo(const TStoerung& Fall, std::ostream* Aus)
+{
+    *Aus << Fall.Name;
+}
+
 class MqttStoerung : public ::testing::TestWithParam<TStoerung> {};
 
 TEST_P(MqttStoerung, DeutscherBerichtUndDieAlarmeLaufenWeiter)
@@ -327,4 +333,35 @@ TEST(MqttTls, MitDerRichtigenCaKommtDerEinsatzVerschluesselt)
     station.Eingang.Schreiben(Alarm(4711) + '\0');
     ASSERT_TRUE(mit.WarteAuf(Thema + "/einsatz", 1, Frist)) << Bericht(station, *programm);
     EXPECT_EQ(Json(mit.Inhalte(Thema + "/einsatz")[0])["Nummer"].toInt(), 4711);
+}
+
+// The check tool beside the running program: a client of its own, so the program's session
+// stays; its test alarm is evaluated by the program.
+TEST_F(MqttEingang, PruefwerkzeugMeldetWasEsErreichtUndSendetEinenTestalarm)
+{
+    Station.Verzeichnis.Schreiben("test.txt", Alarm(4711) + '\0');
+    const TLauf lauf = Pruefen({"mqtt", "--verzeichnis", Station.Verzeichnis.Pfad(), "--senden",
+                                Station.Verzeichnis.Datei("test.txt")});
+    EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
+    for (const std::string zeile :
+         {"Broker 127.0.0.1:" + std::to_string(Broker.Port()) + " erreicht\n",
+          std::string("TLS: aus (unverschlüsselt)\n"),
+          std::string("Anmeldung als wache angenommen\n"),
+          "Abonnement von " + Thema + "/telegramm angenommen\n",
+          "Telegramm (" + std::to_string(Alarm(4711).size() + 1) + " Bytes) gesendet an " + Thema +
+              "/telegramm\n"})
+        EXPECT_NE(lauf.Ausgabe.find(zeile), std::string::npos) << zeile << " fehlt in:\n"
+                                                               << lauf.Ausgabe;
+    ASSERT_NO_FATAL_FAILURE(WarteAufZeilen(1));
+    EXPECT_EQ(Station.Meldungen(), std::vector<std::string>{Ausgewertet(Alarm(4711))});
+    EXPECT_EQ(Behalten(Broker, Thema + "/status"), "online");
+
+    // A wrong password in the station's password file: the broker's refusal in German.
+    Broker.PasswortDatei("falsch");
+    const TLauf falsch = Pruefen({"mqtt", "--verzeichnis", Station.Verzeichnis.Pfad()});
+    EXPECT_EQ(falsch.Status, 2);
+    EXPECT_NE(falsch.Fehler.find("nicht erreicht: Anmeldung abgelehnt (Benutzer oder Passwort "
+                                 "falsch"),
+              std::string::npos)
+        << falsch.Fehler;
 }

@@ -44,6 +44,9 @@ constexpr TVerb Verben[] = {
     {"dateien", VerbDateien,
      "dateien [--json]           prüft Einstellungen.ini, StichwortInfo.txt und OrtInfo.txt"},
     {"archiv", VerbArchiv, "archiv [--json]            zeigt die archivierten Alarme"},
+    {"mqtt", VerbMqtt,
+     "mqtt [--senden DATEI]      verbindet mit dem MQTT-Broker der Einstellungen und sendet "
+     "auf Wunsch ein Telegramm aus DATEI"},
 };
 
 // The help text, in UTF-8 like this source.

@@ -27,6 +27,7 @@ int VerbStichwort(const TAufruf& Aufruf);
 int VerbOrt(const TAufruf& Aufruf);
 int VerbDateien(const TAufruf& Aufruf);
 int VerbArchiv(const TAufruf& Aufruf);
+int VerbMqtt(const TAufruf& Aufruf);
 
 // The Qt application the drawing verbs need (offscreen when there is no display).
 std::unique_ptr<QGuiApplication> GuiStarten();
