@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -177,6 +178,23 @@ int main(int argc, char** argv)
     std::printf("Broker-Neustart, 20 Alarme in der Pause: beim Abonnenten alle %zu/%zu nach "
                 "%.0f ms, bei allen Wachen nach %.0f ms\n",
                 angekommen, soll, abonnentDa, wachenDa);
+    std::istringstream brokerLog(broker.Log());
+    std::size_t fehlerhaft = 0;
+    for (std::string z; std::getline(brokerLog, z);)
+        fehlerhaft += z.find("malformed packet") != std::string::npos;
+    std::printf("Broker: %zu Verbindungen wegen fehlerhafter Pakete getrennt\n", fehlerhaft);
+    if (std::getenv("BEZIRK_LOG")) {
+        for (const std::string& m : empfang.Meldungen())
+            if (m.rfind("Depesche ausgewertet: ", 0) != 0)
+                std::printf("Empfang: %s\n", AnsiZuUtf8(m).c_str());
+        std::printf("%s", empfaenger->Konsole().c_str());
+        std::istringstream log(broker.Log());
+        for (std::string z; std::getline(log, z);)
+            if (z.find("melvorad-empfang ") != std::string::npos &&
+                z.find("PING") == std::string::npos && z.find("PUBACK") == std::string::npos &&
+                z.find("PUBLISH") == std::string::npos)
+                std::printf("  | %s\n", z.c_str());
+    }
     for (std::size_t i = 0; i < wachen.size(); ++i)
         if (Ausgewertet(*wachen[i]) < std::size_t(abonnent) + 20) {
             std::printf("Wache %zu: %zu von %zu ausgewertet\n", i + 1, Ausgewertet(*wachen[i]),
@@ -184,6 +202,13 @@ int main(int argc, char** argv)
             for (const std::string& m : wachen[i]->Meldungen())
                 if (m.rfind("Depesche ausgewertet: ", 0) != 0)
                     std::printf("  %s\n", AnsiZuUtf8(m).c_str());
+            if (std::getenv("BEZIRK_LOG")) {
+                std::istringstream log(broker.Log());
+                const std::string id = "melvorad-wache-" + std::to_string(i + 1) + " ";
+                for (std::string z; std::getline(log, z);)
+                    if (z.find(id) != std::string::npos && z.find("PINGRE") == std::string::npos)
+                        std::printf("  | %s\n", z.c_str());
+            }
         }
     return 0;
 }

@@ -148,9 +148,11 @@ void TMqttKlient::Laufen()
 // broker could not be had.
 bool TMqttKlient::Verbinden(std::string& Grund)
 {
+    unsigned verluste = 0;
     {
         std::lock_guard sperre(m_sperre);
         m_tlsFehler.clear();
+        verluste = m_verluste;
     }
     try {
         if (m_client.is_connected())
@@ -173,6 +175,13 @@ bool TMqttKlient::Verbinden(std::string& Grund)
     const std::size_t verworfen = std::exchange(m_verworfen, 0);
     while (!m_puffer.empty() && Senden(m_puffer.front().Thema, m_puffer.front().Inhalt, false))
         m_puffer.pop_front();
+    // Lost again while connecting: the next attempt follows, and the messages still waiting
+    // stay for it.
+    if (m_verluste != verluste || !m_client.is_connected()) {
+        m_verworfen += verworfen;
+        Grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
+        return false;
+    }
     m_verbunden = true;
     if (std::exchange(m_ausfallGemeldet, false)) {
         std::string text = "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " wieder verbunden";
@@ -204,6 +213,7 @@ void TMqttKlient::Verloren(const std::string& Ursache)
     {
         std::lock_guard sperre(m_sperre);
         m_verbunden = false;
+        ++m_verluste;
         m_verlust = Ursache.empty() ? "ohne Angabe" : Ursache;
     }
     m_wecker.notify_all();

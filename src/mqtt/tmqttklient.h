@@ -77,10 +77,11 @@ private:
     bool m_ende = false;
     bool m_verbunden = false;
     bool m_ausfallGemeldet = false;
-    std::string m_verlust;                          // why the connection was lost
-    std::string m_tlsFehler;                        // OpenSSL's last word on a handshake
-    std::deque<TNachricht> m_puffer;                // events waiting for the broker
-    std::size_t m_verworfen = 0;                    // dropped since the broker went
+    unsigned m_verluste = 0;         // connections lost so far; one lost while connecting counts
+    std::string m_verlust;           // why the connection was lost
+    std::string m_tlsFehler;         // OpenSSL's last word on a handshake
+    std::deque<TNachricht> m_puffer; // events waiting for the broker
+    std::size_t m_verworfen = 0;     // dropped since the broker went
     std::map<std::string, std::string> m_zustaende; // topic → newest retained state
     std::thread m_faden;
 };
