@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
 #include "monitoranschluss.h"
+#include "mqttanschluss.h"
 #include "print/programmicon.h"
 #include "print/tdrucksimpel.h"
 #include "settings/bearbeiten.h"
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 TMainForm* MainForm = nullptr;
@@ -107,6 +109,7 @@ TMainForm::~TMainForm()
 {
     Auswertung.reset();
     Monitor.reset();
+    Mqtt.reset();
     FehlerLog.reset();
     Leitungen.reset();
     StichwortInfo.reset();
@@ -177,6 +180,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::EingangStarten);
     Schritt(&TMainForm::AusgangStarten);
     Schritt(&TMainForm::MonitorStarten);
+    Schritt(&TMainForm::MqttStarten);
 }
 
 // A failed step is reported; the steps after it still run.
@@ -217,6 +221,12 @@ void TMainForm::MonitorStarten()
     Monitor = std::make_unique<TMonitorAnschluss>(*this);
 }
 
+void TMainForm::MqttStarten()
+{
+    Mqtt = std::make_unique<TMqttAnschluss>(
+        *this, *this, [this](const std::string& Telegramm) { TelegrammEinspeisen(Telegramm); });
+}
+
 void TMainForm::NeueEmpfangsDepesche()
 {
     aktDepesche = std::make_unique<TDepesche>();
@@ -237,6 +247,29 @@ void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
     std::unique_ptr<TDepesche> fertig = std::move(aktDepesche);
     NeueEmpfangsDepesche();
     Auswertung->Einreihen(std::move(fertig));
+}
+
+// A record of its own, so that a telegram half received on the line stays whole; its errors
+// are reported as the line's are. NULs inside end a telegram, as on the line.
+void TMainForm::TelegrammEinspeisen(const std::string& Telegramm)
+{
+    for (std::size_t anfang = 0; anfang <= Telegramm.size();) {
+        const std::size_t ende = std::min(Telegramm.find('\0', anfang), Telegramm.size());
+        auto depesche = std::make_unique<TDepesche>();
+        bool komplett = false;
+        depesche->OnDepescheKomplett = [&komplett](TDepesche&) { komplett = true; };
+        try {
+            for (std::size_t i = anfang; i < ende; ++i)
+                depesche->ZeichenRein(Telegramm[i]);
+            depesche->ZeichenRein('\0');
+        } catch (const std::exception& E) {
+            FehlerMelden(E);
+        }
+        depesche->OnDepescheKomplett = nullptr;
+        if (komplett && Auswertung)
+            Auswertung->Einreihen(std::move(depesche));
+        anfang = ende + 1;
+    }
 }
 
 void TMainForm::Melden(const std::string& Text)

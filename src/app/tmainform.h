@@ -18,6 +18,7 @@ class QMenu;
 class QMessageBox;
 class TAuswertung;
 class TMonitorAnschluss;
+class TMqttAnschluss;
 struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
@@ -40,11 +41,15 @@ public:
     void OhneFrageSchliessen();
 
     void aktDepescheDepescheKomplett(TDepesche& Sender);
+    // A telegram from the message broker (its bytes, with or without the closing NUL): it
+    // takes the road of one completed on the input line, from the record to the log line.
+    void TelegrammEinspeisen(const std::string& Telegramm);
 
     TSeitenAnsicht* ScrollBox = nullptr;
     QLabel* StatusText = nullptr;
     std::unique_ptr<TAuswertung> Auswertung;
     std::unique_ptr<TMonitorAnschluss> Monitor; // none while the settings keep it off
+    std::unique_ptr<TMqttAnschluss> Mqtt;       // the message broker, likewise
 
     QAction* EinstellungenMenu = nullptr;
     QAction* BeendenMenu = nullptr;
@@ -72,6 +77,7 @@ private:
     void EingangStarten();
     void AusgangStarten();
     void MonitorStarten();
+    void MqttStarten();
     void NeueEmpfangsDepesche();
     void FormClose();
     bool SchliessenBestaetigt();

@@ -217,6 +217,7 @@ void TLeitungen::AusgangStarten()
 void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
 {
     DebugLogGemeldet();
+    LetzteDaten = std::chrono::system_clock::now();
     for (std::uint16_t i = 0; i < Count; ++i) {
         const char zeichen = Sender.GetChar();
         // A telegram that fails to parse (or whose evaluation fails) is reported like any
@@ -232,8 +233,29 @@ void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
 
 void TLeitungen::ComRein(char Zeichen)
 {
-    if (TDepesche* depesche = m_aktDepesche())
-        depesche->ZeichenRein(Zeichen);
+    TDepesche* depesche = m_aktDepesche();
+    if (!depesche)
+        return;
+    // The NUL that completes a telegram (blanks alone complete nothing).
+    const bool komplett = Zeichen == '\0' && !Trim(depesche->Puffer).empty();
+    if (komplett && !TelegrammMelden(depesche->Puffer)) {
+        depesche->Puffer.clear();
+        return;
+    }
+    depesche->ZeichenRein(Zeichen);
+}
+
+// A failing hook is reported and costs the telegram nothing: it is evaluated.
+bool TLeitungen::TelegrammMelden(const std::string& Telegramm)
+{
+    if (!OnTelegramm)
+        return true;
+    try {
+        return OnTelegramm(Telegramm);
+    } catch (const std::exception& E) {
+        m_melder.FehlerMelden(E);
+        return true;
+    }
 }
 
 void TLeitungen::ComRaus(const std::string& Text)

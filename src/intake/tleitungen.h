@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -41,6 +42,12 @@ public:
     std::unique_ptr<TComPort> AusgangPort;
     // How long a failed link waits before the next attempt to open it.
     std::chrono::milliseconds Wiederverbinden = StandardWiederverbinden;
+    // Called with the bytes of each telegram the input line completes (without its NUL),
+    // before it is parsed and evaluated: it is passed on to the message broker there. False
+    // drops the telegram, as it was evaluated already from the broker.
+    std::function<bool(const std::string& Telegramm)> OnTelegramm;
+    // When the last bytes arrived on the input line; none before the first.
+    std::optional<std::chrono::system_clock::time_point> LetzteDaten;
 
     static void PortEinstellen(TComPort& Port, const TComEinstellung& Einstellung);
 
@@ -82,6 +89,7 @@ private:
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
     void UnfertigesAbschliessen(const std::string& Grund);
+    bool TelegrammMelden(const std::string& Telegramm);
     void PauseStellen();
     void PauseAbgelaufen();
 
@@ -92,7 +100,7 @@ private:
     TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
     bool m_debugLogGestoert = false;
     TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
-    QTimer m_pause; // runs while a telegram has begun, restarted by each of its bytes
+    QTimer m_pause;       // runs while a telegram has begun, restarted by each of its bytes
 };
 
 // The command an evaluation sends to the output device for a keyword's output code:

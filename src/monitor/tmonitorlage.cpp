@@ -52,16 +52,11 @@ std::shared_ptr<const TAlarm> TMonitorLage::Aktuell(TUhr::time_point Jetzt) cons
 std::string TMonitorLage::Json(TUhr::time_point Jetzt) const
 {
     std::lock_guard sperre(m_sperre);
-    const auto& l = m_leitungen;
-    const auto wahr = [](bool Wert) { return Wert ? "true" : "false"; };
     char minuten[32];
     std::snprintf(minuten, sizeof minuten, "%g", double(m_anzeigedauer.count()) / 60000.0);
-    std::string json =
-        "{\"Feuerwehr\":" + m_feuerwehrJson + ",\"Zeit\":\"" + IsoZeit(Jetzt) +
-        "\",\"Anzeigedauer\":" + minuten +
-        ",\"Leitungen\":{\"Eingang\":{\"verbunden\":" + wahr(l.EingangVerbunden) +
-        ",\"letzteDaten\":" + (l.LetzteDaten ? "\"" + IsoZeit(*l.LetzteDaten) + "\"" : "null") +
-        "},\"Ausgang\":{\"verbunden\":" + wahr(l.AusgangVerbunden) + "}}";
+    std::string json = "{\"Feuerwehr\":" + m_feuerwehrJson + ",\"Zeit\":\"" + IsoZeit(Jetzt) +
+                       "\",\"Anzeigedauer\":" + minuten +
+                       ",\"Leitungen\":" + LeitungenJson(m_leitungen);
     const TEintrag* aktuell = AktuellerEintrag(Jetzt);
     json += ",\"Aktuell\":" + (aktuell ? aktuell->Json : std::string("null")) + ",\"Letzte\":[";
     for (std::size_t i = 0; i < m_letzte.size(); ++i)

@@ -5,6 +5,7 @@
 // after its evaluation; a later dispatch for another unit does not replace it.
 
 #include "alarm/talarm.h"
+#include "alarm/tleitungsstand.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,12 +22,7 @@ public:
     using TUhr = TAlarm::TUhr;
     static constexpr std::size_t LetzteAnzahl = 5;
 
-    struct TLeitungen {
-        bool EingangVerbunden = false;
-        std::optional<TUhr::time_point> LetzteDaten; // the last byte on the input line
-        bool AusgangVerbunden = false;
-        bool operator==(const TLeitungen&) const = default;
-    };
+    using TLeitungen = TLeitungsStand;
 
     // Feuerwehr in Windows-1252, as the settings hold it.
     TMonitorLage(const std::string& Feuerwehr, std::chrono::milliseconds Anzeigedauer);

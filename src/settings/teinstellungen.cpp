@@ -79,6 +79,22 @@ void MonitorLaden(const TProfilDatei& Ini, TEinstellungen::TMonitor& Monitor)
     Monitor.Anzeigedauer = Ini.LiesZahl(abschnitt, "Anzeigedauer", Monitor.Anzeigedauer);
 }
 
+void MqttLaden(const TProfilDatei& Ini, TEinstellungen::TMqtt& Mqtt)
+{
+    constexpr std::string_view abschnitt = "MQTT";
+    Mqtt.Host = Ini.LiesText(abschnitt, "Host", Mqtt.Host);
+    Mqtt.Port = Ini.LiesZahl(abschnitt, "Port", Mqtt.Port);
+    Mqtt.TLS = Ini.LiesSchalter(abschnitt, "TLS", Mqtt.TLS);
+    Mqtt.CaDatei = AnsiZuUtf8(Ini.LiesText(abschnitt, "CaDatei", Mqtt.CaDatei));
+    Mqtt.Benutzer = Ini.LiesText(abschnitt, "Benutzer", Mqtt.Benutzer);
+    Mqtt.PasswortDatei = AnsiZuUtf8(Ini.LiesText(abschnitt, "PasswortDatei", Mqtt.PasswortDatei));
+    Mqtt.Thema = Ini.LiesText(abschnitt, "Thema", Mqtt.Thema);
+    Mqtt.Eingang = Ini.LiesSchalter(abschnitt, "Eingang", Mqtt.Eingang);
+    Mqtt.Weitergeben = Ini.LiesSchalter(abschnitt, "Weitergeben", Mqtt.Weitergeben);
+    Mqtt.EingangThema = Ini.LiesText(abschnitt, "EingangThema", Mqtt.EingangThema);
+    Mqtt.WeitergabeThema = Ini.LiesText(abschnitt, "WeitergabeThema", Mqtt.WeitergabeThema);
+}
+
 } // namespace
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
@@ -137,6 +153,7 @@ void TEinstellungen::Laden()
     Heimatort = NameLaden(ini, "Heimatort", Heimatort);
     Rueckspracheruf = NameLaden(ini, "Rueckspracheruf", Rueckspracheruf);
     MonitorLaden(ini, Monitor);
+    MqttLaden(ini, Mqtt);
     ComLaden(ini, AbschnittEingang, Eingang);
     ComLaden(ini, AbschnittAusgang, Ausgang);
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);

@@ -129,6 +129,23 @@ public:
         std::int32_t Anzeigedauer = 30;
     } Monitor;
 
+    // The message broker (section "MQTT"), read, never written: an empty Host keeps it off.
+    // The password stands in the file PasswortDatei, never here; empty topics take their
+    // defaults from the station's name (see mqtt/tmqttoptionen.h).
+    struct TMqtt {
+        std::string Host;
+        std::int32_t Port = 1883;
+        bool TLS = false;
+        std::string CaDatei; // a private CA for TLS; empty for the system's CAs
+        std::string Benutzer;
+        std::string PasswortDatei;
+        std::string Thema;        // topic prefix
+        bool Eingang = false;     // telegrams received from EingangThema
+        bool Weitergeben = false; // telegrams of the line published to WeitergabeThema
+        std::string EingangThema;
+        std::string WeitergabeThema;
+    } Mqtt;
+
     // Reads the file over the current values; a missing file changes nothing.
     void Laden();
     // Writes every stored field, key by key; the first key that cannot be written raises

@@ -395,3 +395,29 @@ TEST(TEinstellungen, MonitorKeysAreReadAndNeverWritten)
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
 }
+
+TEST(TEinstellungen, MqttKeysAreReadAndNeverWritten)
+{
+    TTestVerzeichnis dir;
+    const TEinstellungen vorgabe;
+    EXPECT_EQ(vorgabe.Mqtt.Host, ""); // off without the section
+    EXPECT_EQ(vorgabe.Mqtt.Port, 1883);
+    const std::string abschnitt =
+        "[mqtt]\nHost=broker\nPort=8883\nTLS=1\nCaDatei=/etc/ca.pem\nBenutzer=wache\n"
+        "PasswortDatei=/etc/pw\nThema=kreis/w1\nEingang=1\nWeitergeben=1\n"
+        "EingangThema=kreis/in\nWeitergabeThema=kreis/aus\n";
+    dir.Schreiben("Einstellungen.ini", abschnitt);
+    TEinstellungen e;
+    EXPECT_EQ(e.Mqtt.Host, "broker");
+    EXPECT_EQ(e.Mqtt.Port, 8883);
+    EXPECT_TRUE(e.Mqtt.TLS && e.Mqtt.Eingang && e.Mqtt.Weitergeben);
+    EXPECT_EQ(e.Mqtt.CaDatei, "/etc/ca.pem");
+    EXPECT_EQ(e.Mqtt.Benutzer, "wache");
+    EXPECT_EQ(e.Mqtt.PasswortDatei, "/etc/pw");
+    EXPECT_EQ(e.Mqtt.Thema, "kreis/w1");
+    EXPECT_EQ(e.Mqtt.EingangThema, "kreis/in");
+    EXPECT_EQ(e.Mqtt.WeitergabeThema, "kreis/aus");
+    e.Mqtt.Host = "anders";
+    e.Speichern();
+    EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
+}

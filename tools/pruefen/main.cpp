@@ -46,6 +46,9 @@ constexpr TVerb Verben[] = {
     {"archiv", VerbArchiv, "archiv [--json]            zeigt die archivierten Alarme"},
     {"bericht", VerbBericht,
      "bericht DATEI.tar.gz [--alarm ARCHIVNAME]  packt, was ein Fehlerbericht braucht"},
+    {"mqtt", VerbMqtt,
+     "mqtt [--senden DATEI]      verbindet mit dem MQTT-Broker der Einstellungen und sendet "
+     "auf Wunsch ein Telegramm aus DATEI"},
 };
 
 // The help text, in UTF-8 like this source.

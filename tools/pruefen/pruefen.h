@@ -28,6 +28,7 @@ int VerbOrt(const TAufruf& Aufruf);
 int VerbDateien(const TAufruf& Aufruf);
 int VerbArchiv(const TAufruf& Aufruf);
 int VerbBericht(const TAufruf& Aufruf);
+int VerbMqtt(const TAufruf& Aufruf);
 
 // The Qt application the drawing verbs need (offscreen when there is no display).
 std::unique_ptr<QGuiApplication> GuiStarten();

@@ -1,0 +1,87 @@
+#pragma once
+// The station's client of the message broker, on threads of its own (a connecting thread and
+// Paho's), so that no broker, reachable or not, delays reception, the output command or
+// printing. Alarms and passed-on telegrams are events: QoS 1, kept in order while the broker
+// is away (the oldest dropped beyond a bound) and sent when it returns. Retained states (the
+// status, the last alarm, the lines) are sent anew, newest only, on every connect. Lost
+// contact and its return are reported once each. Telegrams received on the input topic are
+// handed to Empfang on a Paho thread: the caller takes them to its own thread.
+
+#include "tmqttoptionen.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mqtt/async_client.h>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TMqttKlient {
+public:
+    static constexpr std::size_t Puffergrenze = 1000;
+    static constexpr std::chrono::seconds ErsterAbstand{1};
+    static constexpr std::chrono::seconds LaengsterAbstand{30};
+
+    enum class TArt {
+        Ausfall,   // the broker cannot be reached (or the login failed): an error
+        Rueckkehr, // it is back after a failure
+        Hinweis,   // for the journal only (the first connect, the end)
+        Verworfen  // the buffer overflowed: an error
+    };
+    // Reports in Windows-1252, on the client's threads.
+    using TMeldung = std::function<void(TArt Art, const std::string& Text)>;
+    using TEmpfang = std::function<void(std::string Telegramm)>;
+
+    // Starts connecting at once; nothing of it waits for the broker.
+    TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empfang);
+    // "offline" on the status topic, then the connection ends (within a few seconds).
+    ~TMqttKlient();
+    TMqttKlient(const TMqttKlient&) = delete;
+    TMqttKlient& operator=(const TMqttKlient&) = delete;
+
+    // An event, QoS 1, not retained.
+    void Veroeffentlichen(const std::string& Thema, std::string Inhalt);
+    // A state, QoS 1, retained; only the newest of a topic is kept while the broker is away.
+    void Zustand(const std::string& Thema, std::string Inhalt);
+
+    const TMqttOptionen& Optionen() const { return m_optionen; }
+    bool Verbunden() const;
+    std::size_t Ausstehend() const;
+
+private:
+    struct TNachricht {
+        std::string Thema;
+        std::string Inhalt;
+    };
+
+    void Laufen();
+    bool Verbinden(std::string& Grund);
+    void Abonnieren();
+    void Nachsenden();
+    bool Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten);
+    void Puffern(TNachricht Nachricht);
+    void Verloren(const std::string& Ursache);
+    void Angekommen(mqtt::const_message_ptr Nachricht);
+
+    const TMqttOptionen m_optionen;
+    const TMeldung m_meldung;
+    const TEmpfang m_empfang;
+    mqtt::async_client m_client;
+    mqtt::connect_options m_verbindung;
+
+    mutable std::mutex m_sperre;
+    std::condition_variable m_wecker;
+    bool m_ende = false;
+    bool m_verbunden = false;
+    bool m_ausfallGemeldet = false;
+    unsigned m_verluste = 0;         // connections lost so far; one lost while connecting counts
+    std::string m_verlust;           // why the connection was lost
+    std::string m_tlsFehler;         // OpenSSL's last word on a handshake
+    std::deque<TNachricht> m_puffer; // events waiting for the broker
+    std::size_t m_verworfen = 0;     // dropped since the broker went
+    std::map<std::string, std::string> m_zustaende; // topic → newest retained state
+    std::thread m_faden;
+};

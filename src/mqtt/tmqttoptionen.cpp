@@ -1,0 +1,92 @@
+#include "tmqttoptionen.h"
+
+#include "common/text.h"
+
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* ThemaAnfang = "melvorad/";
+constexpr const char* ClientAnfang = "melvorad-";
+
+std::string OhneSchraegstrich(std::string Thema)
+{
+    while (!Thema.empty() && Thema.back() == '/')
+        Thema.pop_back();
+    return Thema;
+}
+
+std::string OderVorgabe(const std::string& Ansi, const std::string& Vorgabe)
+{
+    return Ansi.empty() ? Vorgabe : AnsiZuUtf8(Ansi);
+}
+
+} // namespace
+
+std::string TMqttOptionen::Adresse() const
+{
+    return std::string(TLS ? "ssl://" : "mqtt://") + Host + ":" + std::to_string(Port);
+}
+
+std::string TMqttOptionen::Name() const
+{
+    return Host + ":" + std::to_string(Port);
+}
+
+std::string StationsKennung(const std::string& Feuerwehr)
+{
+    QString kennung = AnsiZuQString(Trim(Feuerwehr)).toLower();
+    for (const QChar zeichen : {QChar(' '), QChar('+'), QChar('#'), QChar('/')})
+        kennung.replace(zeichen, QChar('-'));
+    return kennung.isEmpty() ? std::string("wache") : kennung.toStdString();
+}
+
+std::string PasswortLesen(const std::string& Pfad)
+{
+    struct stat info {};
+    if (::stat(Pfad.c_str(), &info) != 0)
+        throw EMqttFehler(Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad +
+                                     " nicht lesbar: " + std::strerror(errno)));
+    if (info.st_mode & (S_IRGRP | S_IROTH))
+        throw EMqttFehler(Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad +
+                                     " ist für Gruppe oder andere lesbar; bitte mit "
+                                     "\"chmod 600\" nur dem Benutzer des Programms erlauben"));
+    std::ifstream datei(Pfad, std::ios::binary);
+    std::string zeile;
+    if (!datei || !std::getline(datei, zeile))
+        throw EMqttFehler(
+            Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad + " ist leer oder nicht lesbar"));
+    if (!zeile.empty() && zeile.back() == '\r')
+        zeile.pop_back();
+    return zeile;
+}
+
+std::optional<TMqttOptionen> MqttOptionen(const TEinstellungen& Einstellungen)
+{
+    const TEinstellungen::TMqtt& mqtt = Einstellungen.Mqtt;
+    if (Trim(mqtt.Host).empty())
+        return std::nullopt;
+    if (mqtt.Port < 1 || mqtt.Port > 65535)
+        throw EMqttFehler("MQTT bleibt aus: Port " + std::to_string(mqtt.Port) +
+                          " ist keine Portnummer (1 bis 65535)");
+    TMqttOptionen o;
+    o.Host = AnsiZuUtf8(Trim(mqtt.Host));
+    o.Port = mqtt.Port;
+    o.TLS = mqtt.TLS;
+    o.CaDatei = mqtt.CaDatei;
+    o.Benutzer = AnsiZuUtf8(mqtt.Benutzer);
+    if (!mqtt.PasswortDatei.empty())
+        o.Passwort = PasswortLesen(mqtt.PasswortDatei);
+    const std::string kennung = StationsKennung(Einstellungen.Feuerwehr);
+    o.Thema = OhneSchraegstrich(OderVorgabe(mqtt.Thema, ThemaAnfang + kennung));
+    o.ClientId = ClientAnfang + kennung;
+    o.Eingang = mqtt.Eingang;
+    o.Weitergeben = mqtt.Weitergeben;
+    o.EingangThema = OderVorgabe(mqtt.EingangThema, o.Telegramm());
+    o.WeitergabeThema = OderVorgabe(mqtt.WeitergabeThema, o.Telegramm());
+    return o;
+}

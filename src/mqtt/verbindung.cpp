@@ -1,0 +1,76 @@
+#include "verbindung.h"
+
+#include "common/text.h"
+
+mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Programm,
+                                          std::function<void(const std::string&)> TlsFehler)
+{
+    auto optionen = mqtt::connect_options_builder()
+                        .mqtt_version(MQTTVERSION_3_1_1)
+                        .clean_session(!Programm)
+                        .keep_alive_interval(MqttKeepAlive)
+                        .connect_timeout(MqttVerbindungsFrist)
+                        .finalize();
+    if (Programm)
+        optionen.set_will(
+            mqtt::will_options(Optionen.Status(), std::string(StatusOffline), 1, true));
+    if (!Optionen.Benutzer.empty()) {
+        optionen.set_user_name(Optionen.Benutzer);
+        optionen.set_password(Optionen.Passwort);
+    }
+    if (Optionen.TLS) {
+        auto tls = mqtt::ssl_options_builder()
+                       .enable_server_cert_auth(true)
+                       .verify(true)
+                       .error_handler(std::move(TlsFehler))
+                       .finalize();
+        if (!Optionen.CaDatei.empty())
+            tls.set_trust_store(Optionen.CaDatei);
+        optionen.set_ssl(std::move(tls));
+    }
+    return optionen;
+}
+
+std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler)
+{
+    switch (E.get_return_code()) {
+    case 1:
+        return "der Broker kennt MQTT 3.1.1 nicht";
+    case 2:
+        return "der Broker lehnt die Client-Kennung ab";
+    case 3:
+        return "der Broker ist nicht bereit";
+    case 4:
+    case 5:
+        return "Anmeldung abgelehnt (Benutzer oder Passwort falsch, oder nicht erlaubt)";
+    default:
+        break;
+    }
+    if (!TlsFehler.empty())
+        return "TLS-Verbindung gescheitert (Zertifikat des Brokers nicht best\xE4tigt? "
+               "CaDatei pr\xFC"
+               "fen): " +
+               Utf8ZuAnsi(TlsFehler);
+    return "keine Verbindung (l\xE4uft der Broker, stimmen Host und Port?): " +
+           Utf8ZuAnsi(E.what());
+}
+
+bool ThemaPasst(const std::string& Filter, const std::string& Thema)
+{
+    std::size_t f = 0;
+    std::size_t t = 0;
+    while (f < Filter.size()) {
+        const std::size_t fEnde = std::min(Filter.find('/', f), Filter.size());
+        const std::string_view ebene(Filter.data() + f, fEnde - f);
+        if (ebene == "#")
+            return true;
+        if (t > Thema.size())
+            return false;
+        const std::size_t tEnde = std::min(Thema.find('/', t), Thema.size());
+        if (ebene != "+" && ebene != std::string_view(Thema.data() + t, tEnde - t))
+            return false;
+        f = fEnde + 1;
+        t = tEnde + 1;
+    }
+    return t > Thema.size();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// How a client of this program meets the broker, shared by the program and the check tool:
+// the connect options (MQTT 3.1.1, keep-alive, the last will "offline", login, TLS) and the
+// German text of a failed connect.
+
+#include "tmqttoptionen.h"
+
+#include <chrono>
+#include <functional>
+#include <mqtt/async_client.h>
+#include <string>
+
+inline constexpr std::chrono::seconds MqttKeepAlive{30};
+inline constexpr std::chrono::seconds MqttVerbindungsFrist{10};
+inline constexpr const char* StatusOnline = "online";
+inline constexpr const char* StatusOffline = "offline";
+
+// For the program (Programm true): a persistent session and the will "offline" retained on
+// the status topic; for a look from the check tool a clean session without a will. TlsFehler
+// receives OpenSSL's text of a failed handshake (on a client thread).
+mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Programm,
+                                          std::function<void(const std::string&)> TlsFehler);
+
+// Why the connect failed, German, Windows-1252: the broker's refusal, no connection, TLS.
+std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler);
+
+// Whether a topic matches a subscription filter with "+" and "#".
+bool ThemaPasst(const std::string& Filter, const std::string& Thema);

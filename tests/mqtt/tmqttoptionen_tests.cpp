@@ -1,0 +1,95 @@
+// The broker's options from the settings: off without a host, the topics and the client id
+// from the station's name, the password only from a file nobody else may read.
+
+#include "common/text.h"
+#include "mqtt/tmqttoptionen.h"
+#include "mqtt/verbindung.h"
+#include "testhilfe.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(MqttOptionen, AusOhneHostSonstThemenAusDemNamenDerWache)
+{
+    TTestVerzeichnis dir;
+    EXPECT_FALSE(MqttOptionen(TEinstellungen()));
+    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt S\xFC"
+                                       "d\r\n[MQTT]\r\nHost=broker.wache\r\n");
+    const auto o = MqttOptionen(TEinstellungen());
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Adresse(), "mqtt://broker.wache:1883");
+    EXPECT_EQ(o->Thema, "melvorad/nordstadt-s\xC3\xBC"
+                        "d");
+    EXPECT_EQ(o->ClientId, "melvorad-nordstadt-s\xC3\xBC"
+                           "d");
+    EXPECT_EQ(o->Einsatz(), o->Thema + "/einsatz");
+    EXPECT_EQ(o->Letzter(), o->Thema + "/einsatz/letzter");
+    EXPECT_EQ(o->EingangThema, o->Thema + "/telegramm");
+    EXPECT_EQ(o->WeitergabeThema, o->Thema + "/telegramm");
+    EXPECT_FALSE(o->Eingang || o->Weitergeben || o->TLS);
+    EXPECT_EQ(o->Passwort, "");
+}
+
+TEST(MqttOptionen, GegebeneThemenUndTls)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("Einstellungen.ini",
+                  "[MQTT]\r\nHost=10.0.0.5\r\nPort=8883\r\nTLS=1\r\nThema=kreis/wache-3/\r\n"
+                  "Eingang=1\r\nWeitergeben=1\r\nEingangThema=kreis/alarm\r\n"
+                  "WeitergabeThema=kreis/alarm\r\n");
+    const auto o = MqttOptionen(TEinstellungen());
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Adresse(), "ssl://10.0.0.5:8883");
+    EXPECT_EQ(o->Thema, "kreis/wache-3");
+    EXPECT_EQ(o->ClientId, "melvorad-wache"); // no brigade name given
+    EXPECT_TRUE(o->Eingang && o->Weitergeben);
+    EXPECT_EQ(o->EingangThema, "kreis/alarm");
+    EXPECT_EQ(o->WeitergabeThema, "kreis/alarm");
+}
+
+TEST(MqttOptionen, StationsKennung)
+{
+    const std::pair<const char*, const char*> faelle[] = {
+        {"Nordstadt", "nordstadt"},
+        {" Alt Dorf ", "alt-dorf"},
+        {"A+B#C/D", "a-b-c-d"},
+        {"", "wache"},
+        {"\xC4hrenfeld", "\xC3\xA4hrenfeld"},
+    };
+    for (const auto& [name, kennung] : faelle)
+        EXPECT_EQ(StationsKennung(name), kennung) << name;
+}
+
+TEST(MqttOptionen, PasswortNurAusEinerDateiDieNiemandSonstLesenDarf)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("pw", "geheim-42\r\nzweite Zeile\n");
+    ::chmod(dir.Datei("pw").c_str(), 0600);
+    EXPECT_EQ(PasswortLesen(dir.Datei("pw")), "geheim-42");
+    for (const mode_t modus : {0640, 0604}) {
+        ::chmod(dir.Datei("pw").c_str(), modus);
+        try {
+            PasswortLesen(dir.Datei("pw"));
+            ADD_FAILURE() << "angenommen mit Modus " << std::oct << modus;
+        } catch (const EMqttFehler& E) {
+            EXPECT_NE(std::string(E.what()).find("f\xFCr Gruppe oder andere lesbar"),
+                      std::string::npos);
+            EXPECT_EQ(std::string(E.what()).find("geheim"), std::string::npos);
+        }
+    }
+    EXPECT_THROW(PasswortLesen(dir.Datei("fehlt")), EMqttFehler);
+    dir.Schreiben("Einstellungen.ini", "[MQTT]\r\nHost=h\r\nPort=70000\r\n");
+    EXPECT_THROW(MqttOptionen(TEinstellungen()), EMqttFehler);
+}
+
+TEST(MqttOptionen, ThemaPasst)
+{
+    const std::tuple<const char*, const char*, bool> faelle[] = {
+        {"a/b", "a/b", true},    {"a/b", "a/b/c", false}, {"a/b/c", "a/b", false},
+        {"a/+", "a/b", true},    {"a/+", "a/b/c", false}, {"a/#", "a/b/c", true},
+        {"a/#", "a", true},      {"+/b", "x/b", true},    {"a/b", "a/c", false},
+        {"#", "alles/da", true},
+    };
+    for (const auto& [filter, thema, passt] : faelle)
+        EXPECT_EQ(ThemaPasst(filter, thema), passt) << filter << " " << thema;
+}
