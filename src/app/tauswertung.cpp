@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -151,6 +152,9 @@ void TAuswertung::Abarbeiten()
         m_laufend = nullptr;
     }
     m_laeuft = false;
+    // What the pages of a burst needed goes back to the system, on a worker: the threads'
+    // heaps would otherwise keep it until the next burst.
+    m_ausgabe.start([] { malloc_trim(0); });
     if (Fertig)
         Fertig();
 }
