@@ -9,6 +9,7 @@
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
+#include "ttabellenwache.h"
 #include "ui/autor.h"
 #include "ui/formular.h"
 #include "ui/taboutform.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 
 TMainForm::~TMainForm()
 {
+    TabellenWache.reset();
     Auswertung.reset();
     FehlerLog.reset();
     Leitungen.reset();
@@ -169,6 +171,9 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         Geschuetzt([this] { std::rethrow_exception(m_ladefehler); });
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
+    TabellenWache =
+        std::make_unique<TTabellenWache>(*this, *this, [this] { return !Auswertung->Laeuft(); });
+    TabellenWache->Starten();
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
@@ -335,7 +340,9 @@ void TMainForm::EinstellungenMenuClick()
 void TMainForm::DepescheDialogMenuClick()
 {
     TDepescheDialog dialog(*this, this);
-    dialog.StichwortInfo = StichwortInfo.get();
+    // Kept while the dialog is open, also when the table is read again meanwhile.
+    const std::shared_ptr<const TStichwortInfo> tabelle = StichwortInfo;
+    dialog.StichwortInfo = tabelle.get();
     if (dialog.Ausfuehren())
         Auswertung->Einreihen(std::move(dialog.Depesche));
 }

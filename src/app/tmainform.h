@@ -20,6 +20,7 @@ class TAuswertung;
 struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
+class TTabellenWache;
 
 class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
 public:
@@ -43,6 +44,8 @@ public:
     TSeitenAnsicht* ScrollBox = nullptr;
     QLabel* StatusText = nullptr;
     std::unique_ptr<TAuswertung> Auswertung;
+    // Reads a reference file again when it changes on disk.
+    std::unique_ptr<TTabellenWache> TabellenWache;
 
     QAction* EinstellungenMenu = nullptr;
     QAction* BeendenMenu = nullptr;
