@@ -213,8 +213,8 @@ void TAuswertung::SeiteAusgeben(TAuftrag& Auftrag)
     Ausgeben(*seite, D, Auftrag.Erneut);
 }
 
-// Every printer, the screen and the archive at the same time, each on its own copy of the
-// page; the screen shows the page as soon as it is drawn. Their reports follow in the order
+// Every printer and the screen at the same time, each on its own copy of the page, then the
+// archive; the screen shows the page as soon as it is drawn. Their reports follow in the order
 // of one after another: the printers in list order, the screen page, the archive (which is the
 // record when every printer failed).
 void TAuswertung::Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut)
@@ -237,8 +237,13 @@ void TAuswertung::Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut)
     bool gezeigt = false;
 
     TNebenher nebenher(m_ausgabe);
+    nebenher.Starten([&] {
+        bild->BildMachen(bildMeldungen);
+        bildFertig = true;
+    });
     // The printers are looked up once for all jobs; then each job on a thread of its own, with
-    // a printing system of its own. No other thread uses m_drucksystem meanwhile.
+    // a printing system of its own. No other thread uses m_drucksystem meanwhile. The archive
+    // follows, so that its file does not keep CUPS and the processor from the printers.
     nebenher.Starten([&] {
         auftraege = DruckAuftraegePlanen(liste, namen, m_drucksystem, vorab);
         std::vector<std::unique_ptr<TDrucksystem>> systeme;
@@ -249,19 +254,14 @@ void TAuswertung::Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut)
             if (auftraege[i].Index >= 0)
                 jobs.Starten([&, i] { kopien[i]->AuftragDrucken(auftraege[i], *systeme[i]); });
         jobs.Warten();
+        if (!archiv)
+            return;
+        try {
+            Archivieren(*archiv, D, Erneut, zeit, verzeichnis);
+        } catch (const std::exception& E) {
+            archivMeldungen.FehlerMelden(E);
+        }
     });
-    nebenher.Starten([&] {
-        bild->BildMachen(bildMeldungen);
-        bildFertig = true;
-    });
-    if (archiv)
-        nebenher.Starten([&] {
-            try {
-                Archivieren(*archiv, D, Erneut, zeit, verzeichnis);
-            } catch (const std::exception& E) {
-                archivMeldungen.FehlerMelden(E);
-            }
-        });
     nebenher.Abwarten([&] {
         if (bildFertig && !gezeigt) {
             gezeigt = true;

@@ -324,7 +324,8 @@ double TDruck::TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, d
 {
     // A line break in the text (CR LF, LF or CR, as the place table joins its rows) starts a
     // new line; each piece is aligned and wrapped on its own.
-    static const QRegularExpression Umbruch(QStringLiteral("\r\n|\r|\n"));
+    // One per thread: pages are drawn on several threads at once.
+    static thread_local const QRegularExpression Umbruch(QStringLiteral("\r\n|\r|\n"));
     const QStringList absaetze = AnsiZuQString(Text).split(Umbruch);
     const QFontMetrics metrik = Canvas->fontMetrics();
     const double zeilenHoehe = metrik.height() * 25.4 / DpiY;
