@@ -293,7 +293,7 @@ void Tabelle(int VerzoegerungMs, const std::vector<TBurst>& Bursts)
     std::printf("Letzter NUL bis letzte Seite gedruckt: Median %.0f ms, höchstens %.0f ms; "
                 "bis letzte Seite gezeigt: Median %.0f ms\n",
                 Anteil(gedruckt, 0.5), Anteil(gedruckt, 1.0), Anteil(gezeigt, 0.5));
-    std::printf("Speicher (VmRSS): %.1f MB nach dem Start, dann je Burst vorher -> nachher:",
+    std::printf("Speicher (VmRSS): %.1f MB nach dem Start, dann je Burst davor -> danach:",
                 double(Start) / 1024);
     for (const TBurst& b : Bursts)
         std::printf(" %.1f -> %.1f MB;", double(b.SpeicherVorher) / 1024,
