@@ -12,6 +12,7 @@
 #include "ui/deutsch.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -47,6 +48,9 @@ bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
 
 int main(int argc, char** argv)
 {
+    // The evaluation prints, draws and fetches maps on threads of their own; with a heap per
+    // thread (glibc's default) each would keep what a burst of alarms needed, megabytes each.
+    mallopt(M_ARENA_MAX, 2);
     const std::string verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())

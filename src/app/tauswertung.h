@@ -1,15 +1,20 @@
 #pragma once
 // Turns dispatch records into their effects: the output command, the alarm page printed on
-// every printer and shown, the log line and the history. Records are evaluated one after
-// another in the order they came in; one that comes in while another is being evaluated
-// (during the map fetch, or while a dialog runs its own loop) waits its turn, so none is
-// lost, merged or interleaved.
+// every printer and shown, the log line and the history. A full dispatch's keyword is looked
+// up and its command sent the moment the record is queued, and its map fetch starts then, side
+// by side with those of the records before it; so the station's alarm never waits for an
+// earlier alarm's map or printers. The evaluations themselves run one after another in the
+// order the records came in, each with its printers, its screen page and its archive side by
+// side, so none is lost, merged or interleaved; while one waits, the window goes on painting
+// and reading the line.
 
+#include "common/melder.h"
 #include "tprogrammteile.h"
 #include "tseitenbau.h"
 
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -17,19 +22,28 @@
 
 class QWidget;
 class TDrucksystem;
-class TMelder;
 
 class TAuswertung {
 public:
     using TSeiteZeigen = std::function<void(const QImage&)>;
 
+    // Map fetches running at once at most: a burst of dispatches a few tenths of a second
+    // apart keeps them all under way with a slow map service.
+    static constexpr int KartenZugleich = 8;
+    // Threads for the printers, the screen page and the archive of one evaluation; a station
+    // with more printers than that prints the rest as threads become free.
+    static constexpr int AusgabeFaeden = 8;
+
     // Nothing is owned; Fenster is the owner of the wait window.
     TAuswertung(TProgrammTeile& Teile, TMelder& Melder, TDrucksystem& Drucksystem,
                 TSeiteZeigen SeiteZeigen, QWidget* Fenster);
+    // Ends the map fetches still running.
+    ~TAuswertung();
 
     // A record for its first evaluation; the history owns it afterwards.
     void Einreihen(std::unique_ptr<TDepesche> Depesche);
-    // A repetition of the history's last record.
+    // A repetition of the last record: the last one still waiting for its first evaluation,
+    // else the history's.
     void ErneutEinreihen();
 
     // One evaluation from start to end. D is Historie.Letzte when Erneut; else Eigentum holds
@@ -42,22 +56,44 @@ public:
     std::function<void()> Beginn;
     // Called when the queue has run empty (the window closes then if it was asked to).
     std::function<void()> Fertig;
-    // Ends a running map fetch at once; set when the program is being stopped.
+    // Ends the running map fetches at once; set when the program is being stopped.
     std::atomic<bool> Abbruch{false};
 
 private:
+    // A map fetch under way on the pool; Antwort is the worker's until Fertig.
+    struct TKarte {
+        TKartenAntwort Antwort;
+        std::atomic<bool> Fertig{false};
+    };
+    // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
-        std::unique_ptr<TDepesche> Neu; // null for a repetition
+        TDepesche* D = nullptr;
+        // A first evaluation's record (the history's at the end), or a repetition's copy.
+        std::unique_ptr<TDepesche> Besitz;
+        bool Erneut = false;
+        // The tables as they stood when the record was queued; Stichwort is a row of the first.
+        std::shared_ptr<const TStichwortInfo> StichwortInfo;
+        std::shared_ptr<const TOrtInfo> OrtInfo;
+        const TStichwortElement* Stichwort = nullptr;
+        // The reports of the keyword lookup and the command, given at the evaluation's start,
+        // where they stand in the log among the reports of the evaluations before.
+        TMeldungsPuffer Vorab;
+        std::shared_ptr<TKarte> Karte; // none without a map
     };
 
+    TAuftrag Vorbereiten(TDepesche& D, bool Erneut, std::unique_ptr<TDepesche> Besitz);
     void Planen();
     void Abarbeiten();
-    void Ausfuehren(TAuftrag Auftrag);
-    void SeiteAusgeben(TDepesche& D, bool Erneut);
-    std::string ArchivSchreiben(TDruck& Seite, const TDepesche& D, bool Erneut);
-    void AusgangSenden(const TStichwortElement& E);
-    TKartenAntwort KarteNebenbei(const TKartenDienst& Dienst, const std::string& Adresse,
-                                 int Zoomstufe);
+    // One evaluation, from its wait window to its log line and its place in the history.
+    void Auswerten(TAuftrag& Auftrag);
+    void SeiteAusgeben(TAuftrag& Auftrag);
+    void Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut,
+                  const TStichwortElement* Stichwort);
+    void AusgangSenden(const TStichwortElement& E, TMelder& Melder);
+    std::shared_ptr<TKarte> KarteStarten(TKartenDienst Dienst, std::string Adresse, int Zoomstufe);
+    TKartenAntwort KarteAbwarten(TAuftrag& Auftrag, const TKartenDienst& Dienst,
+                                 const std::string& Adresse, int Zoomstufe);
+    const TDepesche* LetzteDepesche() const;
 
     TProgrammTeile& m_teile;
     TMelder& m_melder;
@@ -65,7 +101,10 @@ private:
     TSeiteZeigen m_seiteZeigen;
     QWidget* m_fenster;
     std::deque<TAuftrag> m_warteschlange;
+    const TAuftrag* m_laufend = nullptr; // the one being evaluated
     bool m_laeuft = false;
     bool m_geplant = false;
     QObject m_kontext; // a planned run ends with this object
+    QThreadPool m_karten;
+    QThreadPool m_ausgabe;
 };

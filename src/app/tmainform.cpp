@@ -11,6 +11,7 @@
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
+#include "ttabellenwache.h"
 #include "ui/autor.h"
 #include "ui/formular.h"
 #include "ui/taboutform.h"
@@ -107,6 +108,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 
 TMainForm::~TMainForm()
 {
+    TabellenWache.reset();
     Auswertung.reset();
     Monitor.reset();
     Mqtt.reset();
@@ -174,6 +176,9 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         Geschuetzt([this] { std::rethrow_exception(m_ladefehler); });
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
+    TabellenWache =
+        std::make_unique<TTabellenWache>(*this, *this, [this] { return !Auswertung->Laeuft(); });
+    TabellenWache->Starten();
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
@@ -376,7 +381,9 @@ void TMainForm::EinstellungenMenuClick()
 void TMainForm::DepescheDialogMenuClick()
 {
     TDepescheDialog dialog(*this, this);
-    dialog.StichwortInfo = StichwortInfo.get();
+    // Kept while the dialog is open, also when the table is read again meanwhile.
+    const std::shared_ptr<const TStichwortInfo> tabelle = StichwortInfo;
+    dialog.StichwortInfo = tabelle.get();
     if (Einstellungen)
         dialog.EigeneEinheit = Einstellungen->EigeneEinheit;
     if (dialog.Ausfuehren())

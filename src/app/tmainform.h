@@ -22,6 +22,7 @@ class TMqttAnschluss;
 struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
+class TTabellenWache;
 
 class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
 public:
@@ -50,6 +51,8 @@ public:
     std::unique_ptr<TAuswertung> Auswertung;
     std::unique_ptr<TMonitorAnschluss> Monitor; // none while the settings keep it off
     std::unique_ptr<TMqttAnschluss> Mqtt;       // the message broker, likewise
+    // Reads a reference file again when it changes on disk.
+    std::unique_ptr<TTabellenWache> TabellenWache;
 
     QAction* EinstellungenMenu = nullptr;
     QAction* BeendenMenu = nullptr;

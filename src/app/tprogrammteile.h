@@ -16,8 +16,10 @@ struct TProgrammTeile {
     std::unique_ptr<TEinstellungen> Einstellungen;
     std::unique_ptr<TFehlerLog> FehlerLog;
     std::unique_ptr<TLeitungen> Leitungen; // EingangPort and AusgangPort
-    std::unique_ptr<TStichwortInfo> StichwortInfo;
-    std::unique_ptr<TOrtInfo> OrtInfo;
+    // Shared with the records waiting for their evaluation, which keep the tables they
+    // were looked up in.
+    std::shared_ptr<TStichwortInfo> StichwortInfo;
+    std::shared_ptr<TOrtInfo> OrtInfo;
     std::unique_ptr<TDepesche> aktDepesche;
     std::unique_ptr<THistorie> Historie;
     TAlarmNabe Alarme; // every finished alarm, for the monitor and whoever else subscribes

@@ -21,19 +21,13 @@ TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelde
     }
 }
 
-QImage KarteSuchen(const std::string& Adresse, const TDepesche& D, const TSeitenQuellen& Quellen,
-                   TMelder& Melder, const TKartenAbruf& Abruf)
+QImage KarteSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder,
+                   const TKartenAbruf& Abruf)
 {
     TGoogleMap karte(Quellen.Einstellungen, Melder);
     try {
-        if (D.Ort != Quellen.Einstellungen.Heimatort)
-            karte.SetZoomstufe(Quellen.Einstellungen.NichtWendborgZoom);
-        // The OpenStreetMap search takes the station's town where the telegram has none.
-        const std::string anfrage =
-            karte.Dienst().Art == TKartenArt::Osm
-                ? OsmAnfrage(D.Strasse, D.Ort, Quellen.Einstellungen.Feuerwehr)
-                : Adresse;
-        karte.Uebernehmen(Abruf(karte.Dienst(), anfrage, karte.Zoomstufe()));
+        const TKartenAnfrage anfrage = KartenAnfrage(D, Quellen.Einstellungen);
+        karte.Uebernehmen(Abruf(anfrage.Dienst, anfrage.Adresse, anfrage.Zoomstufe));
     } catch (const std::exception& E) {
         Melder.FehlerMelden(E);
     }
@@ -41,6 +35,24 @@ QImage KarteSuchen(const std::string& Adresse, const TDepesche& D, const TSeiten
 }
 
 } // namespace
+
+TKartenAnfrage KartenAnfrage(const TDepesche& D, const TEinstellungen& Einstellungen)
+{
+    TMeldungsPuffer keine; // the zoom rule is the map's; nothing is fetched here
+    TGoogleMap karte(KartenDienst(Einstellungen), keine);
+    if (D.Ort != Einstellungen.Heimatort)
+        karte.SetZoomstufe(Einstellungen.NichtWendborgZoom);
+    // The OpenStreetMap search takes the station's town where the telegram has none.
+    TKartenAnfrage anfrage{karte.Dienst(), D.Strasse + ", " + D.Ort, karte.Zoomstufe()};
+    if (anfrage.Dienst.Art == TKartenArt::Osm)
+        anfrage.Adresse = OsmAnfrage(D.Strasse, D.Ort, Einstellungen.Feuerwehr);
+    return anfrage;
+}
+
+bool MitKarte(const TDepesche& D, const TEinstellungen& Einstellungen)
+{
+    return AlarmSeite(D, Einstellungen) && Einstellungen.GoogleMap;
+}
 
 bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
@@ -86,7 +98,7 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
     SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
     TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
     if (einstellungen.GoogleMap)
-        auswertung.Karte = KarteSuchen(auswertung.Adresse, D, Quellen, Melder, Abruf);
+        auswertung.Karte = KarteSuchen(D, Quellen, Melder, Abruf);
     return seite;
 }
 

@@ -28,6 +28,17 @@ struct TSeitenQuellen {
 using TKartenAbruf = std::function<TKartenAntwort(const TKartenDienst& Dienst,
                                                   const std::string& Adresse, int Zoomstufe)>;
 
+// What the map of a dispatch is asked for: the service the settings chose with its limits,
+// the address (for the OpenStreetMap service its search query) and the zoom level.
+struct TKartenAnfrage {
+    TKartenDienst Dienst;
+    std::string Adresse;
+    int Zoomstufe = 1;
+};
+TKartenAnfrage KartenAnfrage(const TDepesche& D, const TEinstellungen& Einstellungen);
+// Whether the page of the dispatch gets a map: the alarm page with the map switched on.
+bool MitKarte(const TDepesche& D, const TEinstellungen& Einstellungen);
+
 // Whether the dispatch is for the station's own unit (EigeneEinheit, exactly).
 bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen);
 // Whether the dispatch gets the alarm page and its keyword's command: the station's own

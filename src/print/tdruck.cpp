@@ -184,33 +184,61 @@ void TDruck::Drucken(const std::vector<std::string>& Drucker, TDrucksystem& Syst
     Drucken(Drucker, {}, System, Melder);
 }
 
-void TDruck::Drucken(const std::vector<std::string>& Drucker, const std::vector<std::string>& Namen,
-                     TDrucksystem& System, TMelder& Melder)
+std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& Drucker,
+                                                const std::vector<std::string>& Namen,
+                                                TDrucksystem& System, TMelder& Vorab)
 {
     const std::vector<std::string> installiert =
         Drucker.empty() ? std::vector<std::string>{} : System.Drucker();
     // With no printer at all every index would be "invalid"; the cause is CUPS or its set-up.
-    if (!Drucker.empty() && installiert.empty())
-        Melder.Melden(KeineDrucker(Drucker.size()));
-    for (std::size_t i = 0; i < Drucker.size() && !installiert.empty(); ++i) {
-        const int nummer = int(i) + 1;
+    if (!Drucker.empty() && installiert.empty()) {
+        Vorab.Melden(KeineDrucker(Drucker.size()));
+        return {};
+    }
+    std::vector<TDruckAuftrag> auftraege(Drucker.size());
+    for (std::size_t i = 0; i < Drucker.size(); ++i) {
+        TDruckAuftrag& auftrag = auftraege[i];
+        auftrag.Nummer = int(i) + 1;
         const TDruckerEintrag eintrag = DruckerEintragLesen(Drucker[i]);
         const std::string name = i < Namen.size() ? Namen[i] : std::string();
-        const int index = ZielWaehlen(eintrag, name, nummer, installiert, System, Melder);
-        if (index < 0)
-            continue;
-        DruckerName = installiert[std::size_t(index)];
-        try {
-            AuftragDrucken(System, index, eintrag.Kopien);
-        } catch (const std::exception& E) {
-            System.Abbrechen();
-            Canvas = nullptr;
-            Melder.Melden(AuftragFehlgeschlagen(DruckerName, nummer, E));
-        }
-        DruckerName.clear();
+        auftrag.Index =
+            ZielWaehlen(eintrag, name, auftrag.Nummer, installiert, System, auftrag.Meldungen);
+        auftrag.Kopien = eintrag.Kopien;
+        if (auftrag.Index >= 0)
+            auftrag.Drucker = installiert[std::size_t(auftrag.Index)];
     }
-    // A screen page that cannot be made (an impossible BildDPI) is reported like a failed
-    // job: the printed pages, the log line and the history of an alarm must not hang on it.
+    return auftraege;
+}
+
+void TDruck::Drucken(const std::vector<std::string>& Drucker, const std::vector<std::string>& Namen,
+                     TDrucksystem& System, TMelder& Melder)
+{
+    for (TDruckAuftrag& auftrag : DruckAuftraegePlanen(Drucker, Namen, System, Melder)) {
+        AuftragDrucken(auftrag, System);
+        auftrag.Meldungen.Weitergeben(Melder);
+    }
+    BildMachen(Melder);
+}
+
+void TDruck::AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System)
+{
+    if (Auftrag.Index < 0)
+        return;
+    DruckerName = Auftrag.Drucker;
+    try {
+        AuftragAusfuehren(System, Auftrag.Index, Auftrag.Kopien);
+    } catch (const std::exception& E) {
+        System.Abbrechen();
+        Canvas = nullptr;
+        Auftrag.Meldungen.Melden(AuftragFehlgeschlagen(DruckerName, Auftrag.Nummer, E));
+    }
+    DruckerName.clear();
+}
+
+// A screen page that cannot be made (an impossible BildDPI) is reported like a failed job:
+// the printed pages, the log line and the history of an alarm must not hang on it.
+void TDruck::BildMachen(TMelder& Melder)
+{
     try {
         BildZeichnen();
     } catch (const std::exception& E) {
@@ -220,7 +248,18 @@ void TDruck::Drucken(const std::vector<std::string>& Drucker, const std::vector<
     }
 }
 
-void TDruck::AuftragDrucken(TDrucksystem& System, int Index, int Kopien)
+std::unique_ptr<TDruck> TDruck::Kopie() const
+{
+    throw EDruckFehler("Die Seite \"" + Titel + "\" l\xE4sst sich nicht kopieren");
+}
+
+void TDruck::KopieFuellen(TDruck& Kopie) const
+{
+    Kopie.Titel = Titel;
+    Kopie.Logo = Logo;
+}
+
+void TDruck::AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien)
 {
     // A count below one would print nothing on most drivers; the station wants its page.
     System.Waehlen(Index);
@@ -285,7 +324,8 @@ double TDruck::TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, d
 {
     // A line break in the text (CR LF, LF or CR, as the place table joins its rows) starts a
     // new line; each piece is aligned and wrapped on its own.
-    static const QRegularExpression Umbruch(QStringLiteral("\r\n|\r|\n"));
+    // One per thread: pages are drawn on several threads at once.
+    static thread_local const QRegularExpression Umbruch(QStringLiteral("\r\n|\r|\n"));
     const QStringList absaetze = AnsiZuQString(Text).split(Umbruch);
     const QFontMetrics metrik = Canvas->fontMetrics();
     const double zeilenHoehe = metrik.height() * 25.4 / DpiY;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ struct TDruckerZiel {
 };
 TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
                                const std::vector<std::string>& Installiert);
+
+// One entry of a printer list on its way through Drucken: where it prints and what it
+// reports, in order. The jobs of different entries may run side by side, each on its own copy
+// of the page (Kopie) with its own printing system (TDrucksystem::Einzeln).
+struct TDruckAuftrag {
+    int Nummer = 0; // the entry's place in the list, from 1
+    int Index = -1; // the installed printer it goes to; -1 when it prints nothing
+    int Kopien = 1;
+    std::string Drucker; // that printer's name
+    TMeldungsPuffer Meldungen;
+};
+
+// The jobs of a printer list, one per entry in list order, each with its printer as
+// DruckerZielSuchen finds it among System's printers and the reports of an invalid index or a
+// queue gone or moved (moved: once per run of System). With no printers at all there are no
+// jobs and Vorab gets the one report that says so.
+std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& Drucker,
+                                                const std::vector<std::string>& Namen,
+                                                TDrucksystem& System, TMelder& Vorab);
 
 class TDruck {
 public:
@@ -83,6 +103,16 @@ public:
     // Only Bild, nothing printed.
     void Drucken();
 
+    // The pieces of Drucken, for a caller that runs them side by side: one planned job on
+    // System, which no other thread uses meanwhile (a job the printing system refuses is
+    // reported into the job's Meldungen), and Bild (a Bild that cannot be made is reported
+    // through Melder and left null). One thread at a time per page object.
+    void AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System);
+    void BildMachen(TMelder& Melder);
+    // The page with its data and logo, to be drawn on another thread. Pages that are only
+    // drawn where they were made have none and raise EDruckFehler.
+    virtual std::unique_ptr<TDruck> Kopie() const;
+
     // Draws Text between Links and Rechts with the top of its first line at Oben, in the
     // current font; returns the height drawn in millimetres. A line break in Text starts a new
     // line; only links text is wrapped as well.
@@ -93,6 +123,9 @@ public:
     static std::string GetVersion();
 
 protected:
+    // For Kopie: title and logo; Bild and the pass are the copy's own.
+    void KopieFuellen(TDruck& Kopie) const;
+
     // Draws the page on Canvas; every page draws the header first by calling this one.
     virtual void Zeichnen();
 
@@ -107,7 +140,7 @@ protected:
     void BildStrecken(const QImage& Quelle, double Links, double Oben, double Rechts, double Unten);
 
 private:
-    void AuftragDrucken(TDrucksystem& System, int Index, int Kopien);
+    void AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien);
     void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
     void BildZeichnen();
     // One piece of a text between line breaks, from device row Y on; returns its lines.

@@ -14,6 +14,15 @@ constexpr double BeschriftungAbstand = 0.31;
 
 } // namespace
 
+std::unique_ptr<TDruck> TDruckDepesche::Kopie() const
+{
+    auto kopie = std::make_unique<TDruckDepesche>(BildDPI);
+    KopieFuellen(*kopie);
+    *kopie->Daten->Fakten = *Daten->Fakten;
+    *kopie->Daten->Auswertung = *Daten->Auswertung;
+    return kopie;
+}
+
 void TDruckDepesche::Zeichnen()
 {
     TDruck::Zeichnen();

@@ -54,6 +54,8 @@ public:
 
     std::unique_ptr<TDruckData> Daten = std::make_unique<TDruckData>();
 
+    std::unique_ptr<TDruck> Kopie() const override;
+
     // The lower part of the page, millimetres: map and crew table start at KarteOben, or
     // below the last row where the rows reach further.
     static constexpr double KarteLinks = 73.9;

@@ -1,5 +1,13 @@
 #include "tdrucksimpel.h"
 
+std::unique_ptr<TDruck> TDruckSimpel::Kopie() const
+{
+    auto kopie = std::make_unique<TDruckSimpel>(BildDPI);
+    KopieFuellen(*kopie);
+    kopie->Zeilen = Zeilen;
+    return kopie;
+}
+
 void TDruckSimpel::Zeichnen()
 {
     TDruck::Zeichnen();

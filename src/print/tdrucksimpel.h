@@ -13,6 +13,8 @@ public:
 
     std::vector<std::string> Zeilen; // Windows-1252, drawn in this order
 
+    std::unique_ptr<TDruck> Kopie() const override;
+
 protected:
     void Zeichnen() override;
 };

@@ -5,6 +5,7 @@
 
 #include "common/fehler.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     virtual int DpiY() const = 0;
     virtual int OffsetX() const = 0;
     virtual int OffsetY() const = 0;
+
+    // A printing system of its own for one job on another thread, with the same printers;
+    // a job handed over there counts as one of this system's. Jobs on different ones may run
+    // side by side.
+    virtual std::unique_ptr<TDrucksystem> Einzeln() = 0;
 
     // True the first time this run of the program asks about Anlass: the system lives as long
     // as the program, so a printer that moved to another index is reported once, not at

@@ -8,6 +8,41 @@ void TDrucksystemAufzeichnung::Waehlen(int Index)
         throw EDruckFehler("Kein Drucker mit dem Index " + std::to_string(Index));
     m_offen = TAuftrag{};
     m_offen.Index = Index;
+    m_offen.Reihenfolge = m_eltern ? m_reihenfolge : Naechste();
+}
+
+std::unique_ptr<TDrucksystem> TDrucksystemAufzeichnung::Einzeln()
+{
+    auto einzeln = std::make_unique<TDrucksystemAufzeichnung>();
+    einzeln->Namen = Namen;
+    einzeln->Dpi = Dpi;
+    einzeln->RandX = RandX;
+    einzeln->RandY = RandY;
+    einzeln->KopienSelbst = KopienSelbst;
+    einzeln->Verweigert = Verweigert;
+    einzeln->Abgelehnt = Abgelehnt;
+    einzeln->m_eltern = this;
+    einzeln->m_reihenfolge = Naechste();
+    return einzeln;
+}
+
+std::uint64_t TDrucksystemAufzeichnung::Naechste()
+{
+    const std::lock_guard sperre(m_sperre);
+    return m_naechste++;
+}
+
+void TDrucksystemAufzeichnung::Aufnehmen(TAuftrag Auftrag)
+{
+    if (m_eltern) {
+        m_eltern->Aufnehmen(std::move(Auftrag));
+        return;
+    }
+    const std::lock_guard sperre(m_sperre);
+    auto stelle = Auftraege.end();
+    while (stelle != Auftraege.begin() && (stelle - 1)->Reihenfolge > Auftrag.Reihenfolge)
+        --stelle;
+    Auftraege.insert(stelle, std::move(Auftrag));
 }
 
 QPainter& TDrucksystemAufzeichnung::Beginnen()
@@ -43,12 +78,16 @@ void TDrucksystemAufzeichnung::Beenden()
     m_offen = TAuftrag{};
     if (Abgelehnt.count(auftrag.Index))
         throw EDruckFehler("Der Auftrag wurde abgelehnt");
-    Auftraege.push_back(std::move(auftrag));
+    Aufnehmen(std::move(auftrag));
 }
 
 void TDrucksystemAufzeichnung::Abbrechen()
 {
-    ++Abgebrochen;
+    {
+        TDrucksystemAufzeichnung& ziel = m_eltern ? *m_eltern : *this;
+        const std::lock_guard sperre(ziel.m_sperre);
+        ++ziel.Abgebrochen;
+    }
     if (m_maler.isActive())
         m_maler.end();
     m_offen = TAuftrag{};

@@ -1,12 +1,15 @@
 #pragma once
 // A printing system that keeps every job instead of printing it: printer, copies, title and
 // the pages as images of the whole sheet, drawn as a printer with the given resolution and
-// unprintable margins would. Printers can be told to refuse their jobs.
+// unprintable margins would. Printers can be told to refuse their jobs. Jobs may be printed
+// side by side on recorders made by Einzeln; they are recorded here in the order planned.
 
 #include "tdrucksystem.h"
 
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
+#include <mutex>
 #include <set>
 
 class TDrucksystemAufzeichnung : public TDrucksystem {
@@ -16,6 +19,9 @@ public:
         int Kopien = 0;
         std::string Titel;
         std::vector<QImage> Seiten; // whole sheets, margins included
+        // When its job was planned: jobs printed side by side (Einzeln) stand in Auftraege in
+        // that order, not in the order they were finished.
+        std::uint64_t Reihenfolge = 0;
     };
 
     std::vector<std::string> Namen = {"Drucker A", "Drucker B", "Drucker C"};
@@ -41,8 +47,17 @@ public:
     int DpiY() const override { return Dpi; }
     int OffsetX() const override { return RandX; }
     int OffsetY() const override { return RandY; }
+    // A recorder with the same printers whose jobs land in this one's Auftraege.
+    std::unique_ptr<TDrucksystem> Einzeln() override;
 
 private:
+    void Aufnehmen(TAuftrag Auftrag);
+    std::uint64_t Naechste();
+
+    TDrucksystemAufzeichnung* m_eltern = nullptr; // where the jobs land; null for this one
+    std::uint64_t m_reihenfolge = 0;              // of a recorder made by Einzeln
+    std::mutex m_sperre;                          // over Auftraege and Abgebrochen
+    std::uint64_t m_naechste = 0;
     TAuftrag m_offen;
     QImage m_blatt;
     QPainter m_maler;

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace {
 
@@ -30,12 +31,39 @@ std::string CupsFehler()
     return fehler;
 }
 
+// Qt loads its printer support on first use; that happens once, whichever thread asks first.
+// After it each call makes its own objects over libcups, whose state is per thread.
+void DruckerstuetzeLaden()
+{
+    static std::once_flag geladen;
+    std::call_once(geladen, [] { QPrinterInfo::defaultPrinterName(); });
+}
+
 } // namespace
 
 std::vector<std::string> TQtDrucksystem::Drucker()
 {
+    m_namen = Namen();
+    return m_namen;
+}
+
+// The printers as this system last listed them: the job goes to the queue its entry was
+// planned for, and no second request to CUPS is needed for it.
+std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
+{
+    auto einzeln = std::make_unique<TQtDrucksystem>(m_pdfDatei);
+    einzeln->m_namen = m_namen;
+    einzeln->m_namenFest = !m_namen.empty();
+    return einzeln;
+}
+
+std::vector<std::string> TQtDrucksystem::Namen() const
+{
+    if (m_namenFest)
+        return m_namen;
     if (!m_pdfDatei.empty())
         return {PfadText(m_pdfDatei)}; // a name for messages, in their code page
+    DruckerstuetzeLaden();
     std::vector<std::string> namen;
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         namen.push_back(QStringZuAnsi(name));
@@ -44,7 +72,8 @@ std::vector<std::string> TQtDrucksystem::Drucker()
 
 void TQtDrucksystem::Waehlen(int Index)
 {
-    const std::vector<std::string> namen = Drucker();
+    DruckerstuetzeLaden();
+    const std::vector<std::string> namen = Namen();
     if (Index < 0 || std::size_t(Index) >= namen.size())
         throw EDruckFehler("Kein Drucker mit dem Index " + std::to_string(Index));
     m_name = namen[Index];

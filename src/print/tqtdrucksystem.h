@@ -2,7 +2,9 @@
 // The station's printers: the CUPS queues as Qt PrintSupport lists them, one job of one page
 // per call. When a driver cannot make copies itself, the page goes into the job once per copy,
 // so every printer gives the count the station configured. Writing a PDF file instead of
-// printing (the check tool) uses the same path with one printer, the file.
+// printing (the check tool) uses the same path with one printer, the file. Several objects may
+// print side by side on threads of their own (Qt paints on a QPrinter in any thread; its CUPS
+// support keeps no state between calls but the plugin itself, loaded once).
 
 #include "tdrucksystem.h"
 
@@ -30,11 +32,17 @@ public:
     int DpiY() const override;
     int OffsetX() const override;
     int OffsetY() const override;
+    // For one job of the entries planned with the printers Drucker listed last.
+    std::unique_ptr<TDrucksystem> Einzeln() override;
 
 private:
     QPrinter& Aktiv() const;
+    std::vector<std::string> Namen() const;
 
     std::string m_pdfDatei;
+    std::vector<std::string> m_namen; // as Drucker last listed them
+    bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
+
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;
     QPainter m_maler;

@@ -272,6 +272,54 @@ TEST_F(TStation, QueuedRecordsRunInOrderOneAfterAnother)
               Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Andere + "\"");
 }
 
+// The station's alarm equipment must not wait for the evaluations before: each command
+// leaves when its record is queued, before anything is evaluated; the repetition of a record
+// still waiting repeats that record.
+TEST_F(TStation, CommandsLeaveWhenQueuedNotWhenEvaluated)
+{
+    auswertung->Einreihen(Depesche(Voll));
+    auswertung->Einreihen(Depesche(Andere));
+    auswertung->Einreihen(
+        Depesche("Wache / Toralarm:12:35*F1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*4712*--"));
+    auswertung->ErneutEinreihen();
+    EXPECT_EQ(ausgang.Lesen(24, 2000), "@010012\r@010011\r@010011\r");
+    EXPECT_TRUE(LogZeilen().empty());
+    EXPECT_TRUE(drucker.Auftraege.empty());
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 4; }));
+    EXPECT_EQ(LogZeilen()[3].rfind(Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT "
+                                              "ausgewertet: \"Wache / Toralarm:12:35"),
+                                   0),
+              0u);
+    EXPECT_EQ(teile.Historie->Letzte->Nummer, 4712u);
+    // Every printer's jobs in the order of the dispatches, with their copies.
+    std::vector<std::pair<int, int>> auftraege;
+    for (const auto& a : drucker.Auftraege)
+        auftraege.emplace_back(a.Index, a.Kopien);
+    EXPECT_EQ(auftraege, (std::vector<std::pair<int, int>>{
+                             {0, 3}, {2, 1}, {0, 1}, {2, 1}, {0, 3}, {2, 1}, {0, 3}, {2, 1}}));
+}
+
+// A keyword that cannot be looked up is reported where the lookup stood: at the start of
+// its evaluation, after the log line of the one before.
+TEST_F(TStation, LookupReportsStandBeforeTheirOwnEvaluation)
+{
+    struct TLogMelder : TMelder {
+        TFehlerLog& Log;
+        explicit TLogMelder(TFehlerLog& L) : Log(L) {}
+        void Melden(const std::string& Text) override { Log.Eintragen(Text); }
+    } insLog(*teile.FehlerLog);
+    auswertung = std::make_unique<TAuswertung>(
+        teile, insLog, drucker, [](const QImage&) {}, nullptr);
+    auswertung->Einreihen(Depesche(Voll));
+    teile.StichwortInfo.reset();
+    auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
+    const auto zeilen = LogZeilen();
+    EXPECT_EQ(zeilen[0], "Depesche ausgewertet: \"" + Voll + "\"");
+    EXPECT_EQ(zeilen[1].rfind("ETeilFehlt: \"Die Stichworttabelle fehlt", 0), 0u) << zeilen[1];
+    EXPECT_EQ(zeilen[2], "Depesche ausgewertet: \"" + Voll + "\"");
+}
+
 TEST_F(TStation, RepetitionWithoutRecordIsReported)
 {
     auswertung->ErneutEinreihen();

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "tstation.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -151,10 +152,14 @@ TEST_F(Leitstelle, DepeschenWieDieWacheSieSieht)
             Ausgewertet(A(NachNegativ.Telegramm))}));
 
     // Two jobs per dispatch: the alarm page with the configured copies, the call-back page
-    // once on each printer.
+    // once on each printer. The printers of one dispatch print side by side, so its two jobs
+    // are taken by queue; the dispatches follow one another.
     ASSERT_TRUE(Station.Cupsd->WarteAufErledigt(10, Frist));
-    const auto auftraege = Station.Cupsd->Auftraege();
+    auto auftraege = Station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 10u);
+    for (std::size_t i = 0; i < auftraege.size(); i += 2)
+        if (auftraege[i].Drucker > auftraege[i + 1].Drucker)
+            std::swap(auftraege[i], auftraege[i + 1]);
     for (std::size_t i = 0; i < auftraege.size(); ++i) {
         const TFall& fall = *faelle[i / 2];
         const bool erster = i % 2 == 0;
@@ -168,12 +173,16 @@ TEST_F(Leitstelle, DepeschenWieDieWacheSieSieht)
             EXPECT_NE(text.find(wort), std::string::npos) << wort << " fehlt in:\n" << text;
     }
 
-    // Each full dispatch asks the map service twice: the search, then the image it names.
+    // Each full dispatch asks the map service twice: the search, then the image it names. The
+    // maps of a burst are fetched side by side, so their requests may mix.
     std::vector<std::string> ziele;
     for (const TFall* fall : faelle)
         if (*fall->Suche)
             ziele.insert(ziele.end(), {fall->Suche, "/mapdata?x=1&y=2&zoom=1"});
-    EXPECT_EQ(Station.KartenZiele(), ziele);
+    std::vector<std::string> gefragt = Station.KartenZiele();
+    std::sort(ziele.begin(), ziele.end());
+    std::sort(gefragt.begin(), gefragt.end());
+    EXPECT_EQ(gefragt, ziele);
 
     // The trace holds every byte of the line, in order, and only grows.
     const std::string debug = Station.DebugLog();

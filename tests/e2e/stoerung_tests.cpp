@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -143,8 +144,9 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
     const auto auftraege = station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 4u);
-    EXPECT_EQ(auftraege[2].Drucker, "Buero");
-    EXPECT_EQ(auftraege[3].Drucker, "Halle");
+    // The last dispatch's two jobs, printed side by side.
+    EXPECT_EQ((std::set<std::string>{auftraege[2].Drucker, auftraege[3].Drucker}),
+              (std::set<std::string>{"Buero", "Halle"}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s));
 }
 

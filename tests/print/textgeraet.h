@@ -70,6 +70,11 @@ public:
     int DpiY() const override { return Geraet.Dpi; }
     int OffsetX() const override { return RandX; }
     int OffsetY() const override { return RandY; }
+    // Pages drawn there land in the new system's own device.
+    std::unique_ptr<TDrucksystem> Einzeln() override
+    {
+        return std::make_unique<TTextDrucksystem>(Geraet.Dpi);
+    }
 
 private:
     QPainter m_maler;
