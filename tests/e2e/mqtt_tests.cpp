@@ -214,9 +214,13 @@ TEST_F(MqttEingang, TelegrammVomBrokerGehtDenWegDerLeitung)
     ASSERT_TRUE(Station.Cupsd->WarteAufErledigt(2, Frist));
     const auto auftraege = Station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 2u);
-    EXPECT_EQ(auftraege[0].Name, "Einsatzdepesche 4711 - FW Nordstadt-Süd");
-    EXPECT_EQ(auftraege[0].Kopien, 2);
-    const std::string seite = Station.Seitentext(auftraege[0].Id);
+    // Both printers print at once, so their jobs reach CUPS in either order.
+    const auto buero = std::find_if(auftraege.begin(), auftraege.end(),
+                                    [](const auto& A) { return A.Drucker == "Buero"; });
+    ASSERT_NE(buero, auftraege.end());
+    EXPECT_EQ(buero->Name, "Einsatzdepesche 4711 - FW Nordstadt-Süd");
+    EXPECT_EQ(buero->Kopien, 2);
+    const std::string seite = Station.Seitentext(buero->Id);
     EXPECT_NE(seite.find("Feuer groß: Gebäudebrand"), std::string::npos) << seite;
     EXPECT_EQ(Station.KartenZiele().size(), 2u);
 
