@@ -96,6 +96,22 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
     EXPECT_TRUE(melder.Meldungen.empty());
 }
 
+// The history's own record repeated directly: evaluated as a copy, the history keeps it.
+TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
+{
+    auswertung->DepescheAusloesen(Depesche(Voll));
+    const TDepesche* erste = teile.Historie->Letzte.get();
+    auswertung->DepescheErneutAusloesen(*erste);
+    EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
+    EXPECT_EQ(drucker.Auftraege.size(), 4u);
+    ASSERT_EQ(LogZeilen().size(), 2u);
+    EXPECT_EQ(LogZeilen()[1],
+              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Voll + "\"");
+    EXPECT_EQ(teile.Historie->Letzte.get(), erste);
+    EXPECT_EQ(erste->Telegramm, Voll);
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
 TEST_F(TStation, RepetitionSendsAndPrintsAgainAndLeavesTheHistory)
 {
     auswertung->Einreihen(Depesche(Voll));
