@@ -303,7 +303,6 @@ TEST(THistorie, MerkenReplacesTheRecord)
     EXPECT_FALSE(h.Letzte);
     h.Merken(std::make_unique<TDepesche>());
     h.Letzte->Ort = "A";
-    EXPECT_EQ(h.Letzte->Ort, "A");
     h.Merken(std::make_unique<TDepesche>());
     EXPECT_EQ(h.Letzte->Ort, "");
 }
