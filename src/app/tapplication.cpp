@@ -3,13 +3,19 @@
 #include "common/fehler.h"
 #include "common/text.h"
 #include "print/programmicon.h"
-#include "tmainform.h"
 
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+TMelder* FensterBericht = nullptr;
+std::function<void()> FensterSchliessen;
+
+} // namespace
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv)
 {
@@ -23,23 +29,32 @@ bool TApplication::notify(QObject* Empfaenger, QEvent* Ereignis)
     try {
         return QApplication::notify(Empfaenger, Ereignis);
     } catch (const std::exception& E) {
-        ApplicationException(E);
+        AusnahmeMelden(FensterBericht, E);
     } catch (...) {
-        ApplicationException(std::runtime_error("Unbekannter Fehler"));
+        AusnahmeMelden(FensterBericht, std::runtime_error("Unbekannter Fehler"));
     }
     return false;
 }
 
-void ApplicationException(const std::exception& E) noexcept
+void TApplication::FensterAnmelden(TMelder* Melder, std::function<void()> OhneFrageSchliessen)
+{
+    FensterBericht = Melder;
+    FensterSchliessen = std::move(OhneFrageSchliessen);
+}
+
+void AusnahmeMelden(TMelder* Melder, const std::exception& E) noexcept
 {
     try {
-        if (MainForm) {
-            MainForm->FehlerMelden(E);
+        if (Melder) {
+            Melder->FehlerMelden(E);
             return;
         }
     } catch (...) {
     }
-    std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+    try {
+        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+    } catch (...) {
+    }
 }
 
 namespace {
@@ -62,12 +77,16 @@ void SignaleAbfangen()
     QObject::connect(melder, &QSocketNotifier::activated, qApp, [] {
         char zeichen;
         [[maybe_unused]] const auto gelesen = ::read(SignalPaar[1], &zeichen, 1);
-        Geschuetzt([] {
-            if (MainForm)
-                MainForm->OhneFrageSchliessen();
+        try {
+            if (FensterSchliessen)
+                FensterSchliessen();
             else
                 QApplication::quit();
-        });
+        } catch (const std::exception& E) {
+            AusnahmeMelden(FensterBericht, E);
+        } catch (...) {
+            AusnahmeMelden(FensterBericht, std::runtime_error("Unbekannter Fehler"));
+        }
     });
     struct sigaction aktion = {};
     aktion.sa_handler = SignalEmpfangen;

@@ -34,9 +34,17 @@ void GifVorab(TKartenAntwort& Antwort)
     }
 }
 
+// A repetition's own record: the one it repeats stays where it is.
+std::unique_ptr<TDepesche> ErneutKopie(const TDepesche& D)
+{
+    auto kopie = std::make_unique<TDepesche>(D);
+    kopie->OnDepescheKomplett = nullptr;
+    return kopie;
+}
+
 } // namespace
 
-TAuswertung::TAuswertung(TProgrammTeile& Teile, TMelder& Melder, TDrucksystem& Drucksystem,
+TAuswertung::TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem,
                          TSeiteZeigen SeiteZeigen, QWidget* Fenster)
     : m_teile(Teile), m_melder(Melder), m_drucksystem(Drucksystem),
       m_seiteZeigen(std::move(SeiteZeigen)), m_fenster(Fenster)
@@ -56,8 +64,7 @@ TAuswertung::~TAuswertung()
 
 void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
 {
-    TDepesche& d = *Depesche;
-    m_warteschlange.push_back(Vorbereiten(d, false, std::move(Depesche)));
+    m_warteschlange.push_back(Vorbereiten(std::move(Depesche), false));
     Planen();
 }
 
@@ -70,10 +77,7 @@ void TAuswertung::ErneutEinreihen()
         m_melder.Melden(KeineDepesche);
         return;
     }
-    auto kopie = std::make_unique<TDepesche>(*letzte);
-    kopie->OnDepescheKomplett = nullptr;
-    TDepesche& d = *kopie;
-    m_warteschlange.push_back(Vorbereiten(d, true, std::move(kopie)));
+    m_warteschlange.push_back(Vorbereiten(ErneutKopie(*letzte), true));
     Planen();
 }
 
@@ -81,22 +85,21 @@ const TDepesche* TAuswertung::LetzteDepesche() const
 {
     for (auto a = m_warteschlange.rbegin(); a != m_warteschlange.rend(); ++a)
         if (!a->Erneut)
-            return a->D;
+            return a->D.get();
     if (m_laufend && !m_laufend->Erneut)
-        return m_laufend->D;
+        return m_laufend->D.get();
     return m_teile.Historie ? m_teile.Historie->Letzte.get() : nullptr;
 }
 
 // What must not wait for the evaluations before: the keyword, the command and the start of
 // the map fetch. Never a command for a keyword cut off: "B 2" of "B 21" would alarm the
 // wrong way.
-TAuswertung::TAuftrag TAuswertung::Vorbereiten(TDepesche& D, bool Erneut,
-                                               std::unique_ptr<TDepesche> Besitz)
+TAuswertung::TAuftrag TAuswertung::Vorbereiten(std::unique_ptr<TDepesche> Depesche, bool Erneut)
 {
     TAuftrag auftrag;
-    auftrag.D = &D;
-    auftrag.Besitz = std::move(Besitz);
+    auftrag.D = std::move(Depesche);
     auftrag.Erneut = Erneut;
+    const TDepesche& D = *auftrag.D;
     auftrag.StichwortInfo = m_teile.StichwortInfo;
     auftrag.OrtInfo = m_teile.OrtInfo;
     if (!m_teile.Einstellungen)
@@ -129,7 +132,7 @@ void TAuswertung::Planen()
     m_geplant = true;
     QTimer::singleShot(0, &m_kontext, [this] {
         m_geplant = false;
-        Geschuetzt([this] { Abarbeiten(); });
+        Geschuetzt(m_melder, [this] { Abarbeiten(); });
     });
 }
 
@@ -160,15 +163,21 @@ void TAuswertung::Abarbeiten()
         Fertig();
 }
 
-void TAuswertung::DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<TDepesche> Eigentum)
+void TAuswertung::DepescheAusloesen(std::unique_ptr<TDepesche> Depesche)
 {
-    TAuftrag auftrag = Vorbereiten(D, Erneut, std::move(Eigentum));
+    TAuftrag auftrag = Vorbereiten(std::move(Depesche), false);
+    Auswerten(auftrag);
+}
+
+void TAuswertung::DepescheErneutAusloesen(const TDepesche& D)
+{
+    TAuftrag auftrag = Vorbereiten(ErneutKopie(D), true);
     Auswerten(auftrag);
 }
 
 void TAuswertung::Auswerten(TAuftrag& Auftrag)
 {
-    TDepesche& D = *Auftrag.D;
+    const TDepesche& D = *Auftrag.D;
     const bool Erneut = Auftrag.Erneut;
     if (Beginn)
         Beginn();
@@ -193,7 +202,7 @@ void TAuswertung::Auswerten(TAuftrag& Auftrag)
     if (!Erneut) {
         if (!m_teile.Historie)
             m_teile.Historie = std::make_unique<THistorie>();
-        m_teile.Historie->Merken(std::move(Auftrag.Besitz));
+        m_teile.Historie->Merken(std::move(Auftrag.D));
     }
 }
 

@@ -8,8 +8,14 @@
 // side, so none is lost, merged or interleaved; while one waits, the window goes on painting
 // and reading the line.
 
+#include "alarm/talarmnabe.h"
 #include "common/melder.h"
-#include "tprogrammteile.h"
+#include "intake/tdepesche.h"
+#include "intake/tleitungen.h"
+#include "log/tfehlerlog.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
 #include "tseitenbau.h"
 
 #include <QImage>
@@ -34,9 +40,22 @@ public:
     // with more printers than that prints the rest as threads become free.
     static constexpr int AusgabeFaeden = 8;
 
+    // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
+    // replaced meanwhile (the tables when they are read again), so each is looked at when it
+    // is used; the history is made at the first evaluation when there is none.
+    struct TTeile {
+        const std::unique_ptr<TEinstellungen>& Einstellungen;
+        const std::unique_ptr<TFehlerLog>& FehlerLog;
+        const std::unique_ptr<TLeitungen>& Leitungen; // its output line takes the commands
+        const std::shared_ptr<TStichwortInfo>& StichwortInfo;
+        const std::shared_ptr<TOrtInfo>& OrtInfo;
+        std::unique_ptr<THistorie>& Historie;
+        TAlarmNabe& Alarme;
+    };
+
     // Nothing is owned; Fenster is the owner of the wait window.
-    TAuswertung(TProgrammTeile& Teile, TMelder& Melder, TDrucksystem& Drucksystem,
-                TSeiteZeigen SeiteZeigen, QWidget* Fenster);
+    TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem, TSeiteZeigen SeiteZeigen,
+                QWidget* Fenster);
     // Ends the map fetches still running.
     ~TAuswertung();
 
@@ -46,9 +65,10 @@ public:
     // else the history's.
     void ErneutEinreihen();
 
-    // One evaluation from start to end. D is Historie.Letzte when Erneut; else Eigentum holds
-    // D and goes to the history at the end.
-    void DepescheAusloesen(TDepesche& D, bool Erneut, std::unique_ptr<TDepesche> Eigentum = {});
+    // One evaluation from start to end, outside the queue: a first one, whose record goes to
+    // the history at the end, and a repetition, which evaluates a copy of D.
+    void DepescheAusloesen(std::unique_ptr<TDepesche> Depesche);
+    void DepescheErneutAusloesen(const TDepesche& D);
 
     bool Laeuft() const { return m_laeuft; }
     bool Wartet() const { return !m_warteschlange.empty(); }
@@ -67,9 +87,8 @@ private:
     };
     // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
-        TDepesche* D = nullptr;
         // A first evaluation's record (the history's at the end), or a repetition's copy.
-        std::unique_ptr<TDepesche> Besitz;
+        std::unique_ptr<TDepesche> D;
         bool Erneut = false;
         // The tables as they stood when the record was queued; Stichwort is a row of the first.
         std::shared_ptr<const TStichwortInfo> StichwortInfo;
@@ -81,7 +100,7 @@ private:
         std::shared_ptr<TKarte> Karte; // none without a map
     };
 
-    TAuftrag Vorbereiten(TDepesche& D, bool Erneut, std::unique_ptr<TDepesche> Besitz);
+    TAuftrag Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
     void Planen();
     void Abarbeiten();
     // One evaluation, from its wait window to its log line and its place in the history.
@@ -95,7 +114,7 @@ private:
                                  const std::string& Adresse, int Zoomstufe);
     const TDepesche* LetzteDepesche() const;
 
-    TProgrammTeile& m_teile;
+    TTeile m_teile;
     TMelder& m_melder;
     TDrucksystem& m_drucksystem;
     TSeiteZeigen m_seiteZeigen;

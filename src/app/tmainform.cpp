@@ -27,8 +27,6 @@
 #include <algorithm>
 #include <cstdio>
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 constexpr int ClientBreite = 871;
@@ -81,7 +79,7 @@ std::vector<std::string> WillkommenZeilen(const TAutor& Autor)
 
 TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 {
-    MainForm = this;
+    TApplication::FensterAnmelden(this, [this] { OhneFrageSchliessen(); });
     setWindowTitle("QMX2 Melvorad");
     setWindowIcon(ProgrammIcon());
     setFont(FormSchrift(TSchrift::Tahoma, 11));
@@ -94,8 +92,9 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     MenueAnlegen();
     resize(ClientBreite, ClientHoehe + menuBar()->sizeHint().height());
     Auswertung = std::make_unique<TAuswertung>(
-        *this, *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); },
-        this);
+        TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
+                            Alarme},
+        *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); }, this);
     Auswertung->Beginn = [this] {
         if (Einstellungen && Einstellungen->BildschirmWecken)
             BildschirmWecken(*this);
@@ -106,6 +105,10 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     };
 }
 
+// The parts report to this window while they go (it is their TMelder), so they are ended here,
+// while the window is whole, and not after its destructor as members and bases would be: in
+// the reverse order of their declaration, the window's own first, then those of
+// TProgrammTeile. The window stays registered to the end.
 TMainForm::~TMainForm()
 {
     TabellenWache.reset();
@@ -119,7 +122,7 @@ TMainForm::~TMainForm()
     Historie.reset();
     aktDepesche.reset();
     Einstellungen.reset();
-    MainForm = nullptr;
+    TApplication::FensterAnmelden(nullptr, {});
 }
 
 void TMainForm::MenueAnlegen()
@@ -148,7 +151,7 @@ void TMainForm::MenueAnlegen()
         aktion->setShortcut(belegung.first);
         const auto befehl = belegung.second;
         connect(aktion, &QAction::triggered, this,
-                [this, befehl] { Geschuetzt([&] { (ScrollBox->*befehl)(); }); });
+                [this, befehl] { Geschuetzt(*this, [&] { (ScrollBox->*befehl)(); }); });
     }
     QMenu* hilfe = menuBar()->addMenu("?");
     InfoMenu = Eintrag(hilfe, "Info...", Qt::Key_F11, &TMainForm::InfoMenuClick);
@@ -162,7 +165,7 @@ QAction* TMainForm::Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste,
     QAction* aktion = Menue->addAction(QString::fromUtf8(Text));
     aktion->setShortcut(Taste);
     connect(aktion, &QAction::triggered, this,
-            [this, Aktion] { Geschuetzt([&] { (this->*Aktion)(); }); });
+            [this, Aktion] { Geschuetzt(*this, [&] { (this->*Aktion)(); }); });
     return aktion;
 }
 
@@ -173,7 +176,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     // The exception hook is TApplication::notify, in place since the program began.
     FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
     if (m_ladefehler)
-        Geschuetzt([this] { std::rethrow_exception(m_ladefehler); });
+        Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     TabellenWache =
@@ -191,12 +194,13 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
 // A failed step is reported; the steps after it still run.
 void TMainForm::Schritt(void (TMainForm::*Schritt)())
 {
-    Geschuetzt([&] { (this->*Schritt)(); });
+    Geschuetzt(*this, [&] { (this->*Schritt)(); });
 }
 
 void TMainForm::TabellenLaden()
 {
-    Geschuetzt([this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
+    Geschuetzt(*this,
+               [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
     OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
 }
 
@@ -358,7 +362,7 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
     m_schliessenAngefragt = false;
     if (!m_ohneFrage && !SchliessenBestaetigt())
         return;
-    Geschuetzt([this] { FormClose(); });
+    Geschuetzt(*this, [this] { FormClose(); });
     m_geschlossen = true;
     Ereignis->accept();
     QApplication::quit();

@@ -48,9 +48,10 @@ public:
 
     TSeitenAnsicht* ScrollBox = nullptr;
     QLabel* StatusText = nullptr;
+    // Declared in the reverse of the order the destructor ends them in.
+    std::unique_ptr<TMqttAnschluss> Mqtt;       // none while the settings keep it off
+    std::unique_ptr<TMonitorAnschluss> Monitor; // likewise
     std::unique_ptr<TAuswertung> Auswertung;
-    std::unique_ptr<TMonitorAnschluss> Monitor; // none while the settings keep it off
-    std::unique_ptr<TMqttAnschluss> Mqtt;       // the message broker, likewise
     // Reads a reference file again when it changes on disk.
     std::unique_ptr<TTabellenWache> TabellenWache;
 
@@ -102,6 +103,3 @@ private:
 
 // The lines of the welcome page; the author's web address stands among them when there is one.
 std::vector<std::string> WillkommenZeilen(const TAutor& Autor);
-
-// The one main window, set while it exists.
-extern TMainForm* MainForm;

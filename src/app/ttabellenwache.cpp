@@ -99,7 +99,7 @@ TTabellenWache::TTabellenWache(TProgrammTeile& Teile, TMelder& Melder, std::func
     : m_teile(Teile), m_melder(Melder), m_frei(std::move(Frei))
 {
     QObject::connect(&m_uhr, &QTimer::timeout, &m_uhr,
-                     [this] { Geschuetzt([this] { Schauen(); }); });
+                     [this] { Geschuetzt(m_melder, [this] { Schauen(); }); });
 }
 
 void TTabellenWache::Starten(std::chrono::milliseconds Abstand)

@@ -6,6 +6,7 @@
 #include "tdelimitedqueue.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace {
@@ -188,10 +189,7 @@ std::string TDepesche::AlsText()
 
 void THistorie::Merken(std::unique_ptr<TDepesche> Depesche)
 {
-    // Storing the record already held would free it; keep it instead.
-    if (Depesche.get() == Letzte.get()) {
-        (void)Depesche.release();
-        return;
-    }
+    // A record has one owner: the one held here is never handed in again.
+    assert(!Depesche || Depesche.get() != Letzte.get());
     Letzte = std::move(Depesche);
 }

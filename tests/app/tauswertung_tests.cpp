@@ -1,6 +1,7 @@
 #include "app/alarmbau.h"
 #include "app/tarchiv.h"
 #include "app/tauswertung.h"
+#include "app/tprogrammteile.h"
 #include "app/tseitenbau.h"
 #include "common/text.h"
 #include "print/tdrucksimpel.h"
@@ -47,10 +48,15 @@ struct TStation : ::testing::Test {
             std::make_unique<TLeitungen>(*teile.Einstellungen, melder, [] { return nullptr; });
         teile.Leitungen->AusgangStarten();
         auswertung = std::make_unique<TAuswertung>(
-            teile, melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
+            Teile(), melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
             nullptr);
     }
 
+    TAuswertung::TTeile Teile()
+    {
+        return {teile.Einstellungen, teile.FehlerLog, teile.Leitungen, teile.StichwortInfo,
+                teile.OrtInfo,       teile.Historie,  teile.Alarme};
+    }
     static std::unique_ptr<TDepesche> Depesche(const std::string& Text)
     {
         auto d = std::make_unique<TDepesche>();
@@ -74,8 +80,8 @@ struct TStation : ::testing::Test {
 TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 {
     auto d = Depesche(Voll);
-    TDepesche* roh = d.get();
-    auswertung->DepescheAusloesen(*roh, false, std::move(d));
+    const TDepesche* roh = d.get();
+    auswertung->DepescheAusloesen(std::move(d));
     EXPECT_EQ(ausgang.Lesen(8), "@010012\r");
     ASSERT_EQ(drucker.Auftraege.size(), 2u);
     EXPECT_EQ(drucker.Auftraege[0].Index, 0);
@@ -87,6 +93,22 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
     EXPECT_EQ(gezeigt[0].size(), QSize(761, 1076));
     EXPECT_EQ(LogZeilen(), std::vector<std::string>{"Depesche ausgewertet: \"" + Voll + "\""});
     EXPECT_EQ(teile.Historie->Letzte.get(), roh);
+    EXPECT_TRUE(melder.Meldungen.empty());
+}
+
+// The history's own record repeated directly: evaluated as a copy, the history keeps it.
+TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
+{
+    auswertung->DepescheAusloesen(Depesche(Voll));
+    const TDepesche* erste = teile.Historie->Letzte.get();
+    auswertung->DepescheErneutAusloesen(*erste);
+    EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
+    EXPECT_EQ(drucker.Auftraege.size(), 4u);
+    ASSERT_EQ(LogZeilen().size(), 2u);
+    EXPECT_EQ(LogZeilen()[1],
+              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Voll + "\"");
+    EXPECT_EQ(teile.Historie->Letzte.get(), erste);
+    EXPECT_EQ(erste->Telegramm, Voll);
     EXPECT_TRUE(melder.Meldungen.empty());
 }
 
@@ -111,8 +133,7 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
     for (const char* einheit : {"LF Nachbarort", "wache / toralarm", ""}) {
         drucker.Auftraege.clear();
         auto d = Depesche(std::string(einheit) + Andere.substr(Andere.find(':')));
-        TDepesche& roh = *d;
-        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        auswertung->DepescheAusloesen(std::move(d));
         ASSERT_EQ(drucker.Auftraege.size(), 2u) << einheit;
         EXPECT_EQ(drucker.Auftraege[0].Kopien, 1);
         EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
@@ -136,15 +157,14 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
         SCOPED_TRACE(fall.Text);
         drucker.Auftraege.clear();
         auto d = Depesche(fall.Text);
-        TDepesche& roh = *d;
-        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        auswertung->DepescheAusloesen(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
         const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
                                      teile.OrtInfo.get()};
-        const bool einfach =
-            dynamic_cast<const TDruckSimpel*>(SeiteBauen(roh, nullptr, quellen, melder).get());
+        const bool einfach = dynamic_cast<const TDruckSimpel*>(
+            SeiteBauen(*teile.Historie->Letzte, nullptr, quellen, melder).get());
         EXPECT_EQ(einfach, fall.Kopien == 1);
     }
     EXPECT_TRUE(melder.Meldungen.empty());
@@ -198,8 +218,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
         drucker.Auftraege.clear();
         auto d = std::make_unique<TDepesche>();
         d->ZerlegenAbgeschnitten(fall.Text);
-        TDepesche& roh = *d;
-        auswertung->DepescheAusloesen(roh, false, std::move(d));
+        auswertung->DepescheAusloesen(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
@@ -221,8 +240,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
 TEST_F(TStation, UnknownKeywordSendsNothingButPrints)
 {
     auto d = Depesche("Wache / Toralarm:12:34*XY*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*5*--");
-    TDepesche& roh = *d;
-    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    auswertung->DepescheAusloesen(std::move(d));
     EXPECT_EQ(ausgang.Lesen(1, 200), "");
     EXPECT_EQ(drucker.Auftraege.size(), 2u);
 }
@@ -234,8 +252,7 @@ TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
     teile.Leitungen.reset();
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
-    TDepesche& roh = *d;
-    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    auswertung->DepescheAusloesen(std::move(d));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
     EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
@@ -250,8 +267,7 @@ TEST_F(TStation, MissingTablesAreReportedAndThePageStillPrints)
     teile.StichwortInfo.reset();
     teile.OrtInfo.reset();
     auto d = Depesche(Voll);
-    TDepesche& roh = *d;
-    auswertung->DepescheAusloesen(roh, false, std::move(d));
+    auswertung->DepescheAusloesen(std::move(d));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ETeilFehlt: \"Die Stichworttabelle fehlt", 0), 0u);
     EXPECT_EQ(melder.Meldungen[1].rfind("ETeilFehlt: \"Die Ortstabelle fehlt", 0), 0u);
@@ -309,7 +325,7 @@ TEST_F(TStation, LookupReportsStandBeforeTheirOwnEvaluation)
         void Melden(const std::string& Text) override { Log.Eintragen(Text); }
     } insLog(*teile.FehlerLog);
     auswertung = std::make_unique<TAuswertung>(
-        teile, insLog, drucker, [](const QImage&) {}, nullptr);
+        Teile(), insLog, drucker, [](const QImage&) {}, nullptr);
     auswertung->Einreihen(Depesche(Voll));
     teile.StichwortInfo.reset();
     auswertung->Einreihen(Depesche(Voll));

@@ -297,15 +297,12 @@ TEST(TDepesche, AlsTextComposesAndRoundTrips)
     EXPECT_EQ(d.AlsText(), Beispiel);
 }
 
-TEST(THistorie, MerkenReplacesAndKeepsTheSameRecord)
+TEST(THistorie, MerkenReplacesTheRecord)
 {
     THistorie h;
     EXPECT_FALSE(h.Letzte);
     h.Merken(std::make_unique<TDepesche>());
-    TDepesche* erste = h.Letzte.get();
-    erste->Ort = "A";
-    h.Merken(std::unique_ptr<TDepesche>(erste)); // storing it again must not free it
-    EXPECT_EQ(h.Letzte->Ort, "A");
+    h.Letzte->Ort = "A";
     h.Merken(std::make_unique<TDepesche>());
     EXPECT_EQ(h.Letzte->Ort, "");
 }
