@@ -10,18 +10,45 @@ namespace {
 constexpr int QosEinmal = 1;
 constexpr std::chrono::seconds AbschiedsFrist{3};
 
+// Paho refuses a publish while this many wait in its own queue (its default is 100): room for
+// the whole buffer sent again after a reconnect, with the states and what Paho still holds.
+mqtt::create_options Erzeugungsoptionen()
+{
+    mqtt::create_options optionen(MQTTVERSION_3_1_1, 4 * int(TMqttKlient::Puffergrenze));
+    optionen.set_send_while_disconnected(false);
+    return optionen;
+}
+
+// An event's number and the connection it went out on, as the token's user context.
+constexpr int RundenBits = 16;
+constexpr int NummernBits = 64 - RundenBits;
+
+void* Kontext(std::uint64_t Nummer, unsigned Runde)
+{
+    return reinterpret_cast<void*>(
+        static_cast<std::uintptr_t>((std::uint64_t(Runde) << NummernBits) | Nummer));
+}
+
+std::uint64_t NummerAus(std::uint64_t Kontext)
+{
+    return Kontext & ((std::uint64_t(1) << NummernBits) - 1);
+}
+
+unsigned RundeAus(std::uint64_t Kontext)
+{
+    return unsigned(Kontext >> NummernBits);
+}
+
 } // namespace
 
 TMqttKlient::TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empfang)
-    : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang)),
-      m_client(m_optionen.Adresse(), m_optionen.ClientId)
+    : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang))
 {
     m_verbindung = Verbindungsoptionen(m_optionen, true, [this](const std::string& Text) {
         std::lock_guard sperre(m_sperre);
         m_tlsFehler = Text;
     });
-    m_client.set_connection_lost_handler([this](const std::string& Ursache) { Verloren(Ursache); });
-    m_client.set_message_callback([this](mqtt::const_message_ptr N) { Angekommen(std::move(N)); });
+    NeuerKlient();
     m_faden = std::thread([this] { Laufen(); });
 }
 
@@ -40,14 +67,26 @@ TMqttKlient::~TMqttKlient()
     sperre.unlock();
     try {
         m_client
-            .publish(m_optionen.Status(), StatusOffline, std::strlen(StatusOffline), QosEinmal,
-                     true)
+            ->publish(m_optionen.Status(), StatusOffline, std::strlen(StatusOffline), QosEinmal,
+                      true)
             ->wait_for(AbschiedsFrist);
-        m_client.disconnect(std::chrono::duration_cast<std::chrono::milliseconds>(AbschiedsFrist))
+        m_client->disconnect(std::chrono::duration_cast<std::chrono::milliseconds>(AbschiedsFrist))
             ->wait_for(AbschiedsFrist);
     } catch (const std::exception&) {
         // The broker went first: its will says "offline" for us.
     }
+}
+
+// A Paho client of its own for each connection: Paho keeps what it had not sent yet and sends
+// it on the next connection ahead of what is sent again, out of turn; a new client holds
+// nothing. The broker keeps the session, which belongs to the client id.
+void TMqttKlient::NeuerKlient()
+{
+    m_client = std::make_unique<mqtt::async_client>(m_optionen.Adresse(), m_optionen.ClientId,
+                                                    Erzeugungsoptionen());
+    m_client->set_connection_lost_handler(
+        [this](const std::string& Ursache) { Verloren(Ursache); });
+    m_client->set_message_callback([this](mqtt::const_message_ptr N) { Angekommen(std::move(N)); });
 }
 
 bool TMqttKlient::Verbunden() const
@@ -56,43 +95,125 @@ bool TMqttKlient::Verbunden() const
     return m_verbunden;
 }
 
-std::size_t TMqttKlient::Ausstehend() const
+std::size_t TMqttKlient::Ausstehend()
 {
     std::lock_guard sperre(m_sperre);
+    Quittungen();
     return m_puffer.size();
 }
 
 void TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
 {
-    std::lock_guard sperre(m_sperre);
-    // Behind events still waiting, so that the order holds.
-    if (m_verbunden && m_puffer.empty() && Senden(Thema, Inhalt, false))
+    std::lock_guard senden(m_senden);
+    TNachricht nachricht{0, Thema, std::move(Inhalt)};
+    unsigned runde = 0;
+    {
+        std::lock_guard sperre(m_sperre);
+        nachricht.Nummer = ++m_letzteNummer;
+        Puffern(nachricht);
+        if (!m_verbunden)
+            return;
+        runde = m_runde;
+    }
+    // While connected, every earlier event has gone out on this connection: the order holds.
+    if (Senden(nachricht, runde))
         return;
-    Puffern({Thema, std::move(Inhalt)});
+    // Paho refuses while it still counts as connected: a new connection sends it and all that
+    // follow in their order.
+    std::lock_guard sperre(m_sperre);
+    if (m_runde == runde && std::exchange(m_verbunden, false)) {
+        m_verlust = "Nachricht nicht angenommen";
+        m_wecker.notify_all();
+    }
 }
 
 void TMqttKlient::Zustand(const std::string& Thema, std::string Inhalt)
 {
-    std::lock_guard sperre(m_sperre);
-    if (m_verbunden)
+    std::lock_guard senden(m_senden);
+    bool verbunden = false;
+    {
+        std::lock_guard sperre(m_sperre);
+        verbunden = m_verbunden;
+        m_zustaende[Thema] = Inhalt;
+    }
+    if (verbunden)
         Senden(Thema, Inhalt, true);
-    m_zustaende[Thema] = std::move(Inhalt);
 }
 
-// Under the lock. False when Paho did not take it (the connection is going).
+// Under m_senden, not m_sperre. False when Paho did not take it (the connection is going).
 bool TMqttKlient::Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten)
 {
     try {
-        m_client.publish(Thema, Inhalt.data(), Inhalt.size(), QosEinmal, Behalten);
+        m_client->publish(Thema, Inhalt.data(), Inhalt.size(), QosEinmal, Behalten);
         return true;
     } catch (const mqtt::exception&) {
         return false;
     }
 }
 
+// Under m_senden, not m_sperre. The event stays in the buffer until its acknowledgement is
+// taken in.
+bool TMqttKlient::Senden(const TNachricht& Nachricht, unsigned Runde)
+{
+    try {
+        m_client->publish(mqtt::make_message(Nachricht.Thema, Nachricht.Inhalt, QosEinmal, false),
+                          Kontext(Nachricht.Nummer, Runde), m_quittung);
+        return true;
+    } catch (const mqtt::exception&) {
+        return false;
+    }
+}
+
+// Under the lock: drops the acknowledged events; an event Paho gave up on the connection it
+// went out on calls for a new connection, which sends it again.
+void TMqttKlient::Quittungen()
+{
+    std::vector<std::uint64_t> bestaetigt, gescheitert;
+    m_quittung.Abholen(bestaetigt, gescheitert);
+    const auto finden = [this](std::uint64_t Nummer) {
+        const auto n = std::lower_bound(
+            m_puffer.begin(), m_puffer.end(), Nummer,
+            [](const TNachricht& N, std::uint64_t Gesucht) { return N.Nummer < Gesucht; });
+        return n != m_puffer.end() && n->Nummer == Nummer ? n : m_puffer.end();
+    };
+    for (std::uint64_t k : bestaetigt)
+        if (const auto n = finden(NummerAus(k)); n != m_puffer.end())
+            m_puffer.erase(n);
+    for (std::uint64_t k : gescheitert) {
+        const auto n = finden(NummerAus(k));
+        const unsigned runde = m_runde & ((1u << RundenBits) - 1);
+        if (n != m_puffer.end() && m_verbunden && RundeAus(k) == runde) {
+            m_verbunden = false;
+            m_verlust = "Nachricht nicht zugestellt";
+            m_wecker.notify_all();
+        }
+    }
+}
+
+void TMqttKlient::TQuittung::on_success(const mqtt::token& Token)
+{
+    std::lock_guard sperre(m_sperre);
+    m_bestaetigt.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
+}
+
+void TMqttKlient::TQuittung::on_failure(const mqtt::token& Token)
+{
+    std::lock_guard sperre(m_sperre);
+    m_gescheitert.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
+}
+
+void TMqttKlient::TQuittung::Abholen(std::vector<std::uint64_t>& Bestaetigt,
+                                     std::vector<std::uint64_t>& Gescheitert)
+{
+    std::lock_guard sperre(m_sperre);
+    Bestaetigt.swap(m_bestaetigt);
+    Gescheitert.swap(m_gescheitert);
+}
+
 // Under the lock.
 void TMqttKlient::Puffern(TNachricht Nachricht)
 {
+    Quittungen();
     m_puffer.push_back(std::move(Nachricht));
     if (m_puffer.size() <= Puffergrenze)
         return;
@@ -155,31 +276,56 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         verluste = m_verluste;
     }
     try {
-        if (m_client.is_connected())
-            m_client.disconnect()->wait_for(AbschiedsFrist);
+        if (m_client->is_connected())
+            m_client->disconnect()->wait_for(AbschiedsFrist);
     } catch (const mqtt::exception&) {
     }
+    if (m_runde > 0) {
+        std::lock_guard senden(m_senden);
+        NeuerKlient();
+    }
     try {
-        m_client.connect(m_verbindung)->wait();
+        m_client->connect(m_verbindung)->wait();
     } catch (const mqtt::exception& E) {
         std::lock_guard sperre(m_sperre);
         Grund = VerbindungsFehlerText(E, m_tlsFehler);
         return false;
     }
     Abonnieren();
-    std::lock_guard sperre(m_sperre);
+    // Paho's callbacks take m_sperre while Paho holds its own lock: Paho is called without it.
+    std::lock_guard senden(m_senden);
+    std::vector<TNachricht> nachzusenden;
+    std::map<std::string, std::string> zustaende;
+    unsigned runde = 0;
+    {
+        std::lock_guard sperre(m_sperre);
+        runde = ++m_runde;
+        zustaende = m_zustaende;
+        // Every event not acknowledged yet, also those that went out on the lost connection.
+        Quittungen();
+        nachzusenden.assign(m_puffer.begin(), m_puffer.end());
+    }
     Senden(m_optionen.Status(), StatusOnline, true);
-    for (const auto& [thema, inhalt] : m_zustaende)
+    for (const auto& [thema, inhalt] : zustaende)
         Senden(thema, inhalt, true);
-    const std::size_t nachgesendet = m_puffer.size();
+    bool angenommen = true;
+    for (const TNachricht& n : nachzusenden)
+        if (!(angenommen = Senden(n, runde)))
+            break;
+    const bool verbunden = m_client->is_connected();
+    std::lock_guard sperre(m_sperre);
+    const std::size_t nachgesendet = nachzusenden.size();
     const std::size_t verworfen = std::exchange(m_verworfen, 0);
-    while (!m_puffer.empty() && Senden(m_puffer.front().Thema, m_puffer.front().Inhalt, false))
-        m_puffer.pop_front();
-    // Lost again while connecting: the next attempt follows, and the messages still waiting
-    // stay for it.
-    if (m_verluste != verluste || !m_client.is_connected()) {
+    // Lost again while connecting: the next attempt follows and sends them all again.
+    if (m_verluste != verluste || !verbunden) {
         m_verworfen += verworfen;
         Grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
+        return false;
+    }
+    // Refused although connected: none may follow it, so the next attempt sends them all.
+    if (!angenommen) {
+        m_verworfen += verworfen;
+        Grund = "Nachricht nicht angenommen";
         return false;
     }
     m_verbunden = true;
@@ -200,7 +346,7 @@ void TMqttKlient::Abonnieren()
     if (!m_optionen.Eingang)
         return;
     try {
-        m_client.subscribe(m_optionen.EingangThema, QosEinmal)->wait_for(MqttVerbindungsFrist);
+        m_client->subscribe(m_optionen.EingangThema, QosEinmal)->wait_for(MqttVerbindungsFrist);
     } catch (const mqtt::exception& E) {
         m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
                                      ": Abonnement von " + Utf8ZuAnsi(m_optionen.EingangThema) +

@@ -1,9 +1,12 @@
 #pragma once
 // The station's client of the message broker, on threads of its own (a connecting thread and
 // Paho's), so that no broker, reachable or not, delays reception, the output command or
-// printing. Alarms and passed-on telegrams are events: QoS 1, kept in order while the broker
-// is away (the oldest dropped beyond a bound) and sent when it returns. Retained states (the
-// status, the last alarm, the lines) are sent anew, newest only, on every connect. Lost
+// printing. Alarms and passed-on telegrams are events: QoS 1, each kept in order until the
+// broker's acknowledgement (PUBACK) arrives, the oldest dropped beyond a bound; after a lost
+// connection every one still unacknowledged is sent again, in order, so that one may reach
+// the broker twice but none is lost (Paho itself drops its unacknowledged messages when the
+// broker comes back without the session, and so must not be trusted with them). Retained states
+// (the status, the last alarm, the lines) are sent anew, newest only, on every connect. Lost
 // contact and its return are reported once each. Telegrams received on the input topic are
 // handed to Empfang on a Paho thread: the caller takes them to its own thread.
 
@@ -11,13 +14,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mqtt/async_client.h>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TMqttKlient {
 public:
@@ -49,19 +55,38 @@ public:
 
     const TMqttOptionen& Optionen() const { return m_optionen; }
     bool Verbunden() const;
-    std::size_t Ausstehend() const;
+    // Events not yet acknowledged by the broker.
+    std::size_t Ausstehend();
 
 private:
     struct TNachricht {
+        std::uint64_t Nummer; // in the order of Veroeffentlichen, from 1
         std::string Thema;
         std::string Inhalt;
     };
+    // Paho's word on each event, on Paho's thread: kept aside under a lock of its own, since
+    // Paho may hold its own lock while it calls, and taken into the buffer under m_sperre.
+    class TQuittung : public mqtt::iaction_listener {
+    public:
+        void on_success(const mqtt::token& Token) override;
+        void on_failure(const mqtt::token& Token) override;
+        void Abholen(std::vector<std::uint64_t>& Bestaetigt,
+                     std::vector<std::uint64_t>& Gescheitert);
 
+    private:
+        std::mutex m_sperre;
+        std::vector<std::uint64_t> m_bestaetigt;
+        std::vector<std::uint64_t> m_gescheitert;
+    };
+
+    void NeuerKlient();
     void Laufen();
     bool Verbinden(std::string& Grund);
     void Abonnieren();
     void Nachsenden();
     bool Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten);
+    bool Senden(const TNachricht& Nachricht, unsigned Runde);
+    void Quittungen();
     void Puffern(TNachricht Nachricht);
     void Verloren(const std::string& Ursache);
     void Angekommen(mqtt::const_message_ptr Nachricht);
@@ -69,19 +94,23 @@ private:
     const TMqttOptionen m_optionen;
     const TMeldung m_meldung;
     const TEmpfang m_empfang;
-    mqtt::async_client m_client;
+    mutable TQuittung m_quittung;                 // outlives the client, whose tokens call it
+    std::unique_ptr<mqtt::async_client> m_client; // anew for each connection
     mqtt::connect_options m_verbindung;
 
-    mutable std::mutex m_sperre;
+    std::mutex m_senden; // held around every call into Paho that sends, never by its callbacks
+    mutable std::mutex m_sperre; // the state below; never held while calling into Paho
     std::condition_variable m_wecker;
     bool m_ende = false;
     bool m_verbunden = false;
     bool m_ausfallGemeldet = false;
-    unsigned m_verluste = 0;         // connections lost so far; one lost while connecting counts
-    std::string m_verlust;           // why the connection was lost
-    std::string m_tlsFehler;         // OpenSSL's last word on a handshake
-    std::deque<TNachricht> m_puffer; // events waiting for the broker
-    std::size_t m_verworfen = 0;     // dropped since the broker went
+    unsigned m_verluste = 0; // connections lost so far; one lost while connecting counts
+    unsigned m_runde = 0;    // connections made so far
+    std::uint64_t m_letzteNummer = 0;
+    std::string m_verlust;                          // why the connection was lost
+    std::string m_tlsFehler;                        // OpenSSL's last word on a handshake
+    std::deque<TNachricht> m_puffer;                // events not yet acknowledged, oldest first
+    std::size_t m_verworfen = 0;                    // dropped since the broker went
     std::map<std::string, std::string> m_zustaende; // topic → newest retained state
     std::thread m_faden;
 };

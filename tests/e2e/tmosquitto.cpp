@@ -221,6 +221,41 @@ void TMosquitto::Anhalten()
         m_broker->Beenden();
 }
 
+void TMosquitto::Einfrieren()
+{
+    if (m_broker && m_broker->Laeuft())
+        ::kill(m_broker->Pid(), SIGSTOP);
+}
+
+void TMosquitto::Abwuergen()
+{
+    if (m_broker && m_broker->Laeuft()) {
+        ::kill(m_broker->Pid(), SIGKILL);
+        ::waitpid(m_broker->Pid(), nullptr, 0);
+    }
+    m_broker.reset();
+}
+
+// From /proc/net/tcp: the receive queues of the connections whose local port is the broker's.
+long TMosquitto::Ungelesen() const
+{
+    std::ifstream tcp("/proc/net/tcp");
+    std::string zeile;
+    std::getline(tcp, zeile);
+    long summe = 0;
+    while (std::getline(tcp, zeile)) {
+        std::istringstream felder(zeile);
+        std::string nummer, lokal, fern, zustand, warteschlangen;
+        felder >> nummer >> lokal >> fern >> zustand >> warteschlangen;
+        const auto doppelpunkt = lokal.find(':');
+        if (doppelpunkt == std::string::npos || zustand != "01" ||
+            std::stoi(lokal.substr(doppelpunkt + 1), nullptr, 16) != m_port)
+            continue;
+        summe += std::stol(warteschlangen.substr(warteschlangen.find(':') + 1), nullptr, 16);
+    }
+    return summe;
+}
+
 long TMosquitto::SpeicherKb() const
 {
     if (!m_broker || m_broker->Pid() <= 0)

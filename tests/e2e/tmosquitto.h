@@ -59,6 +59,12 @@ public:
     int Port() const { return m_port; }
     bool Starten();
     void Anhalten();
+    // SIGSTOP: the broker keeps its connections but answers nothing, as a hung one does.
+    void Einfrieren();
+    // SIGKILL: gone without saving; it comes back with what it saved at its last orderly end.
+    void Abwuergen();
+    // Bytes the broker has not read yet from its clients' connections.
+    long Ungelesen() const;
     long SpeicherKb() const;
     std::string Log() const;
     // The test CA that signed the broker's certificate, and one that did not.

@@ -1,0 +1,126 @@
+// The client against a real Mosquitto: every event reaches a persistent subscriber, in order,
+// however the broker goes away in the middle of a stream: hung with publishes unacknowledged
+// on the wire, killed without saving, started again on the same port.
+
+#include "mqtt/tmqttklient.h"
+#include "tmosquitto.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Thema = "melvorad/probe/telegramm";
+const std::string Bereit = "bereit";
+
+TMqttOptionen Optionen(const TMosquitto& Broker)
+{
+    TMqttOptionen o;
+    o.Host = "127.0.0.1";
+    o.Port = Broker.Port();
+    o.Benutzer = "wache";
+    o.Passwort = WachePasswort;
+    o.Thema = "melvorad/probe";
+    o.ClientId = "melvorad-probe";
+    return o;
+}
+
+// The numbers that reached the subscriber, without its readiness marks.
+std::vector<int> Nummern(const TMitleser& Mitleser)
+{
+    std::vector<int> nummern;
+    for (const std::string& inhalt : Mitleser.Inhalte(Thema))
+        if (inhalt != Bereit)
+            nummern.push_back(std::stoi(inhalt));
+    return nummern;
+}
+
+// Until the subscriber (again) takes what the broker gets.
+bool Abonniert(const TMosquitto& Broker, const TMitleser& Mitleser)
+{
+    const auto vorher = Mitleser.Inhalte(Thema).size();
+    return WarteBis(
+        [&] {
+            Veroeffentlichen(Broker, Thema, Bereit);
+            return Mitleser.Inhalte(Thema).size() > vorher;
+        },
+        20s);
+}
+
+// Each of 1..Bis at least once, and the first copies in order: a copy sent again after a
+// lost acknowledgement may come twice (QoS 1), never out of turn.
+::testing::AssertionResult AlleInReihenfolge(const std::vector<int>& Nummern, int Bis)
+{
+    std::set<int> gesehen;
+    int zuletzt = 0;
+    for (int n : Nummern) {
+        if (!gesehen.insert(n).second)
+            continue;
+        if (n != zuletzt + 1)
+            return ::testing::AssertionFailure() << n << " nach " << zuletzt;
+        zuletzt = n;
+    }
+    if (zuletzt != Bis)
+        return ::testing::AssertionFailure() << "nur bis " << zuletzt << " von " << Bis;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(MqttKlient, BrokerHaengtWirdGetoetetUndKehrtZurueckNichtsGehtVerloren)
+{
+    TMosquitto broker;
+    if (!broker.Mangel().empty())
+        GTEST_SKIP() << broker.Mangel();
+    TMitleser mitleser(broker, Thema, "probe-mitleser");
+    ASSERT_TRUE(Abonniert(broker, mitleser));
+    // An orderly restart saves the subscriber's session, so that the broker killed below
+    // comes back with its subscription.
+    broker.Anhalten();
+    ASSERT_TRUE(broker.Starten());
+    ASSERT_TRUE(Abonniert(broker, mitleser));
+
+    std::vector<std::string> meldungen;
+    std::mutex sperre;
+    TMqttKlient klient(Optionen(broker),
+                       [&](TMqttKlient::TArt, const std::string& Text) {
+                           std::lock_guard s(sperre);
+                           meldungen.push_back(Text);
+                       },
+                       {});
+    ASSERT_TRUE(WarteBis([&] { return klient.Verbunden(); }, 20s));
+    int n = 0;
+    const auto senden = [&](int Bis) {
+        while (n < Bis)
+            klient.Veroeffentlichen(Thema, std::to_string(++n));
+    };
+    senden(40);
+    ASSERT_TRUE(WarteBis([&] { return Nummern(mitleser).size() >= 40; }, 20s));
+
+    // Hung: the next forty go onto the wire and wait there for an acknowledgement.
+    broker.Einfrieren();
+    senden(80);
+    EXPECT_TRUE(WarteBis([&] { return broker.Ungelesen() >= 40 * 20; }, 10s));
+    broker.Abwuergen();
+    senden(120);
+    ASSERT_TRUE(broker.Starten()) << broker.Log();
+    senden(160);
+
+    EXPECT_TRUE(WarteBis(
+        [&] {
+            const auto nummern = Nummern(mitleser);
+            return std::set<int>(nummern.begin(), nummern.end()).size() >= 160;
+        },
+        90s));
+    std::string bericht;
+    {
+        std::lock_guard s(sperre);
+        for (const std::string& m : meldungen)
+            bericht += m + "\n";
+    }
+    EXPECT_TRUE(AlleInReihenfolge(Nummern(mitleser), 160)) << bericht;
+    EXPECT_TRUE(WarteBis([&] { return klient.Ausstehend() == 0; }, 20s)) << bericht;
+}
