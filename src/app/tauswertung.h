@@ -8,9 +8,9 @@
 // side, so none is lost, merged or interleaved; while one waits, the window goes on painting
 // and reading the line.
 
+#include "auswertung/tseitenbau.h"
 #include "common/melder.h"
 #include "tprogrammteile.h"
-#include "tseitenbau.h"
 
 #include <QImage>
 #include <QObject>
