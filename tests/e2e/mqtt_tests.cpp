@@ -212,8 +212,12 @@ TEST_F(MqttEingang, TelegrammVomBrokerGehtDenWegDerLeitung)
     EXPECT_EQ(Station.Meldungen(), std::vector<std::string>{Ausgewertet(Alarm(4711))});
     EXPECT_TRUE(WarteBis([&] { return Ausgang.Bytes() == "@010013\r"; }, 5s)) << Ausgang.Bytes();
     ASSERT_TRUE(Station.Cupsd->WarteAufErledigt(2, Frist));
-    const auto auftraege = Station.Cupsd->Auftraege();
+    // The two printers print side by side: their jobs are taken by queue.
+    auto auftraege = Station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 2u);
+    if (auftraege[0].Drucker > auftraege[1].Drucker)
+        std::swap(auftraege[0], auftraege[1]);
+    EXPECT_EQ(auftraege[0].Drucker, "Buero");
     EXPECT_EQ(auftraege[0].Name, "Einsatzdepesche 4711 - FW Nordstadt-Süd");
     EXPECT_EQ(auftraege[0].Kopien, 2);
     const std::string seite = Station.Seitentext(auftraege[0].Id);
