@@ -2,9 +2,9 @@
 // handed to a CUPS queue of a private cupsd (page drawn at the printer's resolution, PDF made
 // and spooled; Bild included, as every Drucken ends with it).
 
+#include "auswertung/seitefuellen.h"
 #include "common/text.h"
-#include "print/seitefuellen.h"
-#include "print/tqtdrucksystem.h"
+#include "drucker/tqtdrucksystem.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

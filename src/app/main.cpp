@@ -1,11 +1,11 @@
 // melvorad: the alarm receiver of the station.
 
+#include "auswertung/startpruefung.h"
 #include "common/benutzerverzeichnis.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
 #include "common/tsperrdatei.h"
-#include "print/tqtdrucksystem.h"
-#include "startpruefung.h"
+#include "drucker/tqtdrucksystem.h"
 #include "tapplication.h"
 #include "tmainform.h"
 #include "twachhund.h"

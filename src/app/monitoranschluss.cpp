@@ -1,6 +1,6 @@
 #include "monitoranschluss.h"
 
-#include "alarmbau.h"
+#include "auswertung/alarmbau.h"
 #include "common/text.h"
 #include "intake/tcomport.h"
 

@@ -1,8 +1,8 @@
 #include "tapplication.h"
 
 #include "common/fehler.h"
+#include "common/programmicon.h"
 #include "common/text.h"
-#include "print/programmicon.h"
 
 #include <QSocketNotifier>
 #include <csignal>

@@ -1,12 +1,12 @@
 #include "tauswertung.h"
 
-#include "alarmbau.h"
+#include "auswertung/alarmbau.h"
+#include "auswertung/tarchiv.h"
 #include "common/text.h"
 #include "map/tgooglemap.h"
 #include "nebenher.h"
-#include "print/tdrucksystem.h"
+#include "seite/tdrucksystem.h"
 #include "tapplication.h"
-#include "tarchiv.h"
 #include "ui/twartenform.h"
 
 #include <QTimer>

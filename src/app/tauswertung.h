@@ -16,7 +16,7 @@
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
-#include "tseitenbau.h"
+#include "auswertung/tseitenbau.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "taboutform.h"
 
 #include "autor.h"
+#include "common/programmicon.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "formular.h"
-#include "print/programmicon.h"
-#include "print/tdruck.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -129,7 +129,7 @@ void TAboutForm::Vorbereiten(const std::string& InfoText, const QPixmap& Backgro
     IconImage->setPixmap(ProgrammIcon().pixmap(32, 32));
     BgImage->setPixmap(Background);
     MemoFuellen(AnsiZuQString(InfoText));
-    VersionLabel->setText(AnsiZuQString(TDruck::GetVersion()));
+    VersionLabel->setText(AnsiZuQString(VersionsZeile()));
     VersionLabel->adjustSize();
 }
 

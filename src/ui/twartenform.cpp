@@ -1,8 +1,8 @@
 #include "twartenform.h"
 
+#include "common/programmicon.h"
 #include "common/text.h"
 #include "formular.h"
-#include "print/programmicon.h"
 
 #include <QLabel>
 

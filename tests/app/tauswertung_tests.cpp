@@ -1,12 +1,12 @@
-#include "app/alarmbau.h"
-#include "app/tarchiv.h"
 #include "app/tauswertung.h"
 #include "app/tprogrammteile.h"
-#include "app/tseitenbau.h"
+#include "auswertung/alarmbau.h"
+#include "auswertung/tarchiv.h"
+#include "auswertung/tseitenbau.h"
 #include "common/text.h"
-#include "print/tdrucksimpel.h"
-#include "print/tdrucksystemaufzeichnung.h"
 #include "ptygeraet.h"
+#include "seite/tdrucksimpel.h"
+#include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
 
 #include <QWidget>

@@ -1,12 +1,15 @@
 #include "common/benutzerverzeichnis.h"
 #include "common/fehler.h"
+#include "common/programmicon.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
 #include "common/tsperrdatei.h"
+#include "common/version.h"
 #include "common/zahl.h"
 #include "common/zeit.h"
 #include "testhilfe.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -201,4 +204,25 @@ TEST(ProgrammVerzeichnis, EinrichtenKopiertBeispieleUndBehaeltEigene)
     const auto unmoeglich = VerzeichnisEinrichten(dir.Datei("datei/melvorad"), beispiele);
     ASSERT_EQ(unmoeglich.size(), 1u);
     EXPECT_NE(unmoeglich[0].find("lässt sich nicht anlegen"), std::string::npos) << unmoeglich[0];
+}
+
+TEST(VersionsZeile, VersionMitVierLeerzeichenVorBuilt)
+{
+    // The build's version a.b.c.d reads "Version a.b.c    built d".
+    const std::string version = VersionText;
+    const auto letzterPunkt = version.rfind('.');
+    ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+    EXPECT_EQ(VersionsZeile(), "Version " + version.substr(0, letzterPunkt) + "    built " +
+                                   version.substr(letzterPunkt + 1));
+}
+
+TEST(ProgrammIcon, DreiGroessenImRessourcenteil)
+{
+    for (const int groesse : {48, 32, 16}) {
+        const QImage bild = ProgrammIconBild(groesse);
+        ASSERT_FALSE(bild.isNull()) << groesse;
+        EXPECT_EQ(bild.size(), QSize(groesse, groesse));
+    }
+    EXPECT_TRUE(ProgrammIconBild(24).isNull());
+    EXPECT_EQ(ProgrammIcon().availableSizes().size(), 3);
 }

@@ -3,11 +3,11 @@
 // so on the notify socket ("X_BLOCKADE=BEGINN", "X_BLOCKADE=ENDE"), so that the test can tell
 // which beats fell inside it by their order alone.
 
-#include "app/startpruefung.h"
 #include "app/tapplication.h"
 #include "app/tmainform.h"
 #include "app/twachhund.h"
-#include "print/tqtdrucksystem.h"
+#include "auswertung/startpruefung.h"
+#include "drucker/tqtdrucksystem.h"
 
 #include <QSocketNotifier>
 #include <csignal>

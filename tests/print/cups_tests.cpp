@@ -2,10 +2,10 @@
 // what the station would find: the jobs with their names and copy counts, and the printed
 // PDF's words at their millimetre positions.
 
+#include "auswertung/seitefuellen.h"
 #include "common/text.h"
-#include "print/seitefuellen.h"
-#include "print/tdrucksimpel.h"
-#include "print/tqtdrucksystem.h"
+#include "drucker/tqtdrucksystem.h"
+#include "seite/tdrucksimpel.h"
 #include "testhilfe.h"
 #include "tprivatercupsd.h"
 

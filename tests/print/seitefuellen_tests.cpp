@@ -1,7 +1,7 @@
 // Filling the pages from a dispatch record.
 
+#include "auswertung/seitefuellen.h"
 #include "common/text.h"
-#include "print/seitefuellen.h"
 #include "testhilfe.h"
 
 #include <gtest/gtest.h>

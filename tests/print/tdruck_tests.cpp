@@ -1,11 +1,9 @@
 // The page canvas: geometry, the printer list, jobs on the recording printing system and Bild.
 
-#include "common/version.h"
 #include "common/zeit.h"
-#include "print/programmicon.h"
-#include "print/tdruck.h"
-#include "print/tdrucksimpel.h"
-#include "print/tdrucksystemaufzeichnung.h"
+#include "seite/tdruck.h"
+#include "seite/tdrucksimpel.h"
+#include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
 
 #include <QGuiApplication>
@@ -89,27 +87,6 @@ TEST(DruckerEintrag, IndexUndKopienMitIhrenErsatzwerten)
         EXPECT_EQ(e.Index, f.Index) << f.Eintrag;
         EXPECT_EQ(e.Kopien, f.Kopien) << f.Eintrag;
     }
-}
-
-TEST(GetVersion, VersionMitVierLeerzeichenVorBuilt)
-{
-    // The build's version a.b.c.d reads "Version a.b.c    built d".
-    const std::string version = VersionText;
-    const auto letzterPunkt = version.rfind('.');
-    ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
-    EXPECT_EQ(TDruck::GetVersion(), "Version " + version.substr(0, letzterPunkt) + "    built " +
-                                        version.substr(letzterPunkt + 1));
-}
-
-TEST(ProgrammIcon, DreiGroessenImRessourcenteil)
-{
-    for (const int groesse : {48, 32, 16}) {
-        const QImage bild = ProgrammIconBild(groesse);
-        ASSERT_FALSE(bild.isNull()) << groesse;
-        EXPECT_EQ(bild.size(), QSize(groesse, groesse));
-    }
-    EXPECT_TRUE(ProgrammIconBild(24).isNull());
-    EXPECT_EQ(ProgrammIcon().availableSizes().size(), 3);
 }
 
 TEST(Bild, GroesseWeissUndKopfzeileBeiBeidenAufloesungen)

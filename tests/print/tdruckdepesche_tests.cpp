@@ -3,9 +3,9 @@
 // from the text recorder and from Bild's pixels. The plain page's lines follow.
 
 #include "common/text.h"
-#include "print/tdruckdepesche.h"
-#include "print/tdrucksimpel.h"
 #include "reference/tortinfo.h"
+#include "seite/tdruckdepesche.h"
+#include "seite/tdrucksimpel.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 #include "textgeraet.h"

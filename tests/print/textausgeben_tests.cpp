@@ -2,7 +2,7 @@
 // at 254 dpi (10 pixels to the millimetre) keeps the columns countable in characters.
 
 #include "common/text.h"
-#include "print/tdruck.h"
+#include "seite/tdruck.h"
 #include "testhilfe.h"
 #include "textgeraet.h"
 

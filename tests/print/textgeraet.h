@@ -3,7 +3,7 @@
 // cell, every line and the target of every image, in device pixels. It lets a test read a page's
 // layout as text and positions; TTextDrucksystem hands it to a page as its one printer.
 
-#include "print/tdrucksystem.h"
+#include "seite/tdrucksystem.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>

@@ -1,6 +1,6 @@
 #include "ausgabe.h"
 
-#include "app/tseitenbau.h"
+#include "auswertung/tseitenbau.h"
 #include "common/text.h"
 #include "json.h"
 

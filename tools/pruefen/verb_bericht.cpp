@@ -3,11 +3,11 @@
 // the line trace and the archived telegram of the alarm in question. A file that is missing is
 // named and the rest is packed all the same.
 
-#include "app/tarchiv.h"
 #include "ausgabe.h"
+#include "auswertung/tarchiv.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "common/zeit.h"
-#include "print/tdruck.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
@@ -211,7 +211,7 @@ void AlarmKopieren(const TEinstellungen& E, const std::optional<std::string>& Al
 
 std::string BerichtText(const TInhalt& Inhalt)
 {
-    std::string text = "Melvorad-Fehlerbericht\n" + AnsiZuUtf8(TDruck::GetVersion()) + "\n";
+    std::string text = "Melvorad-Fehlerbericht\n" + AnsiZuUtf8(VersionsZeile()) + "\n";
     text += "Erstellt: " + IsoZeit(Jetzt()) + "\n";
     text += "Programmverzeichnis: " + ProgrammVerzeichnis() + "\n";
     text += "Betriebssystem: " + QSysInfo::prettyProductName().toStdString() + ", Kernel " +

@@ -1,8 +1,8 @@
 // pruefen dateien: what in the station's three files will surprise its administrator, each
 // finding with file, line and what the program will make of it.
 
-#include "app/startpruefung.h"
 #include "ausgabe.h"
+#include "auswertung/startpruefung.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zahl.h"

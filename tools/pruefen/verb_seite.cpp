@@ -4,11 +4,11 @@
 // the settings ask for one). Nothing is sent and nothing printed. The page of an archived
 // telegram shows the moment of its alarm, taken from the archive's file name or --zeit.
 
-#include "app/tseitenbau.h"
 #include "ausgabe.h"
+#include "auswertung/tseitenbau.h"
 #include "common/text.h"
 #include "common/zeit.h"
-#include "print/tqtdrucksystem.h"
+#include "drucker/tqtdrucksystem.h"
 #include "pruefen.h"
 
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 #include "ausgabe.h"
 #include "common/text.h"
 #include "common/zeit.h"
-#include "print/tdruck.h"
-#include "print/tqtdrucksystem.h"
+#include "drucker/tqtdrucksystem.h"
 #include "pruefen.h"
+#include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
 
 #include <QGuiApplication>

@@ -2,22 +2,26 @@
 // The station's printers: the CUPS queues as Qt PrintSupport lists them, one job of one page
 // per call. When a driver cannot make copies itself, the page goes into the job once per copy,
 // so every printer gives the count the station configured. Writing a PDF file instead of
-// printing (the check tool) uses the same path with one printer, the file. Several objects may
-// print side by side on threads of their own (Qt paints on a QPrinter in any thread; its CUPS
-// support keeps no state between calls but the plugin itself, loaded once).
+// printing (the archive, the check tool) uses the same path with one printer, the file.
+// Several objects may print side by side on threads of their own (Qt paints on a QPrinter in
+// any thread; its CUPS support keeps no state between calls but the plugin itself, loaded
+// once).
 
-#include "tdrucksystem.h"
+#include "seite/tdrucksystem.h"
 
 #include <QPainter>
-#include <QPrinter>
 #include <memory>
+
+// Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
+class QPrinter;
 
 class TQtDrucksystem : public TDrucksystem {
 public:
     // The installed printers.
-    TQtDrucksystem() = default;
+    TQtDrucksystem();
     // One printer that writes the page as PDF into Datei (Windows-1252 path).
-    explicit TQtDrucksystem(std::string PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
+    explicit TQtDrucksystem(std::string PdfDatei);
+    ~TQtDrucksystem() override;
 
     std::vector<std::string> Drucker() override;
     void Waehlen(int Index) override;

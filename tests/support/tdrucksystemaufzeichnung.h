@@ -4,7 +4,7 @@
 // unprintable margins would. Printers can be told to refuse their jobs. Jobs may be printed
 // side by side on recorders made by Einzeln; they are recorded here in the order planned.
 
-#include "tdrucksystem.h"
+#include "seite/tdrucksystem.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // time again.
 
 #include "alarm/talarm.h"
-#include "print/tdruck.h"
+#include "seite/tdruck.h"
 #include "tseitenbau.h"
 
 #include <memory>

@@ -6,9 +6,9 @@
 #include "intake/tdepesche.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
+#include "seite/tdruckdepesche.h"
+#include "seite/tdrucksimpel.h"
 #include "settings/teinstellungen.h"
-#include "tdruckdepesche.h"
-#include "tdrucksimpel.h"
 
 #include <string>
 #include <vector>

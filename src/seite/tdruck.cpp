@@ -1,10 +1,10 @@
 #include "tdruck.h"
 
+#include "common/programmicon.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "common/zahl.h"
 #include "common/zeit.h"
-#include "programmicon.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -311,7 +311,7 @@ void TDruck::Zeichnen()
     BildStrecken(GetLogo(), 15, 15, 25, 25);
     SetzeSchrift("Times New Roman", 8, false);
     TextAusgeben(ProduktZeile, links, 27, 195, 15);
-    TextAusgeben(GetVersion(), zentriert, 27, 195, 15);
+    TextAusgeben(VersionsZeile(), zentriert, 27, 195, 15);
     TextAusgeben(Zeitstempel(Jetzt()), rechts, 27, 195, 15);
     SetzeSchrift("Arial", 16, true);
     TextAusgeben(Titel, links, 27, 195, 19);
@@ -422,10 +422,4 @@ const QImage& TDruck::GetLogo()
         Logo = std::move(logo);
     }
     return Logo;
-}
-
-std::string TDruck::GetVersion()
-{
-    return "Version " + std::to_string(VersionHaupt) + "." + std::to_string(VersionNeben) + "." +
-           std::to_string(VersionStand) + "    built " + std::to_string(VersionBau);
 }

@@ -1,6 +1,6 @@
 #include "tdrucksystemaufzeichnung.h"
 
-#include "tdruck.h"
+#include "seite/tdruck.h"
 
 void TDrucksystemAufzeichnung::Waehlen(int Index)
 {

@@ -3,9 +3,9 @@
 #include "common/melder.h"
 #include "common/text.h"
 #include "common/zahl.h"
+#include "drucker/tqtdrucksystem.h"
 #include "settings/teinstellungen.h"
 
-#include <QPrinterInfo>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,10 +80,7 @@ void TabelleVorhanden(std::vector<TBefund>& Befunde, const std::string& Datei,
 
 std::vector<std::string> InstallierteDrucker()
 {
-    std::vector<std::string> namen;
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        namen.push_back(QStringZuAnsi(name));
-    return namen;
+    return TQtDrucksystem().Drucker();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "alarmbau.h"
 
-#include "print/tdruckdepesche.h"
+#include "seite/tdruckdepesche.h"
 #include "tarchiv.h"
 
 #include <algorithm>

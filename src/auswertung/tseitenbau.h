@@ -7,9 +7,9 @@
 #include "common/melder.h"
 #include "intake/tdepesche.h"
 #include "map/kartendienst.h"
-#include "print/tdruck.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
+#include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <dlfcn.h>
 #include <mutex>
@@ -56,6 +57,12 @@ std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
     einzeln->m_namenFest = !m_namen.empty();
     return einzeln;
 }
+
+TQtDrucksystem::TQtDrucksystem() = default;
+
+TQtDrucksystem::TQtDrucksystem(std::string PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
+
+TQtDrucksystem::~TQtDrucksystem() = default;
 
 std::vector<std::string> TQtDrucksystem::Namen() const
 {

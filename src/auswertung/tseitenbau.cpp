@@ -1,7 +1,7 @@
 #include "tseitenbau.h"
 
 #include "map/tgooglemap.h"
-#include "print/seitefuellen.h"
+#include "seitefuellen.h"
 
 #include <algorithm>
 

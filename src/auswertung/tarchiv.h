@@ -6,7 +6,7 @@
 #include "common/melder.h"
 #include "common/zeit.h"
 #include "intake/tdepesche.h"
-#include "print/tdruck.h"
+#include "seite/tdruck.h"
 
 #include <string>
 #include <vector>

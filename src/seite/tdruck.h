@@ -120,7 +120,6 @@ public:
                         double Rechts, double Oben);
 
     const QImage& GetLogo();
-    static std::string GetVersion();
 
 protected:
     // For Kopie: title and logo; Bild and the pass are the copy's own.

@@ -2,7 +2,7 @@
 
 #include "common/fehler.h"
 #include "common/text.h"
-#include "print/tqtdrucksystem.h"
+#include "drucker/tqtdrucksystem.h"
 
 #include <algorithm>
 #include <cerrno>
