@@ -232,7 +232,8 @@ TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
     ASSERT_TRUE(programm);
     station.Eingang.Schreiben(Nul(Voll));
     ASSERT_TRUE(WarteBis([&] { return station.KartenZiele().size() == 1; }, Frist));
-    EXPECT_EQ(ausgang.Bytes(), Voll.Befehl);
+    // The command left before the map was asked for; the reader of the line may lag behind.
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == Voll.Befehl; }, Frist)) << ausgang.Bytes();
 
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(Frist), 0) << programm->Konsole();
