@@ -81,20 +81,6 @@ void NeuLesen(std::shared_ptr<T>& Tabelle, const TEinstellungen& Einstellungen,
 
 } // namespace
 
-bool TTabellenWache::TStand::operator==(const TStand& B) const
-{
-    return Da == B.Da && Geraet == B.Geraet && Knoten == B.Knoten && Groesse == B.Groesse &&
-           Geaendert.tv_sec == B.Geaendert.tv_sec && Geaendert.tv_nsec == B.Geaendert.tv_nsec;
-}
-
-TTabellenWache::TStand TTabellenWache::TStand::Von(const std::string& Pfad)
-{
-    struct stat info {};
-    if (::stat(Pfad.c_str(), &info) != 0)
-        return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
 TTabellenWache::TTabellenWache(TProgrammTeile& Teile, TMelder& Melder, std::function<bool()> Frei)
     : m_teile(Teile), m_melder(Melder), m_frei(std::move(Frei))
 {
@@ -107,14 +93,14 @@ void TTabellenWache::Starten(std::chrono::milliseconds Abstand)
     if (!m_teile.Einstellungen)
         return;
     m_stichworte.Gelesen = m_stichworte.Gesehen =
-        TStand::Von(m_teile.Einstellungen->StichwortInfoDatei);
-    m_orte.Gelesen = m_orte.Gesehen = TStand::Von(m_teile.Einstellungen->OrtInfoDatei);
+        TDateiStand::Von(m_teile.Einstellungen->StichwortInfoDatei);
+    m_orte.Gelesen = m_orte.Gesehen = TDateiStand::Von(m_teile.Einstellungen->OrtInfoDatei);
     m_uhr.start(Abstand);
 }
 
 bool TTabellenWache::Geaendert(TDatei& Datei, const std::string& Pfad)
 {
-    const TStand jetzt = TStand::Von(Pfad);
+    const TDateiStand jetzt = TDateiStand::Von(Pfad);
     const bool ruhig = jetzt == Datei.Gesehen;
     Datei.Gesehen = jetzt;
     if (!ruhig || jetzt == Datei.Gelesen)

@@ -5,6 +5,7 @@
 // table; either way the operator is told. Records already queued keep the tables they were
 // looked up in; the next one uses the new table.
 
+#include "common/dateistand.h"
 #include "tprogrammteile.h"
 
 #include <QTimer>
@@ -29,19 +30,9 @@ public:
     void Schauen();
 
 private:
-    // What tells a file's content apart: gone, replaced, written.
-    struct TStand {
-        bool Da = false;
-        dev_t Geraet = 0;
-        ino_t Knoten = 0;
-        off_t Groesse = 0;
-        timespec Geaendert{};
-        bool operator==(const TStand& B) const;
-        static TStand Von(const std::string& Pfad);
-    };
     struct TDatei {
-        TStand Gelesen; // when the table in use was read (or tried)
-        TStand Gesehen; // at the last look
+        TDateiStand Gelesen; // when the table in use was read (or tried)
+        TDateiStand Gesehen; // at the last look
     };
 
     // True when the file has changed and then stayed as it is for one look.

@@ -122,25 +122,15 @@ void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Ab
     ziel.Anhaengen(Text.data(), Text.size());
 }
 
-bool TLeitungen::TDateiStand::Gleich(const std::string& Pfad) const
-{
-    struct stat info {};
-    return Gueltig && ::stat(Pfad.c_str(), &info) == 0 && info.st_dev == Geraet &&
-           info.st_ino == Knoten && info.st_size == Groesse &&
-           info.st_mtim.tv_sec == Geaendert.tv_sec && info.st_mtim.tv_nsec == Geaendert.tv_nsec;
-}
-
-TLeitungen::TDateiStand TLeitungen::TDateiStand::Von(const std::string& Pfad)
-{
-    struct stat info {};
-    if (::stat(Pfad.c_str(), &info) != 0)
-        return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
 namespace {
 const std::string EingangAusgefallen = "Eingang ausgefallen";
+
+// The file is there and just as Stand saw it.
+bool Unveraendert(const TDateiStand& Stand, const std::string& Pfad)
+{
+    return Stand.Da && Stand == TDateiStand::Von(Pfad);
 }
+} // namespace
 
 TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
                        TAktDepesche AktDepesche)
@@ -275,7 +265,7 @@ void TLeitungen::DebugLog()
     std::exception_ptr spaeter;
     // A dump that could not be appended before goes first, as the next dump would replace
     // it; one that was appended already is only cleared away.
-    if (m_bleibt.Gleich(dump) || DumpAnhaengen(dump, sammlung))
+    if (Unveraendert(m_bleibt, dump) || DumpAnhaengen(dump, sammlung))
         Wegraeumen(dump, spaeter);
     if (EingangPort) {
         if (!Vorhanden(sammlung))
@@ -292,7 +282,7 @@ void TLeitungen::DebugLog()
             });
         }
         EingangPort->SetLogging(tlOn);
-        if (!m_bleibt.Gleich(dump) &&
+        if (!Unveraendert(m_bleibt, dump) &&
             DumpAnhaengen(dump, sammlung, !EingangPort->DumpSchliesstAn()))
             Wegraeumen(dump, spaeter);
     }

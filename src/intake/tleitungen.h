@@ -7,6 +7,7 @@
 // whose last byte the line stays quiet for the setting TelegrammPause, is ended there, so
 // that the next telegram is received on its own.
 
+#include "common/dateistand.h"
 #include "common/melder.h"
 #include "intake/tdepesche.h"
 #include "settings/teinstellungen.h"
@@ -74,17 +75,6 @@ public:
     void Schliessen();
 
 private:
-    // What identifies a file's content: a dump file left as it was is not appended again.
-    struct TDateiStand {
-        bool Gueltig = false;
-        dev_t Geraet = 0;
-        ino_t Knoten = 0;
-        off_t Groesse = 0;
-        timespec Geaendert{};
-        bool Gleich(const std::string& Pfad) const;
-        static TDateiStand Von(const std::string& Pfad);
-    };
-
     void Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler);
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
@@ -99,6 +89,7 @@ private:
     TWiederverbinder m_eingangWieder{"Eingang", m_melder};
     TWiederverbinder m_ausgangWieder{"Ausgang", m_melder};
     bool m_debugLogGestoert = false;
+    // The dump file as it was left, appended already; never appended again while so.
     TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
     QTimer m_pause;       // runs while a telegram has begun, restarted by each of its bytes
 };
