@@ -420,3 +420,35 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
     EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
     EXPECT_GE(rezepte.size(), 7u); // the handbook's six kinds and the README's telegram
 }
+
+// The keys beyond the dialog's: a value the program cannot use is a finding that says what
+// the program does with it; sensible values give none.
+TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
+{
+    const struct {
+        std::string Ini;
+        std::string Befund; // a piece of the finding; empty for none about these keys
+    } faelle[] = {
+        {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
+        {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
+        {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
+        {"[Monitor]\r\nPort=8080\r\nZugang=kurz\r\n", "kürzer als 16 Zeichen"},
+        {"[Monitor]\r\nPort=8080\r\nAdresse=0.0.0.0\r\n", "Ohne Zugang"},
+        {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
+         "Port im Abschnitt [Monitor]"},
+        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\n[Monitor]\r\nPort=8080\r\n"
+         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n",
+         ""},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Ini);
+        m_verzeichnis.Schreiben("Einstellungen.ini", fall.Ini);
+        const TLauf lauf = Lauf({"dateien"});
+        if (fall.Befund.empty()) {
+            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]"})
+                EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
+        } else {
+            EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/zahl.h"
 #include "json.h"
+#include "map/kartendienst.h"
 #include "pruefen.h"
 #include "reference/referenzpruefung.h"
 #include "reference/textdatei.h"
@@ -188,6 +189,7 @@ public:
         Bereich("QMX", "NichtWendborgZoom", m_e.NichtWendborgZoom, 0, 9,
                 A(u8"die Karte wird mit der Zoomstufe 1 geholt"));
         StationPruefen();
+        ZusaetzePruefen();
         ComPruefen("Eingang", m_e.Eingang, A(u8"die Eingangsleitung"));
         ComPruefen("Ausgang", m_e.Ausgang, A(u8"die Ausgangsleitung"));
         std::stable_sort(m_befunde.begin(), m_befunde.end(),
@@ -237,6 +239,50 @@ private:
             Melden(m_ini.Zeile(S, "ComNumber"), A(u8"ComNumber 0 im Abschnitt [") + std::string(S) +
                                                     A(u8"] nennt keine Schnittstelle: ") + Leitung +
                                                     A(u8" wird nicht geöffnet."));
+    }
+
+    // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
+    // the message broker. Each finding says what the program does with the value.
+    void ZusaetzePruefen()
+    {
+        if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
+            Melden(m_ini.Zeile("Eingang", "TelegrammPause"),
+                   Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
+                       A(u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
+                         u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."));
+        if (const auto dienst = m_ini.Text("QMX", "Kartendienst");
+            dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
+            Melden(m_ini.Zeile("QMX", "Kartendienst"),
+                   Wert("QMX", "Kartendienst") + " " + Zitat(*dienst) +
+                       A(u8" ist weder \"google\" noch \"osm\": das Programm nimmt \"google\"."));
+        if (KartenDienst(m_e).Art == TKartenArt::Osm && m_e.OsmKontakt.empty())
+            Melden(
+                m_ini.Zeile("QMX", "Kartendienst"),
+                A(u8"Kartendienst=osm ohne OsmKontakt: das Programm fragt den Kartendienst nicht "
+                  u8"an, die Alarmseite kommt ohne Karte."));
+        Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
+                A(u8"der Kartenspeicher bleibt aus"));
+        MonitorPruefen();
+        if (!m_e.Mqtt.Host.empty())
+            Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
+                    A(u8"der MQTT-Broker wird nicht erreicht"));
+    }
+
+    void MonitorPruefen()
+    {
+        const auto& m = m_e.Monitor;
+        if (m.Port == 0)
+            return;
+        const std::string aus = A(u8"der Monitor bleibt aus");
+        Bereich("Monitor", "Port", m.Port, 1, 65535, aus);
+        Bereich("Monitor", "Anzeigedauer", m.Anzeigedauer, 1, INT32_MAX, aus);
+        if (!m.Zugang.empty() && m.Zugang.size() < 16)
+            Melden(m_ini.Zeile("Monitor", "Zugang"),
+                   A(u8"Der Zugang im Abschnitt [Monitor] ist kürzer als 16 Zeichen: ") + aus +
+                       ".");
+        if (m.Zugang.empty() && m.Adresse != "127.0.0.1" && m.Adresse != "localhost")
+            Melden(m_ini.Zeile("Monitor", "Adresse"),
+                   A(u8"Ohne Zugang im Abschnitt [Monitor] nur auf 127.0.0.1: ") + aus + ".");
     }
 
     // The station's own names: the text must be able to stand in a telegram's field to match.
