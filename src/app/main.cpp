@@ -38,7 +38,7 @@ bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
         return true;
     }
     const pid_t halter = Sperre.Halter();
-    Konsole("Melvorad l\xE4uft bereits im Programmverzeichnis " + PfadText(Verzeichnis) +
+    Konsole(u8"Melvorad läuft bereits im Programmverzeichnis "_ansi + PfadText(Verzeichnis) +
             " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
             "). Dieser Start wird beendet.");
     return false;

@@ -16,9 +16,9 @@
 namespace {
 
 const std::string LogAusgewertet = "Depesche ausgewertet: ";
-const std::string LogErneut = Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: ");
+const std::string LogErneut = u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: "_ansi;
 const std::string KeineDepesche =
-    Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden.");
+    u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi;
 
 // The old service's GIF decoded on the worker thread, so that the user-interface thread only
 // takes the image. Bytes that do not decode stay: TGoogleMap::Uebernehmen decodes them again

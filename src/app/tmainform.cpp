@@ -397,7 +397,7 @@ void TMainForm::DepescheDialogMenuClick()
 void TMainForm::NochmalMenuClick()
 {
     if (!Historie || !Historie->Letzte) {
-        Melden(Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden."));
+        Melden(u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi);
         return;
     }
     Auswertung->ErneutEinreihen();
@@ -405,8 +405,8 @@ void TMainForm::NochmalMenuClick()
 
 void TMainForm::InfoMenuClick()
 {
-    ShowAbout(Utf8ZuAnsi("Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
-                         "Einsatzdepeschen\r\n\r\nEntwickelt für die freiwillige Feuerwehr "
-                         "Wendborg"),
+    ShowAbout(u8"Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+              u8"Einsatzdepeschen\r\n\r\nEntwickelt für die freiwillige Feuerwehr "
+              u8"Wendborg"_ansi,
               QPixmap(), this);
 }

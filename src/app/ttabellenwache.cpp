@@ -76,7 +76,7 @@ void NeuLesen(std::shared_ptr<T>& Tabelle, const TEinstellungen& Einstellungen,
     Tabelle = std::move(neu);
     Melder.Melden(name + " neu gelesen: " + Umfang(*Tabelle));
     for (const TBefund& b : befunde)
-        Melder.Melden(Utf8ZuAnsi("Auffällig in der neuen ") + name + ": " + BefundText(b));
+        Melder.Melden(u8"Auffällig in der neuen "_ansi + name + ": " + BefundText(b));
 }
 
 } // namespace

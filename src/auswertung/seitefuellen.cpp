@@ -1,5 +1,7 @@
 #include "seitefuellen.h"
 
+#include "common/text.h"
+
 #include <array>
 #include <cstdio>
 
@@ -13,8 +15,8 @@ namespace {
 
 // The page is German whatever language the PC's session runs in (Windows-1252).
 constexpr std::array<const char*, 12> MonatsNamen = {
-    "Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
-    "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    "Januar", "Februar", u8"März"_ansi, "April",   "Mai",      "Juni",
+    "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
 
 } // namespace
 
@@ -78,9 +80,7 @@ void SimpelFuellen(TDruckSimpel& Seite, const TDepesche& Depesche,
                     " ",
                     "Einheit: " + Depesche.Einheit,
                     " ",
-                    "--- R\xFC"
-                    "cksprache " +
-                        Einstellungen.Rueckspracheruf + " ---"};
+                    u8"--- Rücksprache "_ansi + Einstellungen.Rueckspracheruf + " ---"};
 }
 
 std::vector<std::string> EineKopieJeDrucker(const std::vector<std::string>& Drucker)

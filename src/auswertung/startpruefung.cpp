@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using pruefung::A;
 using pruefung::Zitat;
 
 namespace {
@@ -35,10 +34,10 @@ void GeraetPruefen(std::vector<TBefund>& Befunde, const TComEinstellung& C,
 {
     const std::string pfad = Geraetepfad(C);
     if (pfad.empty())
-        Befunde.push_back({IniName, 0, Geraet + A(u8" ist nicht eingetragen: ") + Folge + "."});
+        Befunde.push_back({IniName, 0, Geraet + u8" ist nicht eingetragen: "_ansi + Folge + "."});
     else if (!Vorhanden(pfad))
         Befunde.push_back(
-            {IniName, 0, Geraet + " " + PfadText(pfad) + A(u8" fehlt: ") + Folge + "."});
+            {IniName, 0, Geraet + " " + PfadText(pfad) + u8" fehlt: "_ansi + Folge + "."});
 }
 
 std::string Verzeichnis(const TEinstellungen& E)
@@ -49,13 +48,14 @@ std::string Verzeichnis(const TEinstellungen& E)
 void VerzeichnisPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E)
 {
     const std::string verzeichnis = Verzeichnis(E);
-    const std::string folge = A(u8": Ereignisprotokoll, Mitschnitt der Eingangsleitung und "
-                                u8"Archiv gehen verloren.");
+    const std::string folge = u8": Ereignisprotokoll, Mitschnitt der Eingangsleitung und "
+                              u8"Archiv gehen verloren."_ansi;
     if (!Vorhanden(verzeichnis))
-        Befunde.push_back({PfadText(verzeichnis), 0, A(u8"Das Programmverzeichnis fehlt") + folge});
+        Befunde.push_back(
+            {PfadText(verzeichnis), 0, u8"Das Programmverzeichnis fehlt"_ansi + folge});
     else if (::access(verzeichnis.c_str(), W_OK) != 0)
         Befunde.push_back({PfadText(verzeichnis), 0,
-                           A(u8"In das Programmverzeichnis lässt sich nicht schreiben") + folge});
+                           u8"In das Programmverzeichnis lässt sich nicht schreiben"_ansi + folge});
 }
 
 void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
@@ -66,8 +66,8 @@ void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
         if (index && *index >= 0 && std::size_t(*index) < Installiert.size())
             continue;
         Befunde.push_back({IniName, 0,
-                           A(u8"Der eingetragene Drucker ") + Zitat(eintrag) +
-                               A(u8" ist nicht installiert: auf ihm wird nicht gedruckt.")});
+                           u8"Der eingetragene Drucker "_ansi + Zitat(eintrag) +
+                               u8" ist nicht installiert: auf ihm wird nicht gedruckt."_ansi});
     }
 }
 
@@ -75,7 +75,7 @@ void TabelleVorhanden(std::vector<TBefund>& Befunde, const std::string& Datei,
                       const std::string& Folge)
 {
     if (!Vorhanden(Datei))
-        Befunde.push_back({pruefung::DateiName(Datei), 0, A(u8"Die Datei fehlt: ") + Folge});
+        Befunde.push_back({pruefung::DateiName(Datei), 0, u8"Die Datei fehlt: "_ansi + Folge});
 }
 
 std::vector<std::string> InstallierteDrucker()
@@ -88,14 +88,14 @@ std::vector<std::string> InstallierteDrucker()
 std::vector<TBefund> UmgebungPruefen(const TEinstellungen& E)
 {
     std::vector<TBefund> befunde;
-    GeraetPruefen(befunde, E.Eingang, A(u8"Das Eingangsgerät"),
-                  A(u8"es kommen keine Depeschen an"));
-    GeraetPruefen(befunde, E.Ausgang, A(u8"Das Ausgabegerät"),
-                  A(u8"der Code des Stichworts wird nicht gesendet"));
+    GeraetPruefen(befunde, E.Eingang, u8"Das Eingangsgerät"_ansi,
+                  u8"es kommen keine Depeschen an"_ansi);
+    GeraetPruefen(befunde, E.Ausgang, u8"Das Ausgabegerät"_ansi,
+                  u8"der Code des Stichworts wird nicht gesendet"_ansi);
     if (E.Drucker.empty())
         befunde.push_back({IniName, 0,
-                           A(u8"Kein Drucker eingetragen: die Alarmseite wird nur angezeigt, "
-                             u8"nicht gedruckt.")});
+                           u8"Kein Drucker eingetragen: die Alarmseite wird nur angezeigt, "
+                           u8"nicht gedruckt."_ansi});
     VerzeichnisPruefen(befunde, E);
     return befunde;
 }
@@ -106,9 +106,9 @@ std::vector<TBefund> StartPruefen(const TEinstellungen& E,
     std::vector<TBefund> befunde = UmgebungPruefen(E);
     DruckerPruefen(befunde, E, Installiert);
     TabelleVorhanden(befunde, E.StichwortInfoDatei,
-                     A(u8"kein Stichwort wird gefunden, das Ausgabegerät erhält keinen Befehl."));
+                     u8"kein Stichwort wird gefunden, das Ausgabegerät erhält keinen Befehl."_ansi);
     TabelleVorhanden(befunde, E.OrtInfoDatei,
-                     A(u8"die Alarmseite zeigt keine Hinweise, Anfahrt und Hydranten."));
+                     u8"die Alarmseite zeigt keine Hinweise, Anfahrt und Hydranten."_ansi);
     return befunde;
 }
 
@@ -117,5 +117,5 @@ void StartPruefungMelden(const TEinstellungen* Einstellungen, TMelder& Melder)
     if (!Einstellungen)
         return;
     for (const TBefund& b : StartPruefen(*Einstellungen, InstallierteDrucker()))
-        Melder.Melden(A(u8"Startprüfung: ") + BefundText(b));
+        Melder.Melden(u8"Startprüfung: "_ansi + BefundText(b));
 }

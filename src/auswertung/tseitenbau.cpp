@@ -1,5 +1,6 @@
 #include "tseitenbau.h"
 
+#include "common/text.h"
 #include "map/tgooglemap.h"
 #include "seitefuellen.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr const char* Unvollstaendig = "--- Telegramm unvollst\xE4ndig empfangen ---";
+constexpr const char* Unvollstaendig = u8"--- Telegramm unvollständig empfangen ---"_ansi;
 
 TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder)
 {

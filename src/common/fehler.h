@@ -2,6 +2,8 @@
 // The program's exceptions: each carries its class name and a German message, so that a
 // report reads "Klasse: \"Meldung\"" whatever part raised it.
 
+#include "common/text.h"
+
 #include <exception>
 #include <string>
 
@@ -31,8 +33,7 @@ private:
     }
 
 // The message of every range check ("Fehler bei Bereichsprüfung"), Windows-1252.
-inline constexpr const char* BereichsFehlerText = "Fehler bei Bereichspr\xFC"
-                                                  "fung";
+inline constexpr const char* BereichsFehlerText = u8"Fehler bei Bereichsprüfung"_ansi;
 
 MELVORAD_EXCEPTION(EConvertError, Exception);
 MELVORAD_EXCEPTION(EListError, Exception);

@@ -137,7 +137,7 @@ void TQtDrucksystem::Beenden()
     const bool fehler = Aktiv().printerState() == QPrinter::Error;
     m_drucker.reset();
     if (!beendet || fehler)
-        throw EDruckFehler("Der Auftrag f\xFCr \"" + m_name + "\" ist gescheitert");
+        throw EDruckFehler(u8"Der Auftrag für \""_ansi + m_name + "\" ist gescheitert");
     if (m_pdfDatei.empty())
         if (const std::string cups = CupsFehler(); !cups.empty())
             throw EDruckFehler("CUPS hat den Auftrag abgelehnt: " + cups);
@@ -155,7 +155,7 @@ void TQtDrucksystem::Abbrechen()
 QPrinter& TQtDrucksystem::Aktiv() const
 {
     if (!m_drucker)
-        throw EDruckFehler("Kein Drucker gew\xE4hlt");
+        throw EDruckFehler(u8"Kein Drucker gewählt"_ansi);
     return *m_drucker;
 }
 

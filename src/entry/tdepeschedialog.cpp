@@ -34,10 +34,8 @@ constexpr TZeile Zeilen[] = {
     {"Stichwort", 92},
     {"Einsatzobjekt", 119},
     {"Hilfesuchender", 146},
-    {"Geb\xE4udeart", 173},
-    {"Stra\xDF"
-     "e & Segment",
-     200},
+    {u8"Gebäudeart"_ansi, 173},
+    {u8"Straße & Segment"_ansi, 200},
     {"Ort", 227},
     {"Sachverhalt & ZO-Objekt", 254},
     {"Depesche", 281},
@@ -287,7 +285,7 @@ void TDepescheDialog::NummerEditChange()
         const std::string text = Text(*NummerEdit);
         const auto nummer = TextZuInt32(text);
         if (!nummer)
-            throw EConvertError("'" + text + "' ist kein g\xFCltiger Integerwert");
+            throw EConvertError("'" + text + u8"' ist kein gültiger Integerwert"_ansi);
         if (*nummer < 0)
             throw ERangeError();
         Depesche->Nummer = std::uint32_t(*nummer);

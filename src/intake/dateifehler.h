@@ -10,9 +10,7 @@
 // "Datei %s kann nicht geöffnet werden. %s"
 inline EFOpenError DateiOeffnenFehler(const std::string& Pfad, int Fehler)
 {
-    return EFOpenError("Datei " + PfadText(Pfad) +
-                       " kann nicht ge\xF6"
-                       "ffnet werden. " +
+    return EFOpenError("Datei " + PfadText(Pfad) + u8" kann nicht geöffnet werden. "_ansi +
                        SystemGrund(Fehler));
 }
 

@@ -48,12 +48,11 @@ std::string OeffnenGrund(QSerialPort::SerialPortError Fehler, const QString& QtT
 {
     switch (Fehler) {
     case QSerialPort::DeviceNotFoundError:
-        return "Ger\xE4t nicht vorhanden";
+        return u8"Gerät nicht vorhanden"_ansi;
     case QSerialPort::PermissionError:
         return BelegtGrund(Pfad);
     case QSerialPort::OpenError:
-        return "bereits ge\xF6"
-               "ffnet";
+        return u8"bereits geöffnet"_ansi;
     default:
         return QStringZuAnsi(QtText);
     }
@@ -156,8 +155,7 @@ void TComPort::PutString(const std::string& Text)
 {
     if (!Open())
         throw ECommNotOpen("Schnittstelle " + PfadText(Geraetepfad()) +
-                           " ist nicht ge\xF6"
-                           "ffnet");
+                           u8" ist nicht geöffnet"_ansi);
     if (m_port.write(Text.data(), qint64(Text.size())) != qint64(Text.size()))
         throw EComPortFehler("Senden auf " + PfadText(Geraetepfad()) +
                              " fehlgeschlagen: " + QStringZuAnsi(m_port.errorString()));
@@ -182,32 +180,18 @@ void TComPort::Oeffnen()
     if (pfad.empty())
         throw EComPortFehler("Keine Schnittstelle eingestellt (COM0)");
     if (DataBits < 5 || DataBits > 8)
-        throw EComPortFehler("Datenbits " + Zahl(DataBits) +
-                             " f\xFC"
-                             "r " +
-                             name +
-                             " ung\xFC"
-                             "ltig (5 bis 8)");
+        throw EComPortFehler("Datenbits " + Zahl(DataBits) + u8" für "_ansi + name +
+                             u8" ungültig (5 bis 8)"_ansi);
     if (Parity > pSpace)
-        throw EComPortFehler("Parit\xE4t " + Zahl(Parity) +
-                             " f\xFC"
-                             "r " +
-                             name +
-                             " ung\xFC"
-                             "ltig (0 bis 4)");
+        throw EComPortFehler(u8"Parität "_ansi + Zahl(Parity) + u8" für "_ansi + name +
+                             u8" ungültig (0 bis 4)"_ansi);
     if (StopBits != 1 && StopBits != 2)
-        throw EComPortFehler("Stoppbits " + Zahl(StopBits) +
-                             " f\xFC"
-                             "r " +
-                             name +
-                             " ung\xFC"
-                             "ltig (1 oder 2)");
+        throw EComPortFehler("Stoppbits " + Zahl(StopBits) + u8" für "_ansi + name +
+                             u8" ungültig (1 oder 2)"_ansi);
     m_port.setPortName(PfadZuQString(pfad));
     m_ausfallOffen = false;
     if (!m_port.open(QIODevice::ReadWrite))
-        throw EComPortFehler("Schnittstelle " + name +
-                             " kann nicht ge\xF6"
-                             "ffnet werden: " +
+        throw EComPortFehler("Schnittstelle " + name + u8" kann nicht geöffnet werden: "_ansi +
                              OeffnenGrund(m_port.error(), m_port.errorString(), pfad));
     try {
         Anwenden();
@@ -215,10 +199,8 @@ void TComPort::Oeffnen()
         m_port.close();
         throw;
     }
-    Ereignis("Ge\xF6"
-             "ffnet: " +
-             name + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) + " Datenbits, Parit\xE4t " +
-             Zahl(Parity) + ", " + Zahl(StopBits) + " Stoppbits");
+    Ereignis(u8"Geöffnet: "_ansi + name + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) +
+             u8" Datenbits, Parität "_ansi + Zahl(Parity) + ", " + Zahl(StopBits) + " Stoppbits");
 }
 
 void TComPort::Anwenden()
@@ -233,7 +215,7 @@ void TComPort::Anwenden()
     if (!m_port.setDataBits(QSerialPort::DataBits(DataBits)))
         throw nimmtNicht("Datenbits " + Zahl(DataBits));
     if (!m_port.setParity(QtParitaet(Parity)))
-        throw nimmtNicht("Parit\xE4t " + Zahl(Parity));
+        throw nimmtNicht(u8"Parität "_ansi + Zahl(Parity));
     if (!m_port.setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
         throw nimmtNicht("Stoppbits " + Zahl(StopBits));
     const bool rtsCts = HWFlowOptions.Hat(hwfUseRTS) || HWFlowOptions.Hat(hwfRequireCTS);
@@ -303,7 +285,7 @@ void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
     if (!Open() || (Fehler != QSerialPort::ResourceError && Fehler != QSerialPort::ReadError))
         return;
     m_ausfallGrund =
-        std::string(Fehler == QSerialPort::ResourceError ? "Ger\xE4t nicht mehr verf\xFCgbar"
+        std::string(Fehler == QSerialPort::ResourceError ? u8"Gerät nicht mehr verfügbar"_ansi
                                                          : "Lesefehler") +
         " (" + QStringZuAnsi(m_port.errorString()) + ")";
     Ereignis("Fehler: " + m_ausfallGrund);
@@ -406,7 +388,6 @@ std::string TComPort::Kopf(TDateTime Zeit) const
     return std::string("Melvorad ") + VersionText + " - Protokoll der seriellen Leitung\r\n" +
            "Compiler: " + Compiler() + "\r\n" +
            "Betriebssystem: " + QStringZuAnsi(QSysInfo::prettyProductName()) + ", Kernel " +
-           QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" +
-           "Ger\xE4t: " + PfadText(Geraetepfad()) + "\r\n" + "Datum: " + ProtokollZeit(Zeit) +
-           "\r\n\r\n";
+           QStringZuAnsi(QSysInfo::kernelVersion()) + "\r\n" + u8"Gerät: "_ansi +
+           PfadText(Geraetepfad()) + "\r\n" + "Datum: " + ProtokollZeit(Zeit) + "\r\n\r\n";
 }

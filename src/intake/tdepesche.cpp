@@ -55,10 +55,9 @@ void TDepesche::ZeichenRein(char Zeichen)
             // The rest of this telegram is dropped up to its NUL; the next one is read whole.
             m_ueberlauf = true;
             Puffer.clear();
-            throw ETelegrammUeberlauf("Telegramm ohne Ende: mehr als " +
-                                      std::to_string(PufferGrenze) +
-                                      " Zeichen ohne NUL empfangen, verworfen bis zum n\xE4"
-                                      "chsten NUL");
+            throw ETelegrammUeberlauf(
+                "Telegramm ohne Ende: mehr als " + std::to_string(PufferGrenze) +
+                u8" Zeichen ohne NUL empfangen, verworfen bis zum nächsten NUL"_ansi);
         }
         Puffer.push_back(Zeichen);
         return;
@@ -89,12 +88,10 @@ std::optional<ETelegrammAbgeschnitten> TDepesche::Abschneiden(const std::string&
     Parsen(text, true);
     // Made before the handler runs: it may free this record.
     ETelegrammAbgeschnitten bericht(
-        "Telegramm unvollst\xE4"
-        "ndig (" +
-        Grund +
-        (StichwortGanz ? "): ausgewertet mit den Feldern, die ganz ankamen"
-                       : "): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, R\xFC"
-                         "cksprache halten"));
+        u8"Telegramm unvollständig ("_ansi + Grund +
+        (StichwortGanz
+             ? "): ausgewertet mit den Feldern, die ganz ankamen"
+             : u8"): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, Rücksprache halten"_ansi));
     bericht.SetzeZusatz("in Telegramm \"" + Telegramm + "\"");
     KomplettMelden();
     return bericht;

@@ -251,8 +251,7 @@ bool TLeitungen::TelegrammMelden(const std::string& Telegramm)
 void TLeitungen::ComRaus(const std::string& Text)
 {
     if (!AusgangPort)
-        throw ECommNotOpen("Ausgang ist nicht ge\xF6"
-                           "ffnet");
+        throw ECommNotOpen(u8"Ausgang ist nicht geöffnet"_ansi);
     AusgangPort->PutString(Text);
 }
 
@@ -301,10 +300,7 @@ void TLeitungen::Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler)
     const int grund = errno;
     m_bleibt = ::truncate(Dump.c_str(), 0) == 0 ? TDateiStand{} : TDateiStand::Von(Dump);
     if (!Fehler)
-        Fehler = std::make_exception_ptr(DateiEAFehler(Dump,
-                                                       "gel\xF6"
-                                                       "scht",
-                                                       grund));
+        Fehler = std::make_exception_ptr(DateiEAFehler(Dump, u8"gelöscht"_ansi, grund));
 }
 
 bool TLeitungen::DebugLogGemeldet()

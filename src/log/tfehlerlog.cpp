@@ -28,9 +28,7 @@ private:
 
 [[noreturn]] void OeffnenFehler(const std::string& Pfad, int Fehler)
 {
-    throw EFOpenError("Datei " + PfadText(Pfad) +
-                      " kann nicht ge\xF6"
-                      "ffnet werden. " +
+    throw EFOpenError("Datei " + PfadText(Pfad) + u8" kann nicht geöffnet werden. "_ansi +
                       SystemGrund(Fehler));
 }
 

@@ -1,5 +1,7 @@
 #include "httpabruf.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
@@ -189,7 +191,7 @@ std::string FristGrund(CURL* Curl, const TTransfer& Transfer)
     if (empfang.Bytes == 0)
         return "keine Antwort innerhalb von " + Ms(zeitMs);
     // Silent for the second half of the time: it stopped; otherwise it still trickles.
-    const std::string ganz = ": die ganze Anfrage dauerte l\xE4nger als " + Ms(zeitMs);
+    const std::string ganz = u8": die ganze Anfrage dauerte länger als "_ansi + Ms(zeitMs);
     if (empfang.Stille * 2 >= milliseconds(zeitMs))
         return "der Server antwortet nicht mehr" + ganz;
     return "der Server sendet zu langsam" + ganz;
@@ -204,19 +206,17 @@ std::string GroesseText(std::size_t Bytes)
 std::string Grund(CURLcode Code, const TTransfer& Transfer, const char* FehlerPuffer)
 {
     if (Transfer.ZuGross || Code == CURLE_FILESIZE_EXCEEDED)
-        return "Antwort gr\xF6\xDF"
-               "er als " +
-               GroesseText(Transfer.Grenzen->MaxBytes);
+        return u8"Antwort größer als "_ansi + GroesseText(Transfer.Grenzen->MaxBytes);
     switch (Code) {
     case CURLE_OPERATION_TIMEDOUT: // only the connect time-out is left to libcurl
         return "keine Verbindung innerhalb von " + Ms(Transfer.Grenzen->ZeitMs);
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Rechnername unbekannt";
     case CURLE_COULDNT_CONNECT:
-        return "Verbindung nicht m\xF6glich";
+        return u8"Verbindung nicht möglich"_ansi;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return "ung\xFCltige Adresse";
+        return u8"ungültige Adresse"_ansi;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
@@ -251,8 +251,7 @@ THttpErgebnis Ergebnis(CURL* Curl, TTransfer& Transfer, TEnde Ende, const std::s
     if (!Transfer.Fertig && Ende == TEnde::Frist)
         return fehler(FristGrund(Curl, Transfer));
     if (!Transfer.Fertig)
-        return fehler("HTTP-Client nicht verf\xFC"
-                      "gbar");
+        return fehler(u8"HTTP-Client nicht verfügbar"_ansi);
     if (Transfer.Code != CURLE_OK)
         return fehler(Grund(Transfer.Code, Transfer, Transfer.FehlerPuffer));
     long status = 0;
@@ -276,16 +275,14 @@ std::vector<THttpErgebnis> HttpHolenAlle(const std::vector<std::string>& Urls,
     std::vector<TCurl> curls;
     const TMulti multi(curl_multi_init(), curl_multi_cleanup);
     if (!multi)
-        throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
-                                 "gbar");
+        throw EHttpFehler(Wozu + u8": HTTP-Client nicht verfügbar"_ansi);
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, Grenzen.MaxVerbindungen);
     for (const std::string& url : Urls) {
         transfers.push_back(std::make_unique<TTransfer>());
         transfers.back()->Grenzen = &Grenzen;
         curls.emplace_back(curl_easy_init(), curl_easy_cleanup);
         if (!curls.back())
-            throw EHttpFehler(Wozu + ": HTTP-Client nicht verf\xFC"
-                                     "gbar");
+            throw EHttpFehler(Wozu + u8": HTTP-Client nicht verfügbar"_ansi);
         Einrichten(curls.back().get(), url, *transfers.back());
         curl_multi_add_handle(multi.get(), curls.back().get());
     }

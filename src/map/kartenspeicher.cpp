@@ -148,11 +148,9 @@ TKartenspeicher::TKartenspeicher(std::string Datei, std::int64_t MaxBytes,
         }
         sqlite3_close(std::exchange(m_db, nullptr));
         if ((E.Code & 0xFF) != SQLITE_BUSY && !UnerreichbarGemeldet.exchange(true))
-            m_hinweise.push_back(std::make_exception_ptr(
-                EKartenspeicher("Der Kartenspeicher " + m_datei +
-                                " kann nicht ge\xF6"
-                                "ffnet werden (" +
-                                E.Text + "); die Karten kommen ohne ihn.")));
+            m_hinweise.push_back(std::make_exception_ptr(EKartenspeicher(
+                "Der Kartenspeicher " + m_datei + u8" kann nicht geöffnet werden ("_ansi + E.Text +
+                "); die Karten kommen ohne ihn.")));
     }
 }
 
@@ -200,9 +198,9 @@ void TKartenspeicher::Beiseitelegen()
         sqlite3_close(std::exchange(m_db, nullptr));
         weiter = "ein neuer kann nicht angelegt werden (" + E.Text + ")";
     }
-    m_hinweise.push_back(std::make_exception_ptr(EKartenspeicher(
-        "Der Kartenspeicher " + m_datei + Utf8ZuAnsi(" ist beschädigt und wurde nach ") + beiseite +
-        " verschoben; " + weiter + ".")));
+    m_hinweise.push_back(std::make_exception_ptr(
+        EKartenspeicher("Der Kartenspeicher " + m_datei + u8" ist beschädigt und wurde nach "_ansi +
+                        beiseite + " verschoben; " + weiter + ".")));
 }
 
 template <typename F> void TKartenspeicher::Sicher(F&& Aufgabe)

@@ -1,5 +1,7 @@
 #include "osmkacheln.h"
 
+#include "common/text.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <cmath>
@@ -73,8 +75,9 @@ QImage KachelLesen(const std::string& Bytes)
     QImageReader leser(&puffer);
     const QSize groesse = leser.size();
     if (groesse.width() > MaxKachelSeite || groesse.height() > MaxKachelSeite)
-        throw EKartenAntwort("Die Kartenkachel ist zu gro\xDF (" + std::to_string(groesse.width()) +
-                             " x " + std::to_string(groesse.height()) + " Pixel).");
+        throw EKartenAntwort(u8"Die Kartenkachel ist zu groß ("_ansi +
+                             std::to_string(groesse.width()) + " x " +
+                             std::to_string(groesse.height()) + " Pixel).");
     QImage bild = leser.read();
     if (bild.isNull() || bild.width() > MaxKachelSeite || bild.height() > MaxKachelSeite)
         throw EKartenAntwort("Die Kartenkachel ist kein lesbares Bild (" +

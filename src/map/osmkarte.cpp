@@ -158,14 +158,14 @@ std::string OsmKennung(const std::string& Kontakt)
 {
     const std::string kontakt = Trim(Kontakt);
     if (kontakt.empty())
-        throw EKartenEinstellung(Utf8ZuAnsi(
-            "Kartendienst osm: OsmKontakt fehlt in Einstellungen.ini ([QMX]). Die öffentlichen "
-            "Kartendienste verlangen eine Kontaktadresse der Wache (Mail- oder Webadresse); "
-            "ohne sie fragt Melvorad nicht an."));
+        throw EKartenEinstellung(
+            u8"Kartendienst osm: OsmKontakt fehlt in Einstellungen.ini ([QMX]). Die öffentlichen "
+            u8"Kartendienste verlangen eine Kontaktadresse der Wache (Mail- oder Webadresse); "
+            u8"ohne sie fragt Melvorad nicht an."_ansi);
     for (const char c : kontakt)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            throw EKartenEinstellung(Utf8ZuAnsi(
-                "Kartendienst osm: OsmKontakt darf nur druckbare ASCII-Zeichen enthalten."));
+            throw EKartenEinstellung(
+                u8"Kartendienst osm: OsmKontakt darf nur druckbare ASCII-Zeichen enthalten."_ansi);
     return std::string("Melvorad/") + VersionText + " (" + kontakt + ")";
 }
 

@@ -52,7 +52,7 @@ double Koordinate(const QJsonObject& Ort, const char* Name, double Grenze)
     if (wert.isString())
         zahl = wert.toString().toDouble(&gelesen);
     if (!gelesen || !std::isfinite(zahl) || std::fabs(zahl) > Grenze)
-        Unlesbar(std::string("\"") + Name + "\" fehlt oder ist keine g\xFCltige Koordinate");
+        Unlesbar(std::string("\"") + Name + u8"\" fehlt oder ist keine gültige Koordinate"_ansi);
     return zahl;
 }
 
@@ -100,7 +100,7 @@ std::string UrlZumZeigen(const std::string& Url)
 {
     QUrl url(QString::fromStdString(Url));
     if (!url.isValid())
-        return "(ung\xFCltige Adresse)";
+        return u8"(ungültige Adresse)"_ansi;
     if (!url.userInfo().isEmpty())
         url.setUserInfo(QStringLiteral("***"));
     QUrlQuery abfrage(url);

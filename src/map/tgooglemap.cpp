@@ -1,6 +1,7 @@
 #include "tgooglemap.h"
 
 #include "common/melder.h"
+#include "common/text.h"
 #include "settings/teinstellungen.h"
 
 #include <QBuffer>
@@ -96,7 +97,7 @@ QImage GifLesen(const std::string& Bytes)
     if (!ZuGross(groesse))
         groesse = leser.size();
     if (ZuGross(groesse))
-        throw EBildKorrupt("Das Kartenbild ist zu gro\xDF (" + std::to_string(groesse.width()) +
+        throw EBildKorrupt(u8"Das Kartenbild ist zu groß ("_ansi + std::to_string(groesse.width()) +
                            " x " + std::to_string(groesse.height()) + " Pixel).");
     QImage bild = leser.read();
     if (bild.isNull())

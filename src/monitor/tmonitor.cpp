@@ -1,6 +1,7 @@
 #include "tmonitor.h"
 
 #include "anfrage.h"
+#include "common/text.h"
 
 #include <cstdlib>
 
@@ -14,7 +15,7 @@ std::optional<TMonitorServer::TOptionen> MonitorOptionen(const TEinstellungen::T
     if (Monitor.Adresse.empty())
         throw EMonitorFehler("Monitor bleibt aus: keine Adresse angegeben");
     if (!Monitor.Zugang.empty() && Monitor.Zugang.size() < KuerzesterZugang)
-        throw EMonitorFehler("Monitor bleibt aus: der Zugang ist k\xFCrzer als " +
+        throw EMonitorFehler(u8"Monitor bleibt aus: der Zugang ist kürzer als "_ansi +
                              std::to_string(KuerzesterZugang) + " Zeichen");
     if (Monitor.Zugang.empty() && !IstLoopback(Monitor.Adresse))
         throw EMonitorFehler("Monitor bleibt aus: ohne Zugang nur auf 127.0.0.1, nicht auf "
@@ -23,7 +24,7 @@ std::optional<TMonitorServer::TOptionen> MonitorOptionen(const TEinstellungen::T
     if (Monitor.Anzeigedauer < 1)
         throw EMonitorFehler("Monitor bleibt aus: die Anzeigedauer " +
                              std::to_string(Monitor.Anzeigedauer) +
-                             " ist k\xFCrzer als eine Minute");
+                             u8" ist kürzer als eine Minute"_ansi);
     TMonitorServer::TOptionen optionen;
     optionen.Adresse = Monitor.Adresse;
     optionen.Port = Monitor.Port;

@@ -1,6 +1,7 @@
 #include "tmonitorserver.h"
 
 #include "anfrage.h"
+#include "common/text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -82,7 +83,7 @@ std::string FehlerSeite(int Status)
     switch (Status) {
     case 401:
         text = "Kein Zugang: der Monitor zeigt sich nur mit dem Zugang der Wache. Bitte die "
-               "Kiosk-Adresse mit \xE2\x80\x9E?zugang=\xE2\x80\xA6\xE2\x80\x9C verwenden.";
+               "Kiosk-Adresse mit „?zugang=…“ verwenden.";
         break;
     case 404:
         text = "Diese Seite gibt es nicht.";
@@ -94,7 +95,7 @@ std::string FehlerSeite(int Status)
         text = "Die Adresse der Anfrage ist zu lang.";
         break;
     case 431:
-        text = "Die Kopfzeilen der Anfrage sind zu gro\xC3\x9F.";
+        text = "Die Kopfzeilen der Anfrage sind zu groß.";
         break;
     case 500:
         text = "Im Monitor ist ein Fehler aufgetreten.";
@@ -337,8 +338,8 @@ public:
         if (port <= 0)
             throw EMonitorFehler("Monitor: Adresse \"" + adresse + "\" mit Port " +
                                  std::to_string(m_optionen.Port) +
-                                 " kann nicht belegt werden (Port schon belegt, oder die Adresse "
-                                 "geh\xF6rt nicht zu diesem Rechner)");
+                                 u8" kann nicht belegt werden (Port schon belegt, oder die Adresse "
+                                 u8"gehört nicht zu diesem Rechner)"_ansi);
         return port;
     }
 

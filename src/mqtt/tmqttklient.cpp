@@ -221,7 +221,7 @@ void TMqttKlient::Puffern(TNachricht Nachricht)
     if (m_verworfen++ == 0)
         m_meldung(TArt::Verworfen, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + ": mehr als " +
                                        std::to_string(Puffergrenze) +
-                                       " Nachrichten warten, die \xE4ltesten werden verworfen");
+                                       u8" Nachrichten warten, die ältesten werden verworfen"_ansi);
 }
 
 void TMqttKlient::Laufen()

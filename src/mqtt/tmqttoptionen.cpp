@@ -1,5 +1,6 @@
 #include "tmqttoptionen.h"
 
+#include "common/fehler.h"
 #include "common/text.h"
 
 #include <QString>
@@ -49,17 +50,17 @@ std::string PasswortLesen(const std::string& Pfad)
 {
     struct stat info {};
     if (::stat(Pfad.c_str(), &info) != 0)
-        throw EMqttFehler(Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad +
-                                     " nicht lesbar: " + std::strerror(errno)));
+        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
+                          " nicht lesbar: " + SystemGrund(errno));
     if (info.st_mode & (S_IRGRP | S_IROTH))
-        throw EMqttFehler(Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad +
-                                     " ist für Gruppe oder andere lesbar; bitte mit "
-                                     "\"chmod 600\" nur dem Benutzer des Programms erlauben"));
+        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
+                          u8" ist für Gruppe oder andere lesbar; bitte mit "
+                          u8"\"chmod 600\" nur dem Benutzer des Programms erlauben"_ansi);
     std::ifstream datei(Pfad, std::ios::binary);
     std::string zeile;
     if (!datei || !std::getline(datei, zeile))
-        throw EMqttFehler(
-            Utf8ZuAnsi("MQTT bleibt aus: Passwortdatei " + Pfad + " ist leer oder nicht lesbar"));
+        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
+                          " ist leer oder nicht lesbar");
     if (!zeile.empty() && zeile.back() == '\r')
         zeile.pop_back();
     return zeile;

@@ -47,11 +47,10 @@ std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& T
         break;
     }
     if (!TlsFehler.empty())
-        return "TLS-Verbindung gescheitert (Zertifikat des Brokers nicht best\xE4tigt? "
-               "CaDatei pr\xFC"
-               "fen): " +
+        return u8"TLS-Verbindung gescheitert (Zertifikat des Brokers nicht bestätigt? "
+               u8"CaDatei prüfen): "_ansi +
                Utf8ZuAnsi(TlsFehler);
-    return "keine Verbindung (l\xE4uft der Broker, stimmen Host und Port?): " +
+    return u8"keine Verbindung (läuft der Broker, stimmen Host und Port?): "_ansi +
            Utf8ZuAnsi(E.what());
 }
 

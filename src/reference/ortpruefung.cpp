@@ -18,7 +18,7 @@ constexpr int Spalten = 5;
 
 const std::vector<std::string>& SpaltenNamen()
 {
-    static const std::vector<std::string> namen = {A(u8"Straße"), "Hausnummern", "Hinweise",
+    static const std::vector<std::string> namen = {u8"Straße"_ansi, "Hausnummern", "Hinweise",
                                                    "Anfahrt", "Hydranten"};
     return namen;
 }
@@ -72,10 +72,10 @@ private:
                 steuerzeichen += (steuerzeichen.empty() ? "" : ", ") + SteuerzeichenName(c);
         const std::string was = steuerzeichen.empty()
                                     ? "Leerzeichen"
-                                    : A(u8"Leer- oder Steuerzeichen (") + steuerzeichen + ")";
-        Melden(A(u8"Vor \"[\" oder nach \"]\" stehen ") + was +
-               A(u8": die Zeile wird nicht als Ortszeile, sondern als Straßenzeile gelesen, "
-                 u8"ihre Orte kommen nicht hinzu."));
+                                    : u8"Leer- oder Steuerzeichen ("_ansi + steuerzeichen + ")";
+        Melden(u8"Vor \"[\" oder nach \"]\" stehen "_ansi + was +
+               u8": die Zeile wird nicht als Ortszeile, sondern als Straßenzeile gelesen, "
+               u8"ihre Orte kommen nicht hinzu."_ansi);
     }
 
     void OrtZeilePruefen(const std::string& Zeile)
@@ -84,8 +84,8 @@ private:
         bool leerGemeldet = false;
         for (const std::string& name : OrtZeilenNamen(Zeile)) {
             if (name.empty() && !leerGemeldet) {
-                Melden(A(u8"Die Ortszeile enthält einen leeren Ortsnamen: die folgenden Zeilen "
-                         u8"gelten auch für Depeschen ohne Ort."));
+                Melden(u8"Die Ortszeile enthält einen leeren Ortsnamen: die folgenden Zeilen "
+                       u8"gelten auch für Depeschen ohne Ort."_ansi);
                 leerGemeldet = true;
             }
             OrtNamePruefen(name);
@@ -107,11 +107,11 @@ private:
                 --e;
             for (std::size_t i = a; i < e; ++i)
                 if (IstSteuerzeichen(Zeile[i]))
-                    Melden(A(u8"Der Ortsname ") + Zitat(Sichtbar(Zeile.substr(a, e - a))) +
-                           A(u8" enthält an Zeichen ") + std::to_string(i + 1) +
+                    Melden(u8"Der Ortsname "_ansi + Zitat(Sichtbar(Zeile.substr(a, e - a))) +
+                           u8" enthält an Zeichen "_ansi + std::to_string(i + 1) +
                            " der Zeile das Steuerzeichen " + SteuerzeichenName(Zeile[i]) +
-                           A(u8": beim Vergleich zählt es mit, der Ort wird so praktisch nie "
-                             u8"gefunden."));
+                           u8": beim Vergleich zählt es mit, der Ort wird so praktisch nie "
+                           u8"gefunden."_ansi);
             anfang = ende + 1;
         }
     }
@@ -125,12 +125,12 @@ private:
                 return;
         for (const auto& [frueher, zeile] : m_orte) {
             if (GleicheSchreibweise(frueher, Name)) {
-                Melden(A(u8"Der Ort ") + Zitat(Name) +
-                       A(u8" gilt beim Suchen als gleich "
-                         u8"geschrieben wie ") +
-                       Zitat(frueher) + A(u8" aus Zeile ") + std::to_string(zeile) +
-                       A(u8": eine Depesche für ") + Zitat(Name) + A(u8" wird als ") +
-                       Zitat(frueher) + A(u8" gesucht und erhält auch dessen Zeilen."));
+                Melden(u8"Der Ort "_ansi + Zitat(Name) +
+                       u8" gilt beim Suchen als gleich "
+                       u8"geschrieben wie "_ansi +
+                       Zitat(frueher) + u8" aus Zeile "_ansi + std::to_string(zeile) +
+                       u8": eine Depesche für "_ansi + Zitat(Name) + u8" wird als "_ansi +
+                       Zitat(frueher) + u8" gesucht und erhält auch dessen Zeilen."_ansi);
                 break;
             }
         }
@@ -140,17 +140,17 @@ private:
     void StrassenZeilePruefen(const TSpalten& S)
     {
         if (!m_hatOrte) {
-            Melden(A(u8"Die Straßenzeile steht vor der ersten Ortszeile, gilt für keinen Ort "
-                     u8"und wird nie gefunden."));
+            Melden(u8"Die Straßenzeile steht vor der ersten Ortszeile, gilt für keinen Ort "
+                   u8"und wird nie gefunden."_ansi);
             return;
         }
         SpaltenZahlPruefen(S);
         SteuerzeichenPruefen(S, SpaltenNamen());
         const std::string& strasse = S.Felder[0];
         if (!strasse.empty() && (strasse.front() == ' ' || strasse.back() == ' '))
-            Melden(A(u8"Die Straße ") + Zitat(strasse) +
-                   A(u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: die "
-                     u8"Zeile wird nie gefunden."));
+            Melden(u8"Die Straße "_ansi + Zitat(strasse) +
+                   u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: die "
+                   u8"Zeile wird nie gefunden."_ansi);
         ZifferPruefen(strasse);
         const std::string& hausnummern = S.Felder.size() > 1 ? S.Felder[1] : S.Felder.back();
         if (!hausnummern.empty())
@@ -164,21 +164,21 @@ private:
         if (Strasse.find_first_of("0123456789") == std::string::npos)
             return;
         const TStrassenText depesche = StrasseZerlegen(Strasse + " 1");
-        Melden(A(u8"Der Straßenname ") + Zitat(Strasse) +
-               A(u8" enthält eine Ziffer: in der Straße einer Depesche beginnt an der ersten "
-                 u8"Ziffer die Hausnummer, ") +
-               Zitat(Strasse + " 1") + A(u8" wird also als Straße ") + Zitat(depesche.Name) +
-               A(u8" mit der Hausnummer ") + Zitat(depesche.Nummer) +
-               A(u8" gesucht, und diese Zeile wird nie gefunden."));
+        Melden(u8"Der Straßenname "_ansi + Zitat(Strasse) +
+               u8" enthält eine Ziffer: in der Straße einer Depesche beginnt an der ersten "
+               u8"Ziffer die Hausnummer, "_ansi +
+               Zitat(Strasse + " 1") + u8" wird also als Straße "_ansi + Zitat(depesche.Name) +
+               u8" mit der Hausnummer "_ansi + Zitat(depesche.Nummer) +
+               u8" gesucht, und diese Zeile wird nie gefunden."_ansi);
     }
 
     std::string SteuerzeichenFolge(std::size_t Spalte, const std::string&) const override
     {
         switch (Spalte) {
         case 0:
-            return A(u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden");
+            return u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden"_ansi;
         case 1:
-            return A(u8"der Hausnummerneintrag mit ihm passt nicht wie gemeint");
+            return u8"der Hausnummerneintrag mit ihm passt nicht wie gemeint"_ansi;
         default:
             return "es kommt so auf die Seite";
         }
@@ -189,10 +189,10 @@ private:
         const std::size_t anzahl = S.Felder.size();
         if (anzahl < Spalten)
             Melden("Nur " + std::to_string(anzahl) + (anzahl == 1 ? " Spalte" : " Spalten") + ": " +
-                   Aufzaehlung(SpaltenNamen(), anzahl) + A(u8" erhalten den Wert ") +
-                   Zitat(S.Felder.back()) + A(u8" der letzten Spalte."));
+                   Aufzaehlung(SpaltenNamen(), anzahl) + u8" erhalten den Wert "_ansi +
+                   Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
         if (!Trim(S.Rest).empty())
-            Melden(A(u8"Mehr als fünf Spalten: der Text nach dem fünften ") + Zitat(m_trenner) +
+            Melden(u8"Mehr als fünf Spalten: der Text nach dem fünften "_ansi + Zitat(m_trenner) +
                    " (" + Zitat(S.Rest) + ") wird nicht gelesen.");
     }
 
@@ -210,9 +210,9 @@ private:
             else if (!eintrag.empty())
                 NummerPruefen(eintrag);
             else if (!leerGemeldet) {
-                Melden(A(u8"Die Hausnummern ") + Zitat(Hausnummern) +
-                       A(u8" enthalten einen leeren Eintrag: die Zeile gilt auch für Depeschen "
-                         u8"ohne Hausnummer."));
+                Melden(u8"Die Hausnummern "_ansi + Zitat(Hausnummern) +
+                       u8" enthalten einen leeren Eintrag: die Zeile gilt auch für Depeschen "
+                       u8"ohne Hausnummer."_ansi);
                 leerGemeldet = true;
             }
         }
@@ -222,18 +222,18 @@ private:
     {
         const std::string kurz = Trim(Eintrag);
         if (kurz != Eintrag)
-            Melden(A(u8"Der Hausnummerneintrag ") + Zitat(Eintrag) +
-                   A(u8" hat Leerzeichen am Rand, die bei einer einzelnen Hausnummer zählen: "
-                     u8"er passt nie, auch nicht zu ") +
+            Melden(u8"Der Hausnummerneintrag "_ansi + Zitat(Eintrag) +
+                   u8" hat Leerzeichen am Rand, die bei einer einzelnen Hausnummer zählen: "
+                   u8"er passt nie, auch nicht zu "_ansi +
                    Zitat(kurz) + ".");
         else if (kurz.find(' ') != std::string::npos)
-            Melden(A(u8"Der Hausnummerneintrag ") + Zitat(Eintrag) +
-                   A(u8" enthält ein Leerzeichen, das bei einer einzelnen Hausnummer zählt: er "
-                     u8"passt nur zu genau so geschriebenen Hausnummern."));
+            Melden(u8"Der Hausnummerneintrag "_ansi + Zitat(Eintrag) +
+                   u8" enthält ein Leerzeichen, das bei einer einzelnen Hausnummer zählt: er "
+                   u8"passt nur zu genau so geschriebenen Hausnummern."_ansi);
         else if (kurz[0] < '0' || kurz[0] > '9')
-            Melden(A(u8"Der Hausnummerneintrag ") + Zitat(Eintrag) +
-                   A(u8" beginnt nicht mit einer Ziffer und passt nie, weil die Hausnummer "
-                     u8"einer Depesche mit ihrer ersten Ziffer beginnt."));
+            Melden(u8"Der Hausnummerneintrag "_ansi + Zitat(Eintrag) +
+                   u8" beginnt nicht mit einer Ziffer und passt nie, weil die Hausnummer "
+                   u8"einer Depesche mit ihrer ersten Ziffer beginnt."_ansi);
     }
 
     void BereichPruefen(const std::string& Eintrag, std::size_t Strich)
@@ -244,17 +244,17 @@ private:
         ZerlegeHausnummer(unten, l, lb);
         ZerlegeHausnummer(oben, u, ub);
         if (l == 0 && !NurNullen(ZiffernTeil(unten)))
-            Melden(A(u8"Die untere Grenze des Bereichs ") + Zitat(Eintrag) +
-                   A(u8" wird als 0 gelesen: der Bereich beginnt bei 0") +
-                   (lb ? "." : A(u8" und gilt auch für Depeschen ohne Hausnummer.")));
+            Melden(u8"Die untere Grenze des Bereichs "_ansi + Zitat(Eintrag) +
+                   u8" wird als 0 gelesen: der Bereich beginnt bei 0"_ansi +
+                   (lb ? "." : u8" und gilt auch für Depeschen ohne Hausnummer."_ansi));
         if (u == 0 && !ZiffernTeil(oben).empty())
-            Melden(A(u8"Die obere Grenze des Bereichs ") + Zitat(Eintrag) +
-                   A(u8" wird als 0 gelesen und durch die Zahl der unteren ersetzt: der Bereich "
-                     u8"endet bei ") +
+            Melden(u8"Die obere Grenze des Bereichs "_ansi + Zitat(Eintrag) +
+                   u8" wird als 0 gelesen und durch die Zahl der unteren ersetzt: der Bereich "
+                   u8"endet bei "_ansi +
                    std::to_string(l) + ".");
         if (u != 0 && u < l)
-            Melden(A(u8"Der Bereich ") + Zitat(Eintrag) +
-                   A(u8" passt nie: seine untere Grenze ist größer als die obere."));
+            Melden(u8"Der Bereich "_ansi + Zitat(Eintrag) +
+                   u8" passt nie: seine untere Grenze ist größer als die obere."_ansi);
     }
 
     bool m_hatOrte = false;
@@ -265,5 +265,5 @@ private:
 
 std::vector<TBefund> OrtDateiPruefen(const TEinstellungen& Einstellungen)
 {
-    return TOrtPruefung(Einstellungen).Pruefen(A(u8"keine Orts-Tabelle"));
+    return TOrtPruefung(Einstellungen).Pruefen(u8"keine Orts-Tabelle"_ansi);
 }

@@ -11,11 +11,6 @@
 
 namespace pruefung {
 
-std::string A(std::u8string_view Text)
-{
-    return Utf8ZuAnsi(std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
-}
-
 std::string Zitat(const std::string& Text)
 {
     return "\"" + Text + "\"";
@@ -124,7 +119,7 @@ std::optional<std::size_t> ErstesUtf8Zeichen(const std::string& Text, std::size_
     return erstes;
 }
 
-constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Bom = "\uFEFF";
 
 } // namespace
 
@@ -160,7 +155,7 @@ std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
         inhalt = DateiInhaltLesen(m_pfad);
     } catch (const EInOutError& E) {
         return {{DateiName(m_pfad), 0,
-                 E.Message() + A(u8"; das Programm meldet beim Start diesen Fehler und hat ") +
+                 E.Message() + u8"; das Programm meldet beim Start diesen Fehler und hat "_ansi +
                      OhneTabelle + "."}};
     }
     const std::vector<std::string> zeilen = InZeilen(inhalt);
@@ -187,7 +182,7 @@ void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten,
         for (std::size_t i = 0; i < feld.size(); ++i)
             if (IstSteuerzeichen(feld[i]))
                 Melden("Spalte " + std::to_string(s + 1) + " (" + Namen[s] +
-                       A(u8") enthält an Zeichen ") + std::to_string(anfang + i + 1) +
+                       u8") enthält an Zeichen "_ansi + std::to_string(anfang + i + 1) +
                        " der Zeile das Steuerzeichen " + SteuerzeichenName(feld[i]) + ": " +
                        SteuerzeichenFolge(s, feld) + ".");
         anfang += feld.size() + m_trenner.size();
@@ -206,20 +201,20 @@ void TZeilenPruefung::KodierungPruefen(const std::string& Inhalt)
         const auto zeile = 1 + std::count(Inhalt.begin(), Inhalt.begin() + long(*erstes), '\n');
         folge = Zitat(Utf8ZuAnsi(zeichen)) + " in Zeile " + std::to_string(zeile) +
                 " erscheint auf der Seite als " + Zitat(zeichen) +
-                A(u8" und passt beim Vergleich nicht");
+                u8" und passt beim Vergleich nicht"_ansi;
     }
     if (bom)
-        folge += (folge.empty() ? "" : ", ") + A(u8"die Byte-Order-Mark steht als ") +
+        folge += std::string(folge.empty() ? "" : ", ") + u8"die Byte-Order-Mark steht als "_ansi +
                  Zitat(std::string(Bom)) + " vor dem ersten Feld der ersten Zeile";
     const std::string name = DateiName(m_pfad);
     m_zeile = 0;
     Melden("Die Datei sieht nach UTF-8 aus" +
            std::string(bom ? " (sie beginnt mit der Byte-Order-Mark EF BB BF)" : "") +
            ", das Programm liest sie aber als Windows-1252: " + folge +
-           A(u8". Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, "
-             u8"meldet iconv und muss man vorher ersetzen) mit: ") +
-           "LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; s/\\r*$/\\r/' " + name +
-           " | iconv -f UTF-8 -t CP1252 > " + name + ".neu && mv " + name + ".neu " + name);
+           u8". Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, "
+           u8"meldet iconv und muss man vorher ersetzen) mit: "
+           u8"LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; s/\\r*$/\\r/' "_ansi +
+           name + " | iconv -f UTF-8 -t CP1252 > " + name + ".neu && mv " + name + ".neu " + name);
 }
 
 void TZeilenPruefung::ZeilenEndenPruefen(const std::vector<std::string>& Zeilen)
@@ -237,10 +232,10 @@ void TZeilenPruefung::ZeilenEndenPruefen(const std::vector<std::string>& Zeilen)
     m_zeile = 0;
     Melden(std::to_string(anzahl) + (anzahl == 1 ? " Zeile endet" : " Zeilen enden") +
            " auf CR CR LF (zuerst Zeile " + std::to_string(erste) +
-           A(u8"): das Programm liest das erste CR als letztes Zeichen der Zeile, so kommt es "
-             u8"auf die Seite oder mit dem Ausgangscode ans Ausgabegerät. Das geschieht, wenn "
-             u8"an Zeilen, die schon auf CR LF enden, noch ein CR angehängt wird. Reparieren im "
-             u8"Programmverzeichnis mit: ") +
+           u8"): das Programm liest das erste CR als letztes Zeichen der Zeile, so kommt es "
+           u8"auf die Seite oder mit dem Ausgangscode ans Ausgabegerät. Das geschieht, wenn "
+           u8"an Zeilen, die schon auf CR LF enden, noch ein CR angehängt wird. Reparieren im "
+           u8"Programmverzeichnis mit: "_ansi +
            "LC_ALL=C sed -i 's/\\r*$/\\r/' " + DateiName(m_pfad));
 }
 

@@ -23,8 +23,6 @@ std::string BefundText(const TBefund& Befund);
 // Shared by both checks.
 namespace pruefung {
 
-// A UTF-8 literal of this source as Windows-1252.
-std::string A(std::u8string_view Text);
 std::string Zitat(const std::string& Text);
 std::string DateiName(const std::string& Pfad);
 // The fields of one row as the tables take them, and what lies behind the last one read.

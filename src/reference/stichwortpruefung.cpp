@@ -15,7 +15,7 @@ constexpr int Spalten = 4;
 
 const std::vector<std::string>& SpaltenNamen()
 {
-    static const std::vector<std::string> namen = {"Stichwort", "Meldung", A(u8"Ausrückeordnung"),
+    static const std::vector<std::string> namen = {"Stichwort", "Meldung", u8"Ausrückeordnung"_ansi,
                                                    "Ausgangscode"};
     return namen;
 }
@@ -31,9 +31,9 @@ private:
     void ZeilePruefen(const std::string& Zeile) override
     {
         if (Zeile.empty()) {
-            Melden(A(u8"Leere Zeile: sie wird als Stichwort mit vier leeren Feldern gelesen, "
-                     u8"das eine Depesche ohne Stichwort (oder mit leerer Alternative wie "
-                     u8"\"F1#\") findet und dann \"@0100\" ohne Code sendet."));
+            Melden(u8"Leere Zeile: sie wird als Stichwort mit vier leeren Feldern gelesen, "
+                   u8"das eine Depesche ohne Stichwort (oder mit leerer Alternative wie "
+                   u8"\"F1#\") findet und dann \"@0100\" ohne Code sendet."_ansi);
             return;
         }
         const TSpalten spalten = SpaltenLesen(Zeile, m_trenner, Spalten);
@@ -48,9 +48,9 @@ private:
     {
         switch (Spalte) {
         case 0:
-            return A(u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden");
+            return u8"beim Vergleich zählt es mit, die Zeile wird so praktisch nie gefunden"_ansi;
         case 3:
-            return A(u8"das Ausgabegerät erhält es mit dem Code (gesendet wird der Code ") +
+            return u8"das Ausgabegerät erhält es mit dem Code (gesendet wird der Code "_ansi +
                    Zitat(Sichtbar(Wert)) + ", dann das CR des Befehls)";
         default:
             return "es kommt so auf die Seite";
@@ -62,37 +62,37 @@ private:
         const std::size_t anzahl = S.Felder.size();
         if (anzahl < Spalten) {
             Melden("Nur " + std::to_string(anzahl) + (anzahl == 1 ? " Spalte" : " Spalten") + ": " +
-                   Aufzaehlung(SpaltenNamen(), anzahl) + A(u8" erhalten den Wert ") +
-                   Zitat(S.Felder.back()) + A(u8" der letzten Spalte."));
+                   Aufzaehlung(SpaltenNamen(), anzahl) + u8" erhalten den Wert "_ansi +
+                   Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
         }
         if (!Trim(S.Rest).empty())
-            Melden(A(u8"Mehr als vier Spalten: der Text nach dem vierten ") + Zitat(m_trenner) +
+            Melden(u8"Mehr als vier Spalten: der Text nach dem vierten "_ansi + Zitat(m_trenner) +
                    " (" + Zitat(S.Rest) + ") wird nicht gelesen.");
     }
 
     void StichwortPruefen(const std::string& Stichwort)
     {
         if (Stichwort.empty())
-            Melden(A(u8"Die Zeile hat kein Stichwort: sie wird nur für eine Depesche ohne "
-                     u8"Stichwort (oder mit leerer Alternative wie \"F1#\") gefunden."));
+            Melden(u8"Die Zeile hat kein Stichwort: sie wird nur für eine Depesche ohne "
+                   u8"Stichwort (oder mit leerer Alternative wie \"F1#\") gefunden."_ansi);
         else if (Stichwort.front() == ' ' || Stichwort.back() == ' ')
-            Melden(A(u8"Das Stichwort ") + Zitat(Stichwort) +
-                   A(u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: eine "
-                     u8"Depesche mit ") +
-                   Zitat(Trim(Stichwort)) + A(u8" findet diese Zeile nicht."));
+            Melden(u8"Das Stichwort "_ansi + Zitat(Stichwort) +
+                   u8" beginnt oder endet mit Leerzeichen, die beim Vergleich zählen: eine "
+                   u8"Depesche mit "_ansi +
+                   Zitat(Trim(Stichwort)) + u8" findet diese Zeile nicht."_ansi);
         if (Stichwort.find('#') != std::string::npos)
-            Melden(A(u8"Das Stichwort ") + Zitat(Stichwort) +
-                   A(u8" enthält \"#\": das Stichwort einer Depesche wird an \"#\" in "
-                     u8"Alternativen geteilt, diese Zeile wird daher nie gefunden."));
+            Melden(u8"Das Stichwort "_ansi + Zitat(Stichwort) +
+                   u8" enthält \"#\": das Stichwort einer Depesche wird an \"#\" in "
+                   u8"Alternativen geteilt, diese Zeile wird daher nie gefunden."_ansi);
     }
 
     void DoppeltPruefen(const std::string& Stichwort)
     {
         for (const auto& [frueher, zeile] : m_gesehen) {
             if (GleichOhneGrossKlein(frueher, Stichwort)) {
-                Melden(A(u8"Das Stichwort ") + Zitat(Stichwort) + A(u8" steht schon in Zeile ") +
-                       std::to_string(zeile) + " (" + Zitat(frueher) +
-                       A(u8"): nur die erste Zeile wird gefunden."));
+                Melden(u8"Das Stichwort "_ansi + Zitat(Stichwort) +
+                       u8" steht schon in Zeile "_ansi + std::to_string(zeile) + " (" +
+                       Zitat(frueher) + u8"): nur die erste Zeile wird gefunden."_ansi);
                 return;
             }
         }
@@ -106,5 +106,5 @@ private:
 
 std::vector<TBefund> StichwortDateiPruefen(const TEinstellungen& Einstellungen)
 {
-    return TStichwortPruefung(Einstellungen).Pruefen(A(u8"keine Stichwort-Tabelle"));
+    return TStichwortPruefung(Einstellungen).Pruefen(u8"keine Stichwort-Tabelle"_ansi);
 }

@@ -17,8 +17,9 @@ struct TErsetzung {
 
 // In this order, each over the result of the one before.
 constexpr TErsetzung Ersetzungen[] = {
-    {{'a', 'e'}, {'\xE4', 0}}, {{'o', 'e'}, {'\xF6', 0}}, {{'u', 'e'}, {'\xFC', 0}},
-    {{'s', 's'}, {'\xDF', 0}}, {{'c', 'k'}, {'k', 'k'}},  {{'i', 'e'}, {'i', 0}},
+    {{'a', 'e'}, {u8"ä"_ansi[0], 0}}, {{'o', 'e'}, {u8"ö"_ansi[0], 0}},
+    {{'u', 'e'}, {u8"ü"_ansi[0], 0}}, {{'s', 's'}, {u8"ß"_ansi[0], 0}},
+    {{'c', 'k'}, {'k', 'k'}},         {{'i', 'e'}, {'i', 0}},
 };
 
 // Left to right without overlap; never longer than before, so it works in place.

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr const char* ListenIndexFehler = "Listenindex \xFC"
-                                          "berschreitet das Maximum (%d)";
+constexpr const char* ListenIndexFehler = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
 constexpr const char* OrtFehlt = "Ort Nr. %d der Orte-Liste ist nicht bestimmt.";
 
 std::string MitZahl(const char* Muster, int Zahl)

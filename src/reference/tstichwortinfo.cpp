@@ -2,6 +2,7 @@
 
 #include "common/fehler.h"
 #include "common/melder.h"
+#include "common/text.h"
 #include "intake/tdelimitedqueue.h"
 #include "referenzpruefung.h"
 #include "settings/teinstellungen.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-constexpr const char* ListenIndexFehler = "Listenindex \xFC"
-                                          "berschreitet das Maximum (%d)";
+constexpr const char* ListenIndexFehler = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
 constexpr const char* ElementFehlt = "Element Nr. %d der Elemente-Liste ist nicht bestimmt.";
 
 std::string MitZahl(const char* Muster, int Zahl)
@@ -71,9 +71,9 @@ std::string SteuerzeichenImCode(const TStichwortInfo& Tabelle)
         if (anzahl++ == 0)
             erster = "StichwortInfo.txt, Zeile " + std::to_string(i + 1) +
                      ": Der Ausgangscode von \"" + e.Stichwort +
-                     "\" enth\xE4lt das Steuerzeichen " + pruefung::SteuerzeichenName(*zeichen) +
-                     ", das Ausgabeger\xE4t erh\xE4lt \"" + pruefung::Sichtbar(e.AusgangCode) +
-                     "\" als Code";
+                     u8"\" enthält das Steuerzeichen "_ansi +
+                     pruefung::SteuerzeichenName(*zeichen) + u8", das Ausgabegerät erhält \""_ansi +
+                     pruefung::Sichtbar(e.AusgangCode) + "\" als Code";
     }
     if (anzahl == 0)
         return {};

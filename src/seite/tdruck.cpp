@@ -25,7 +25,8 @@ std::string IndexUngueltig(int Index, int Nummer)
 {
     char text[96];
     std::snprintf(text, sizeof text,
-                  "Druckerindex %d ung\xFCltig - Druckvorgang Nr. %d abgebrochen", Index, Nummer);
+                  u8"Druckerindex %d ungültig - Druckvorgang Nr. %d abgebrochen"_ansi, Index,
+                  Nummer);
     return text;
 }
 
@@ -34,7 +35,7 @@ std::string KeineDrucker(std::size_t Eintraege)
     return "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
            "eingerichtet - " +
            std::to_string(Eintraege) +
-           (Eintraege == 1 ? " Druckvorgang abgebrochen" : " Druckvorg\xE4nge abgebrochen");
+           (Eintraege == 1 ? " Druckvorgang abgebrochen" : u8" Druckvorgänge abgebrochen"_ansi);
 }
 
 std::string Verschoben(const std::string& Name, int Alt, int Neu, int Nummer)
@@ -250,7 +251,7 @@ void TDruck::BildMachen(TMelder& Melder)
 
 std::unique_ptr<TDruck> TDruck::Kopie() const
 {
-    throw EDruckFehler("Die Seite \"" + Titel + "\" l\xE4sst sich nicht kopieren");
+    throw EDruckFehler("Die Seite \"" + Titel + u8"\" lässt sich nicht kopieren"_ansi);
 }
 
 void TDruck::KopieFuellen(TDruck& Kopie) const
@@ -281,7 +282,8 @@ void TDruck::BildZeichnen()
     QImage bild(MmZuPixel(BlattBreite, BildDPI), MmZuPixel(BlattHoehe, BildDPI),
                 QImage::Format_RGB32);
     if (bild.isNull())
-        throw EDruckFehler("Seitenbild mit " + std::to_string(BildDPI) + " dpi nicht m\xF6glich");
+        throw EDruckFehler("Seitenbild mit " + std::to_string(BildDPI) +
+                           u8" dpi nicht möglich"_ansi);
     bild.fill(Qt::white);
     const int punkteProMeter = int(std::lround(BildDPI / 0.0254));
     bild.setDotsPerMeterX(punkteProMeter);

@@ -1,5 +1,7 @@
 #include "tdruckdepesche.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 
 namespace {
@@ -61,10 +63,8 @@ double TDruckDepesche::FaktenZeichnen(double Y)
     y = Zeile("Stichwort:", f.Stichwort, y);
     y = Zeile("Einsatzobjekt:", f.Einsatzobjekt, y);
     y = Zeile("Hilfesuchender:", f.Hilfesuchender, y);
-    y = Zeile("Geb\xE4udeart:", f.Gebaeudeart, y);
-    y = Zeile("Stra\xDF"
-              "e:",
-              f.Strasse, y);
+    y = Zeile(u8"Gebäudeart:"_ansi, f.Gebaeudeart, y);
+    y = Zeile(u8"Straße:"_ansi, f.Strasse, y);
     y = Zeile("Ort:", f.Ort, y);
     return Zeile("Sonderinfo:", f.Sonderinfo, y);
 }
@@ -81,9 +81,7 @@ double TDruckDepesche::AuswertungZeichnen(double Y)
     const TDruckAuswertung& a = *Daten->Auswertung;
     double y = Zeile("Stichwort:", a.Stichwort, Y);
     y = Zeile("Meldung:", a.Meldung, y);
-    y = Zeile("Ausr\xFC"
-              "ckerdnung:",
-              a.Ausrueckeordnung, y);
+    y = Zeile(u8"Ausrückerdnung:"_ansi, a.Ausrueckeordnung, y);
     y += 6;
     y = Zeile("Adresse:", a.Adresse, y);
     y = Zeile("Hinweise:", a.Hinweise, y);

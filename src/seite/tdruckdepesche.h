@@ -3,6 +3,7 @@
 // the station's own evaluation (keyword row, address, place notes), a map box and a crew table
 // to fill in by hand. The page draws its data as it stands; the evaluation fills it.
 
+#include "common/text.h"
 #include "tdruck.h"
 
 #include <QImage>
@@ -46,7 +47,7 @@ public:
 
 // Captions of the crew table's eleven rows (Windows-1252).
 inline constexpr std::array<const char*, 11> BesatzungFelder = {
-    "FAHRZEUG", "GRUPPENF\xDCHRER", "MASCHINIST", "BESATZUNG", "", "", "", "", "", "", ""};
+    "FAHRZEUG", u8"GRUPPENFÜHRER"_ansi, "MASCHINIST", "BESATZUNG", "", "", "", "", "", "", ""};
 
 class TDruckDepesche : public TDruck {
 public:

@@ -1,6 +1,7 @@
 #include "bearbeiten.h"
 
 #include "common/melder.h"
+#include "common/text.h"
 #include "teinstellungen.h"
 #include "teinstellungendialog.h"
 #include "verzeichnisanzeige.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr const char* DruckerFehlerText =
     "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
-constexpr const char* DruckerGeloeschtText = "Drucker-Einstellungen wurden gel\xF6scht!";
+constexpr const char* DruckerGeloeschtText = u8"Drucker-Einstellungen wurden gelöscht!"_ansi;
 constexpr const char* KeineDruckerText =
     "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange eingerichtet - die "
     "Druckerliste bleibt, wie sie ist";
@@ -20,8 +21,8 @@ constexpr const char* KeineDruckerText =
 // "... bis auf die Drucker, deren Warteschlange noch besteht: Buero, Halle"
 std::string TeilsGeloeschtText(const std::vector<std::string>& Namen)
 {
-    std::string text = "Drucker-Einstellungen wurden gel\xF6scht bis auf die Drucker, deren "
-                       "Warteschlange noch besteht: ";
+    std::string text = u8"Drucker-Einstellungen wurden gelöscht bis auf die Drucker, deren "
+                       u8"Warteschlange noch besteht: "_ansi;
     for (std::size_t i = 0; i < Namen.size(); ++i)
         text += (i ? ", " : "") + Namen[i];
     return text;
@@ -31,11 +32,11 @@ std::string TeilsGeloeschtText(const std::vector<std::string>& Namen)
 // does about it.
 std::string NurAnsehenText(const TEinstellungen& Einstellungen)
 {
-    return Einstellungen.IniDatei +
-           " wurde beim Start nicht vollst\xE4ndig gelesen: " + Einstellungen.Ladefehler() +
-           ". Speichern w\xFCrde die Werte hinter dem Fehler und die Drucker l\xF6schen; "
-           "darum lassen sich die Einstellungen nur ansehen. Bitte die Datei von Hand "
-           "berichtigen und das Programm neu starten.";
+    return Einstellungen.IniDatei + u8" wurde beim Start nicht vollständig gelesen: "_ansi +
+           Einstellungen.Ladefehler() +
+           u8". Speichern würde die Werte hinter dem Fehler und die Drucker löschen; "
+           u8"darum lassen sich die Einstellungen nur ansehen. Bitte die Datei von Hand "
+           u8"berichtigen und das Programm neu starten."_ansi;
 }
 
 // Locked without "/setup", and also when the file was not read to its end.

@@ -176,7 +176,7 @@ void TEinstellungen::Laden()
 void TEinstellungen::Speichern()
 {
     if (!m_ladefehler.empty())
-        throw EIniFileException(IniDatei + " wurde beim Start nicht vollst\xE4ndig gelesen (" +
+        throw EIniFileException(IniDatei + u8" wurde beim Start nicht vollständig gelesen ("_ansi +
                                 m_ladefehler +
                                 ") und wird darum nicht gespeichert. Bitte die Datei von Hand "
                                 "berichtigen und das Programm neu starten.");

@@ -15,9 +15,9 @@
 namespace {
 
 constexpr const char* HinweisText =
-    "* Zeit in Millisekunden, die f\xFCr eine Internet Verbindung maximal verwendet wird. Eine "
-    "GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
-    "verwenden";
+    u8"* Zeit in Millisekunden, die für eine Internet Verbindung maximal verwendet wird. Eine "
+    u8"GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
+    u8"verwenden"_ansi;
 
 // An edit with its label above it, as the design places them.
 QLineEdit* BeschriftetesEdit(QWidget* Eltern, const char* Text, const QRect& Platz)
@@ -90,7 +90,7 @@ TDruckerAbgleich DruckerAbgleichen(const std::vector<std::string>& Liste,
         const std::string indexText = DruckerIndexText(Liste[i]);
         const auto index = TextZuInt32(indexText);
         if (!index && abgleich.Fehler.empty())
-            throw EConvertError("'" + indexText + "' ist kein g\xFCltiger Integerwert");
+            throw EConvertError("'" + indexText + u8"' ist kein gültiger Integerwert"_ansi);
         if (!index || *index >= Installiert.size())
             fehlt(i + 1, "Druckerindex " + (index ? std::to_string(*index) : indexText));
         else // a negative index passes, as it always did; it names no queue

@@ -153,9 +153,7 @@ std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
                                               std::string_view Schluessel) const
 {
     if (m_lesefehler)
-        throw EFOpenError("Datei " + PfadText(m_pfad) +
-                          " kann nicht ge\xF6"
-                          "ffnet werden. " +
+        throw EFOpenError("Datei " + PfadText(m_pfad) + u8" kann nicht geöffnet werden. "_ansi +
                           SystemGrund(m_lesefehler));
     const auto bereich = FindeAbschnitt(Abschnitt);
     if (!bereich)

@@ -256,7 +256,7 @@ void ShowAbout(const std::string& InfoText, const QPixmap& Background, QWidget* 
 std::string ShellOpenFehlerText(const std::string& Target)
 {
     return "Mit der Erweiterung der Datei \"" + Target +
-           "\" ist keine g\xFCltige Anwendung verkn\xFCpft.";
+           u8"\" ist keine gültige Anwendung verknüpft."_ansi;
 }
 
 void ShellOpen(const std::string& Target)

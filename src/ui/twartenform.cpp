@@ -9,7 +9,7 @@
 namespace {
 constexpr int Breite = 619;
 constexpr int Hoehe = 101;
-constexpr const char* Titel = "Auswertung l\xE4uft...";
+constexpr const char* Titel = u8"Auswertung läuft..."_ansi;
 constexpr const char* Muster = "Depesche %d wird ausgewertet...";
 } // namespace
 

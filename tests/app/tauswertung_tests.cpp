@@ -34,7 +34,8 @@ struct TStation : ::testing::Test {
     {
         dir.Schreiben("StichwortInfo.txt",
                       "F1;Feuer klein;TLF;11\r\nF2;Feuer mittel;LF 1, TLF 2;12\r\n");
-        dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\nLange Strasse;21b;;;H2 Ecke M\xFChlenweg\r\n");
+        dir.Schreiben("OrtInfo.txt",
+                      u8"[Neuhof]\r\nLange Strasse;21b;;;H2 Ecke Mühlenweg\r\n"_ansi);
         teile.Einstellungen = std::make_unique<TEinstellungen>(dir.Pfad());
         teile.Einstellungen->GoogleMap = false;
         teile.Einstellungen->Feuerwehr = "Nordstadt";
@@ -106,7 +107,7 @@ TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     ASSERT_EQ(LogZeilen().size(), 2u);
     EXPECT_EQ(LogZeilen()[1],
-              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Voll + "\"");
+              u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + Voll + "\"");
     EXPECT_EQ(teile.Historie->Letzte.get(), erste);
     EXPECT_EQ(erste->Telegramm, Voll);
     EXPECT_TRUE(melder.Meldungen.empty());
@@ -123,7 +124,7 @@ TEST_F(TStation, RepetitionSendsAndPrintsAgainAndLeavesTheHistory)
     EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     EXPECT_EQ(LogZeilen()[1],
-              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Voll + "\"");
+              u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + Voll + "\"");
     EXPECT_EQ(teile.Historie->Letzte.get(), erste);
     EXPECT_EQ(erste->Zeitpunkt, zeitpunkt);
 }
@@ -233,7 +234,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
     ASSERT_TRUE(simpel);
     ASSERT_GE(simpel->Zeilen.size(), 4u);
     EXPECT_EQ(simpel->Zeilen[2], "Wache / Toralarm:12:34*F2");
-    EXPECT_EQ(simpel->Zeilen[3], Utf8ZuAnsi("--- Telegramm unvollständig empfangen ---"));
+    EXPECT_EQ(simpel->Zeilen[3], u8"--- Telegramm unvollständig empfangen ---"_ansi);
     EXPECT_TRUE(melder.Meldungen.empty());
 }
 
@@ -285,7 +286,7 @@ TEST_F(TStation, QueuedRecordsRunInOrderOneAfterAnother)
     EXPECT_EQ(zeilen[0], "Depesche ausgewertet: \"" + Voll + "\"");
     EXPECT_EQ(zeilen[1], "Depesche ausgewertet: \"" + Andere + "\"");
     EXPECT_EQ(zeilen[2],
-              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + Andere + "\"");
+              u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + Andere + "\"");
 }
 
 // The station's alarm equipment must not wait for the evaluations before: each command
@@ -302,8 +303,8 @@ TEST_F(TStation, CommandsLeaveWhenQueuedNotWhenEvaluated)
     EXPECT_TRUE(LogZeilen().empty());
     EXPECT_TRUE(drucker.Auftraege.empty());
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 4; }));
-    EXPECT_EQ(LogZeilen()[3].rfind(Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT "
-                                              "ausgewertet: \"Wache / Toralarm:12:35"),
+    EXPECT_EQ(LogZeilen()[3].rfind(u8"Depesche nach manuellem Anstoß ERNEUT "
+                                   u8"ausgewertet: \"Wache / Toralarm:12:35"_ansi,
                                    0),
               0u);
     EXPECT_EQ(teile.Historie->Letzte->Nummer, 4712u);
@@ -341,7 +342,7 @@ TEST_F(TStation, RepetitionWithoutRecordIsReported)
     auswertung->ErneutEinreihen();
     ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
     EXPECT_EQ(melder.Meldungen[0],
-              Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden."));
+              u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi);
 }
 
 TEST_F(TStation, AnEvaluationThatFailsIsReportedAndTheNextRuns)
@@ -440,7 +441,7 @@ TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
     ASSERT_TRUE(voll.Stichwort);
     EXPECT_EQ(voll.Stichwort->AusgangCode, "12");
     ASSERT_TRUE(voll.Ort);
-    EXPECT_EQ(voll.Ort->Hydranten, "H2 Ecke M\xFChlenweg");
+    EXPECT_EQ(voll.Ort->Hydranten, u8"H2 Ecke Mühlenweg"_ansi);
     EXPECT_EQ(voll.Seite.size(), gezeigt[0].size());
     EXPECT_TRUE(
         std::filesystem::is_regular_file(teile.Einstellungen->ArchivVerzeichnis + voll.Archiv))
@@ -473,7 +474,7 @@ TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
     EXPECT_EQ(alarme[0]->Depesche.Nummer, 4711u);
     ASSERT_TRUE(alarme[0]->Stichwort && alarme[0]->Ort);
     EXPECT_EQ(alarme[0]->Stichwort->Meldung, "Feuer mittel");
-    EXPECT_EQ(alarme[0]->Ort->Hydranten, "H2 Ecke M\xFChlenweg");
+    EXPECT_EQ(alarme[0]->Ort->Hydranten, u8"H2 Ecke Mühlenweg"_ansi);
     EXPECT_FALSE(alarme[0]->Seite.isNull());
     EXPECT_LE(alarme[0]->Ausgewertet, TAlarm::TUhr::now());
     EXPECT_GT(alarme[0]->Ausgewertet, vorher);

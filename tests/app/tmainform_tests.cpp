@@ -105,8 +105,8 @@ TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
         std::string Text;
         std::string Zeile;
     } faelle[] = {
-        {"Fehler beim Einlesen der Drucker: x\r\nDrucker-Einstellungen wurden gel\xF6scht!",
-         "Fehler beim Einlesen der Drucker: x Drucker-Einstellungen wurden gel\xF6scht!"},
+        {u8"Fehler beim Einlesen der Drucker: x\r\nDrucker-Einstellungen wurden gelöscht!"_ansi,
+         u8"Fehler beim Einlesen der Drucker: x Drucker-Einstellungen wurden gelöscht!"_ansi},
         {"a\nb\rc", "a b c"},
         {"a\r\n\r\nb\n\r", "a  b  "},
     };
@@ -202,10 +202,9 @@ TEST(WillkommenZeilen, TheWebAddressOnlyWhenThereIsOne)
 {
     const std::vector<std::string> ohne = WillkommenZeilen(TAutor{});
     ASSERT_EQ(ohne.size(), 14u);
-    EXPECT_EQ(ohne[5], "Entwickelt f\xFCr die Freiwillige Feuerwehr Wendborg");
+    EXPECT_EQ(ohne[5], u8"Entwickelt für die Freiwillige Feuerwehr Wendborg"_ansi);
     EXPECT_EQ(ohne[6], " ");
-    EXPECT_EQ(ohne[7], "F\xFCr weitere Informationen dr\xFC"
-                       "cke F11.");
+    EXPECT_EQ(ohne[7], u8"Für weitere Informationen drücke F11."_ansi);
     const std::vector<std::string> mit = WillkommenZeilen(TAutor{"https://wache.test/", ""});
     ASSERT_EQ(mit.size(), 15u);
     EXPECT_EQ(mit[7], "https://wache.test/");
@@ -240,9 +239,7 @@ TEST_F(TFenster, BurstWithTwoTelegramsAndABadOneBetweenIsEvaluatedInOrder)
     // The bad one is reported while the burst is read; the good ones follow in order.
     const auto a = log.find("Depesche ausgewertet: \"" + eins + "\"");
     const auto c = log.find("Depesche ausgewertet: \"" + drei + "\"");
-    EXPECT_NE(log.find("ERangeError: \"Fehler bei Bereichspr\xFC"
-                       "fung\" in Telegramm \"" +
-                       zwei),
+    EXPECT_NE(log.find(u8"ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \""_ansi + zwei),
               std::string::npos);
     EXPECT_TRUE(a < c && c != std::string::npos) << log;
     EXPECT_EQ(ausgang.Lesen(8), "@010011\r");

@@ -50,20 +50,20 @@ TEST_F(TWache, ChangedKeywordFileIsTakenOrKeptOut)
         {"eine Zeile mehr",
          Stichworte + "F3;Feuer gross;LF 1;13\r\n",
          true,
-         {Utf8ZuAnsi("Stichworttabelle neu gelesen: 3 Stichwörter")}},
+         {u8"Stichworttabelle neu gelesen: 3 Stichwörter"_ansi}},
         {"eine leere Zeile",
          "F1;Feuer klein;TLF;11\r\n\r\nF2;Feuer mittel;LF 1;12\r\n",
          true,
-         {Utf8ZuAnsi("Stichworttabelle neu gelesen: 3 Stichwörter"),
-          Utf8ZuAnsi("Auffällig in der neuen Stichworttabelle: StichwortInfo.txt, Zeile 2: "
-                     "Leere Zeile")}},
+         {u8"Stichworttabelle neu gelesen: 3 Stichwörter"_ansi,
+          u8"Auffällig in der neuen Stichworttabelle: StichwortInfo.txt, Zeile 2: "
+          u8"Leere Zeile"_ansi}},
         {"leer",
          "",
          false,
-         {Utf8ZuAnsi("Stichworttabelle nicht neu gelesen: die Datei enthält kein Stichwort; es "
-                     "gilt weiter die bisherige (2 Stichwörter).")}},
+         {u8"Stichworttabelle nicht neu gelesen: die Datei enthält kein Stichwort; es "
+          u8"gilt weiter die bisherige (2 Stichwörter)."_ansi}},
         {"UTF-8",
-         "F1;Feuer klein: M\xC3\xBClleimer;TLF;11\r\n",
+         "F1;Feuer klein: Mülleimer;TLF;11\r\n",
          false,
          {"Stichworttabelle nicht neu gelesen: StichwortInfo.txt: Die Datei sieht nach UTF-8 aus"}},
         {"entfernt", {}, false, {"Stichworttabelle nicht neu gelesen: EInOutError: "}},
@@ -104,6 +104,6 @@ TEST_F(TWache, ReadOnlyWhenSettledAndBetweenEvaluations)
     frei = true;
     wache.Schauen();
     ASSERT_EQ(melder.Meldungen.size(), 1u);
-    EXPECT_EQ(melder.Meldungen[0], Utf8ZuAnsi("Ortstabelle neu gelesen: 3 Orte, 2 Straßenzeilen"));
+    EXPECT_EQ(melder.Meldungen[0], u8"Ortstabelle neu gelesen: 3 Orte, 2 Straßenzeilen"_ansi);
     EXPECT_EQ(teile.OrtInfo->Finde("Birkenau", "Dorfweg 3").Hydranten, "H5");
 }

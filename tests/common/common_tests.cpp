@@ -16,8 +16,7 @@
 
 TEST(Fehler, ReportNamesClassAndQuotesMessage)
 {
-    EXPECT_EQ(FehlerText(ERangeError()), "ERangeError: \"Fehler bei Bereichspr\xFC"
-                                         "fung\"");
+    EXPECT_EQ(FehlerText(ERangeError()), u8"ERangeError: \"Fehler bei Bereichsprüfung\""_ansi);
     EXPECT_EQ(FehlerText(ECommNotOpen("zu")), "ECommNotOpen: \"zu\"");
     EXPECT_EQ(FehlerText(std::runtime_error("x")), "Exception: \"x\"");
     EFOpenError mitZusatz("weg");
@@ -31,29 +30,46 @@ TEST(Text, Cp1252RoundTripsEveryByte)
     for (int b = 0; b < 256; ++b)
         alle.push_back(char(b));
     EXPECT_EQ(QStringZuAnsi(AnsiZuQString(alle)), alle);
+    // The bytes themselves: these lines check the conversions, not the literals' own one.
     EXPECT_EQ(AnsiZuQString("\x80\xE4\x9F"), QString::fromUtf8("\u20AC\u00E4\u0178"));
-    EXPECT_EQ(Utf8ZuAnsi("Stra\u00DFe \u2013 \u4E2D"), "Stra\xDF"
-                                                       "e \x96 ?");
+    EXPECT_EQ(Utf8ZuAnsi(std::string("Stra\u00DFe \u2013 \u4E2D")), "Stra\xDF"
+                                                                    "e \x96 ?");
     EXPECT_EQ(AnsiZuUtf8("M\xFChle"), "M\u00FChle");
+}
+
+TEST(Text, AnsiLiteralsGiveTheBytesOfTheRuntimeConversion)
+{
+    // Every printable character Windows-1252 has, once built into the program and once
+    // converted while it runs.
+#define ALLE_ZEICHEN                                                                                                                                    \
+    u8" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"                                                                                    \
+    u8"[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"                                                                                                           \
+    u8"€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯°±²³´µ¶·¸¹º»¼½¾¿" \
+    u8"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ"
+    constexpr std::string_view Gebaut = ALLE_ZEICHEN ""_ansi;
+    EXPECT_EQ(Gebaut.size(), 95u + 27u + 96u);
+    EXPECT_EQ(std::string(Gebaut), Utf8ZuAnsi(std::u8string_view(ALLE_ZEICHEN)));
+#undef ALLE_ZEICHEN
+    EXPECT_EQ(std::string(u8"Straße – geöffnet"_ansi), "Stra\xDF"
+                                                       "e \x96 ge\xF6"
+                                                       "ffnet");
 }
 
 TEST(Text, TrimRemovesControlsAndBlanks)
 {
     EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");
     EXPECT_EQ(Trim("   "), "");
-    EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0"); // a no-break space is no blank
+    EXPECT_EQ(Trim(u8"\u00A0x\u00A0"_ansi), u8"\u00A0x\u00A0"_ansi); // a no-break space is no blank
 }
 
 // A path keeps its bytes on the way to Qt and back; in a message it is Windows-1252, where
 // the euro sign has its own byte and a Greek letter becomes "?".
 TEST(Text, PathsCrossToQtUnchangedAndIntoMessagesReadably)
 {
-    const std::string pfad = "/tmp/St\xC3\xBC"
-                             "ck-\xE2\x82\xAC-\xCE\xA9/Archiv/x.pdf";
+    const std::string pfad = "/tmp/Stück-€-Ω/Archiv/x.pdf";
     EXPECT_EQ(PfadZuQString(pfad), QString::fromUtf8(pfad.c_str()));
     EXPECT_EQ(QStringZuPfad(PfadZuQString(pfad)), pfad);
-    EXPECT_EQ(PfadText(pfad), "/tmp/St\xFC"
-                              "ck-\x80-?/Archiv/x.pdf");
+    EXPECT_EQ(PfadText(pfad), u8"/tmp/Stück-€-?/Archiv/x.pdf"_ansi);
 }
 
 TEST(Zahl, ReadsDecimalAndHexWithinInt32)

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string A(std::string_view Utf8)
-{
-    return Utf8ZuAnsi(Utf8);
-}
-
 void Ersetzen(TStation& Station, const std::string& Alt, const std::string& Neu)
 {
     std::string ini = Station.Verzeichnis.Lesen("Einstellungen.ini");
@@ -87,8 +82,7 @@ TEST(Dateistoerung, FehlerLogNichtSchreibbar)
     const std::string konsole = programm->Konsole();
     const std::string bericht = "EFOpenError: \"Datei " +
                                 station.Verzeichnis.Datei("FehlerLog.txt") +
-                                " kann nicht ge\xC3\xB6"
-                                "ffnet werden.";
+                                " kann nicht geöffnet werden.";
     EXPECT_NE(konsole.find(bericht), std::string::npos) << konsole;
     EXPECT_NE(konsole.find("(nicht protokolliert: " + bericht), std::string::npos) << konsole;
     EXPECT_NE(konsole.find(AnsiZuUtf8(Ausgewertet(Volldepesche(1)))), std::string::npos) << konsole;
@@ -191,7 +185,7 @@ TEST(Dateistoerung, EinstellungenAusserhalbDesBereichs)
         station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(2))))
         << Zustand(station, *programm);
-    const std::string index = A("Druckerindex 7 ungültig - Druckvorgang Nr. 2 abgebrochen");
+    const std::string index = u8"Druckerindex 7 ungültig - Druckvorgang Nr. 2 abgebrochen"_ansi;
     EXPECT_EQ(station.Meldungen(), (std::vector<std::string>{index, Ausgewertet(Volldepesche(1)),
                                                              index, Ausgewertet(Volldepesche(2))}));
     EXPECT_EQ(ausgang.Bytes(), BefehlF1 + BefehlF1);
@@ -213,7 +207,7 @@ TEST(Dateistoerung, BildaufloesungUnmoeglich)
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     TMitschnitt ausgang(station.Ausgang);
-    const std::string fehler = A("EDruckFehler: \"Seitenbild mit 0 dpi nicht möglich\"");
+    const std::string fehler = u8"EDruckFehler: \"Seitenbild mit 0 dpi nicht möglich\""_ansi;
     for (int nummer : {1, 2})
         station.Eingang.Schreiben(Volldepesche(nummer) + '\0');
     ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 5; }, 20s))
@@ -258,8 +252,7 @@ TEST(Dateistoerung, ReferenzdateienAusMuell)
 // names the directory shows it readably (the missing letter as "?").
 TEST(Dateistoerung, ProgrammverzeichnisMitUmlautenUndFremdenZeichen)
 {
-    TStation station({.Verzeichnisname = "Wache St\xC3\xBC"
-                                         "ck-\xE2\x82\xAC-\xCE\xA9"});
+    TStation station({.Verzeichnisname = "Wache Stück-€-Ω"});
     VORAUSSETZUNG(station.Mangel());
     TMitschnitt ausgang(station.Ausgang);
     const auto programm = station.Starten();
@@ -287,9 +280,8 @@ TEST(Dateistoerung, ProgrammverzeichnisMitUmlautenUndFremdenZeichen)
                        {}});
     ASSERT_TRUE(zweiter.WarteAufEnde(15s));
     const std::string wurzel = fs::path(station.Verzeichnis.Pfad()).parent_path().parent_path();
-    EXPECT_NE(zweiter.Konsole().find("Programmverzeichnis " + wurzel +
-                                     "/Wache St\xC3\xBC"
-                                     "ck-\xE2\x82\xAC-?/ (Prozess"),
-              std::string::npos)
+    EXPECT_NE(
+        zweiter.Konsole().find("Programmverzeichnis " + wurzel + "/Wache Stück-€-?/ (Prozess"),
+        std::string::npos)
         << zweiter.Konsole();
 }

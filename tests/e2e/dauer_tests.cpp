@@ -58,12 +58,11 @@ std::vector<TSendung> Sendungen(std::size_t Anzahl)
             continue;
         }
         const TStichwort& s = Stichworte[i % std::size(Stichworte)];
-        sendungen.push_back(
-            {Utf8ZuAnsi("Wache / Toralarm:12:34*") + s.Stichwort +
-                 Utf8ZuAnsi("*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*Meier*ZO "
-                            "7*") +
-                 nummer + "*SR",
-             s.Befehl});
+        sendungen.push_back({"Wache / Toralarm:12:34*" + std::string(s.Stichwort) +
+                                 u8"*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*Meier*ZO "
+                                 u8"7*"_ansi +
+                                 nummer + "*SR",
+                             s.Befehl});
     }
     return sendungen;
 }
@@ -81,8 +80,7 @@ std::size_t Zeilen(const TStation& Station)
     std::size_t zeilen = 0;
     // The start-up check's findings depend on the machine (its locale) and are not counted.
     for (std::string zeile; std::getline(datei, zeile);)
-        zeilen += zeile.find("Startpr\xFC"
-                             "fung: ") == std::string::npos;
+        zeilen += zeile.find(u8"Startprüfung: "_ansi) == std::string::npos;
     return zeilen;
 }
 

@@ -45,7 +45,7 @@ TEST_P(KioskAlarm, OffenerDialogBleibtUeberDemHauptfenster)
     ASSERT_TRUE(x.Fokus(dialog));
 
     const std::string telegramm =
-        Utf8ZuAnsi("Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--");
+        u8"Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--"_ansi;
     station.Eingang.Schreiben(telegramm + '\0');
     ASSERT_TRUE(WarteBis([&] { return !station.Meldungen().empty(); }, 15s)) << programm->Konsole();
     EXPECT_EQ(station.Meldungen()[0], "Depesche ausgewertet: \"" + telegramm + "\"");

@@ -16,11 +16,6 @@ namespace {
 
 constexpr auto Frist = 20s;
 
-std::string A(std::string_view Utf8)
-{
-    return Utf8ZuAnsi(Utf8);
-}
-
 std::string Ausgewertet(const std::string& Telegramm)
 {
     return "Depesche ausgewertet: \"" + Telegramm + "\"";
@@ -104,7 +99,7 @@ protected:
 
 std::string Nul(const TFall& Fall)
 {
-    return A(Fall.Telegramm) + '\0';
+    return Utf8ZuAnsi(Fall.Telegramm) + '\0';
 }
 
 } // namespace
@@ -134,7 +129,7 @@ TEST_F(Leitstelle, DepeschenWieDieWacheSieSieht)
     // Two telegrams in one burst: both evaluated, in order.
     ASSERT_NO_FATAL_FAILURE(Senden(Nul(ErsterVonZwei) + Nul(ZweiterVonZwei), 4));
     // A negative number is reported, and the telegram right behind it still counts.
-    ASSERT_NO_FATAL_FAILURE(Senden(A(Negativ) + '\0' + Nul(NachNegativ), 6));
+    ASSERT_NO_FATAL_FAILURE(Senden(Utf8ZuAnsi(Negativ) + '\0' + Nul(NachNegativ), 6));
 
     const TFall* faelle[] = {&Voll, &Andere, &ErsterVonZwei, &ZweiterVonZwei, &NachNegativ};
     std::string befehle;
@@ -146,10 +141,12 @@ TEST_F(Leitstelle, DepeschenWieDieWacheSieSieht)
     EXPECT_EQ(
         Station.Meldungen(),
         (std::vector<std::string>{
-            Ausgewertet(A(Voll.Telegramm)), Ausgewertet(A(Andere.Telegramm)),
-            Ausgewertet(A(ErsterVonZwei.Telegramm)), Ausgewertet(A(ZweiterVonZwei.Telegramm)),
-            A("ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \"") + A(Negativ) + "\"",
-            Ausgewertet(A(NachNegativ.Telegramm))}));
+            Ausgewertet(Utf8ZuAnsi(Voll.Telegramm)), Ausgewertet(Utf8ZuAnsi(Andere.Telegramm)),
+            Ausgewertet(Utf8ZuAnsi(ErsterVonZwei.Telegramm)),
+            Ausgewertet(Utf8ZuAnsi(ZweiterVonZwei.Telegramm)),
+            u8"ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \""_ansi +
+                Utf8ZuAnsi(Negativ) + "\"",
+            Ausgewertet(Utf8ZuAnsi(NachNegativ.Telegramm))}));
 
     // Two jobs per dispatch: the alarm page with the configured copies, the call-back page
     // once on each printer. The printers of one dispatch print side by side, so its two jobs
@@ -211,9 +208,10 @@ TEST_P(Stilllegen, OhneFrageMitAbschlussDump)
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
     const std::string debug = station.DebugLog();
     EXPECT_EQ(debug.rfind("Melvorad ", 0), 0u) << debug;
-    EXPECT_NE(debug.find(A("Gerät: ") + station.Eingang.Pfad() + "\r\n"), std::string::npos)
+    EXPECT_NE(debug.find(u8"Gerät: "_ansi + station.Eingang.Pfad() + "\r\n"), std::string::npos)
         << debug;
-    EXPECT_NE(debug.find(A("Ereignis   Geöffnet: ") + station.Eingang.Pfad()), std::string::npos)
+    EXPECT_NE(debug.find(u8"Ereignis   Geöffnet: "_ansi + station.Eingang.Pfad()),
+              std::string::npos)
         << debug;
     EXPECT_EQ(station.Meldungen(), std::vector<std::string>{});
 }
@@ -240,7 +238,7 @@ TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
     EXPECT_EQ(station.Meldungen(),
               (std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + station.Karte.Host() +
                                             ": abgebrochen\"",
-                                        Ausgewertet(A(Voll.Telegramm))}));
+                                        Ausgewertet(Utf8ZuAnsi(Voll.Telegramm))}));
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, Frist));
     EXPECT_EQ(station.Cupsd->Auftraege().size(), 2u);
 }

@@ -29,8 +29,8 @@ namespace {
 const std::string Zugang = "Halle-Nordstadt-Kiosk-7";
 const std::string Bearer = "Authorization: Bearer " + Zugang;
 const std::string Alarm =
-    Utf8ZuAnsi("Wache / Toralarm:12:34*F3*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*"
-               "Neuhof*Hausmeister Krüger*ZO 7*4711*SR");
+    u8"Wache / Toralarm:12:34*F3*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*"
+    u8"Neuhof*Hausmeister Krüger*ZO 7*4711*SR"_ansi;
 const std::string Andere = "LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
 
 int FreierPort()
@@ -188,7 +188,7 @@ TEST(MonitorImProgramm, SettingsThatWouldLetStrangersInKeepItOffWithAReport)
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     const std::string meldung =
-        "EMonitorFehler: \"Monitor bleibt aus: der Zugang ist k\xFCrzer als 16 Zeichen\"";
+        u8"EMonitorFehler: \"Monitor bleibt aus: der Zugang ist kürzer als 16 Zeichen\""_ansi;
     ASSERT_TRUE(WarteBis(
         [&] {
             const auto m = station.Meldungen();

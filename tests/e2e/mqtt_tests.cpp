@@ -22,13 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto Frist = 20s;
-const std::string Thema = "melvorad/nordstadt-s\xC3\xBC"
-                          "d"; // from the station's "Nordstadt-Süd"
-
-std::string A(std::string_view Utf8)
-{
-    return Utf8ZuAnsi(Utf8);
-}
+const std::string Thema = "melvorad/nordstadt-süd"; // from the station's "Nordstadt-Süd"
 
 std::string Ausgewertet(const std::string& Telegramm)
 {
@@ -38,9 +32,8 @@ std::string Ausgewertet(const std::string& Telegramm)
 // A full alarm of the station's own unit with the given number (Windows-1252, no NUL).
 std::string Alarm(int Nummer, const char* Stichwort = "F3")
 {
-    return A("Wache / Toralarm:12:34*") + Stichwort +
-           A("*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*Neuhof*Hausmeister Krüger*"
-             "ZO 7*") +
+    return "Wache / Toralarm:12:34*" + std::string(Stichwort) +
+           u8"*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*Neuhof*Hausmeister Krüger*ZO 7*"_ansi +
            std::to_string(Nummer) + "*SR";
 }
 
@@ -229,7 +222,8 @@ TEST_F(MqttEingang, TelegrammVomBrokerGehtDenWegDerLeitung)
     ASSERT_TRUE(Veroeffentlichen(Broker, Thema + "/telegramm", Alarm(4712)));
     ASSERT_NO_FATAL_FAILURE(WarteAufZeilen(3));
     EXPECT_EQ(Station.Meldungen()[1],
-              A("ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \"") + Alarm(-5) + "\"");
+              u8"ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \""_ansi + Alarm(-5) +
+                  "\"");
     EXPECT_EQ(Station.Meldungen()[2], Ausgewertet(Alarm(4712)));
 }
 
@@ -292,7 +286,7 @@ const TStoerung Stoerungen[] = {
          return "[MQTT]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(B.Port()) +
                 "\r\nBenutzer=wache\r\nPasswortDatei=" + datei + "\r\n";
      },
-     false, "ist f\xFCr Gruppe oder andere lesbar"},
+     false, u8"ist für Gruppe oder andere lesbar"_ansi},
 };
 
 void PrintTo(const TStoerung& Fall, std::ostream* Aus)
@@ -347,7 +341,7 @@ TEST_F(MqttEingang, PruefwerkzeugMeldetWasEsErreichtUndSendetEinenTestalarm)
     const TLauf lauf = Pruefen({"mqtt", "--verzeichnis", Station.Verzeichnis.Pfad(), "--senden",
                                 Station.Verzeichnis.Datei("test.txt")});
     EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
-    for (const std::string zeile :
+    for (const std::string& zeile :
          {"Broker 127.0.0.1:" + std::to_string(Broker.Port()) + " erreicht\n",
           std::string("TLS: aus (unverschlüsselt)\n"),
           std::string("Anmeldung als wache angenommen\n"),

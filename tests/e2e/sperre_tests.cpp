@@ -44,11 +44,11 @@ TEST(ZweiterStart, EndetMitMeldungUndLaesstDemErstenDieLeitungen)
     for (const std::string& weg : {verzeichnis, verweis + "/"}) {
         TZweiter zweiter(weg);
         const auto ende = zweiter.programm.WarteAufEnde(Frist);
-        ASSERT_TRUE(ende) << "der zweite Start l\xC3\xA4uft noch (" << weg << ")";
+        ASSERT_TRUE(ende) << "der zweite Start läuft noch (" << weg << ")";
         EXPECT_EQ(*ende, 1);
         const std::string konsole = zweiter.programm.Konsole();
-        EXPECT_THAT(konsole, HasSubstr("Melvorad l\xC3\xA4uft bereits im Programmverzeichnis " +
-                                       weg + " (Prozess " + std::to_string(erster->Pid()) +
+        EXPECT_THAT(konsole, HasSubstr("Melvorad läuft bereits im Programmverzeichnis " + weg +
+                                       " (Prozess " + std::to_string(erster->Pid()) +
                                        "). Dieser Start wird beendet."));
         EXPECT_TRUE(erster->HaeltOffen({station.Eingang.Pfad(), station.Ausgang.Pfad()}));
     }

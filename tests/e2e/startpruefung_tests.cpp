@@ -61,17 +61,17 @@ TEST(Startpruefung, JederMangelEinmalImProtokoll)
                         {"QT_QPA_PLATFORM=offscreen", socket.Umgebung(), "LANG=C", "LC_ALL="}});
     ASSERT_TRUE(WarteAufBereit(socket)) << programm.Konsole();
 
-    const std::string geraet = "Einstellungen.ini: Das Ausgabeger\xE4t " +
+    const std::string geraet = u8"Einstellungen.ini: Das Ausgabegerät "_ansi +
                                std::string(FehlendesGeraet) +
                                " fehlt: der Code des Stichworts wird nicht gesendet.";
-    const std::string start = Utf8ZuAnsi("Startprüfung: ");
+    const std::string start = u8"Startprüfung: "_ansi;
     EXPECT_EQ(station.StartMeldungen(),
               (std::vector<std::string>{
                   start + geraet,
-                  start + Utf8ZuAnsi("Einstellungen.ini: Der eingetragene Drucker \"5=1\" ist "
-                                     "nicht installiert: auf ihm wird nicht gedruckt."),
-                  start + Utf8ZuAnsi("OrtInfo.txt: Die Datei fehlt: die Alarmseite zeigt keine "
-                                     "Hinweise, Anfahrt und Hydranten."),
+                  start + u8"Einstellungen.ini: Der eingetragene Drucker \"5=1\" ist "
+                          u8"nicht installiert: auf ihm wird nicht gedruckt."_ansi,
+                  start + u8"OrtInfo.txt: Die Datei fehlt: die Alarmseite zeigt keine "
+                          u8"Hinweise, Anfahrt und Hydranten."_ansi,
               }));
 
     // The check tool (its output is UTF-8): the same device finding, the printer entry and the
@@ -80,7 +80,7 @@ TEST(Startpruefung, JederMangelEinmalImProtokoll)
     const TLauf lauf = Dateien(station, "C");
     EXPECT_EQ(lauf.Status, 1);
     for (const std::string& erwartet :
-         {geraet + "\n", Utf8ZuAnsi("Der Druckereintrag \"5=1\" nennt den Drucker Nr. 5"),
+         {geraet + "\n", std::string(u8"Der Druckereintrag \"5=1\" nennt den Drucker Nr. 5"_ansi),
           std::string("OrtInfo.txt: ")})
         EXPECT_NE(lauf.Ausgabe.find(AnsiZuUtf8(erwartet)), std::string::npos)
             << AnsiZuUtf8(erwartet) << "\n"

@@ -7,8 +7,8 @@
 
 std::string Volldepesche(int Nummer)
 {
-    return Utf8ZuAnsi("Wache / Toralarm:12:34*F1*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*"
-                      "Meier*ZO 7*") +
+    return u8"Wache / Toralarm:12:34*F1*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*"
+           u8"Meier*ZO 7*"_ansi +
            std::to_string(Nummer) + "*SR";
 }
 

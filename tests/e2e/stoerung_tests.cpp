@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string A(std::string_view Utf8)
-{
-    return Utf8ZuAnsi(Utf8);
-}
-
 // The event log with the line that carries the system's own wording (errno texts) cut
 // after Kopf, so that the rest compares exactly.
 std::vector<std::string> Gekuerzt(std::vector<std::string> Meldungen, const std::string& Kopf)
@@ -62,11 +57,12 @@ TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
     const std::string ausgefallen = "EComPortFehler: \"Ausgang " + geraet.Pfad() + " ausgefallen: ";
     EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
-              (std::vector<std::string>{
-                  Ausgewertet(Volldepesche(1)), ausgefallen + "...",
-                  A("ECommNotOpen: \"Schnittstelle ") + geraet.Pfad() + A(" ist nicht geöffnet\""),
-                  Ausgewertet(Volldepesche(2)), "Ausgang wieder verbunden: " + geraet.Pfad(),
-                  Ausgewertet(Volldepesche(3))}));
+              (std::vector<std::string>{Ausgewertet(Volldepesche(1)), ausgefallen + "...",
+                                        u8"ECommNotOpen: \"Schnittstelle "_ansi + geraet.Pfad() +
+                                            u8" ist nicht geöffnet\""_ansi,
+                                        Ausgewertet(Volldepesche(2)),
+                                        "Ausgang wieder verbunden: " + geraet.Pfad(),
+                                        Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
 }
 
@@ -102,8 +98,8 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
     EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
               (std::vector<std::string>{
                   Ausgewertet(Volldepesche(1)), ausgefallen + "...",
-                  A("ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang ausgefallen): "
-                    "ausgewertet mit den Feldern, die ganz ankamen\" in Telegramm \"") +
+                  u8"ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang ausgefallen): "
+                  u8"ausgewertet mit den Feldern, die ganz ankamen\" in Telegramm \""_ansi +
                       angefangen + "\"",
                   Ausgewertet(angefangen), "Eingang wieder verbunden: " + geraet.Pfad(),
                   Ausgewertet(Volldepesche(3))}));
@@ -138,8 +134,8 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     EXPECT_EQ(
         station.Meldungen(),
         (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
-                                  A("Keine Drucker gefunden: CUPS nicht erreichbar oder keine "
-                                    "Warteschlange eingerichtet - 2 Druckvorgänge abgebrochen"),
+                                  u8"Keine Drucker gefunden: CUPS nicht erreichbar oder keine "
+                                  u8"Warteschlange eingerichtet - 2 Druckvorgänge abgebrochen"_ansi,
                                   Ausgewertet(Volldepesche(2)), Ausgewertet(Volldepesche(3))}));
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
     const auto auftraege = station.Cupsd->Auftraege();
@@ -207,7 +203,7 @@ TEST_P(KartenStoerung, SeiteKommtOhneKarte)
     std::vector<std::string> erwartet;
     for (int nummer : {1, 2}) {
         if (*fall.Meldung) {
-            std::string meldung = A(fall.Meldung);
+            std::string meldung = Utf8ZuAnsi(fall.Meldung);
             if (const auto host = meldung.find("%s"); host != std::string::npos)
                 meldung.replace(host, 2, station.Karte.Host());
             erwartet.push_back(meldung);

@@ -29,8 +29,8 @@ struct TSendung {
 
 TSendung Voll(const char* Stichwort, const char* Code, int Nummer)
 {
-    return {Utf8ZuAnsi("Wache / Toralarm:12:34*") + Stichwort +
-                Utf8ZuAnsi("*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*Meier*ZO 7*") +
+    return {"Wache / Toralarm:12:34*" + std::string(Stichwort) +
+                u8"*Brand*Schule*Hauptstraße 5*Schule*1-19*Neuhof*Meier*ZO 7*"_ansi +
                 std::to_string(Nummer) + "*SR",
             std::string("@0100") + Code + "\r"};
 }
@@ -51,7 +51,7 @@ std::string Titel(const TSendung& S)
     const std::size_t ende = S.Telegramm.rfind('*');
     const std::size_t anfang = S.Telegramm.rfind('*', ende - 1) + 1;
     return "Einsatzdepesche " + S.Telegramm.substr(anfang, ende - anfang) + " - FW Nordstadt-S" +
-           "\xC3\xBC" + "d";
+           "ü" + "d";
 }
 
 std::string Burst()

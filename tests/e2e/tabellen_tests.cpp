@@ -41,12 +41,11 @@ TEST(Tabellen, NeuGelesenZwischenDenAlarmen)
     const std::string stichworte = Ersetzt(station.Verzeichnis.Lesen("StichwortInfo.txt"),
                                            "TLF 2;11", "TLF 2, neue Tabelle;19");
     station.Verzeichnis.Schreiben("StichwortInfo.txt", stichworte);
-    station.Verzeichnis.Schreiben("OrtInfo.txt",
-                                  Ersetzt(station.Verzeichnis.Lesen("OrtInfo.txt"),
-                                          Utf8ZuAnsi("1-29;;Von Süden"),
-                                          Utf8ZuAnsi("1-29;Neuer Hinweis;Von Süden")));
-    const std::string stichwortNeu = Utf8ZuAnsi("Stichworttabelle neu gelesen: 21 Stichwörter");
-    const std::string ortNeu = Utf8ZuAnsi("Ortstabelle neu gelesen: 4 Orte, 11 Straßenzeilen");
+    station.Verzeichnis.Schreiben("OrtInfo.txt", Ersetzt(station.Verzeichnis.Lesen("OrtInfo.txt"),
+                                                         u8"1-29;;Von Süden"_ansi,
+                                                         u8"1-29;Neuer Hinweis;Von Süden"_ansi));
+    const std::string stichwortNeu = u8"Stichworttabelle neu gelesen: 21 Stichwörter"_ansi;
+    const std::string ortNeu = u8"Ortstabelle neu gelesen: 4 Orte, 11 Straßenzeilen"_ansi;
     ASSERT_TRUE(WarteAufMeldung(station, ortNeu)) << Zustand(station, *programm);
     EXPECT_EQ(station.Meldungen(),
               (std::vector<std::string>{Ausgewertet(Volldepesche(1)), stichwortNeu, ortNeu}));
@@ -66,9 +65,9 @@ TEST(Tabellen, NeuGelesenZwischenDenAlarmen)
 
     // An emptied keyword table is no table: the one in use stays, and says so.
     station.Verzeichnis.Schreiben("StichwortInfo.txt", "");
-    ASSERT_TRUE(WarteAufMeldung(
-        station, Utf8ZuAnsi("Stichworttabelle nicht neu gelesen: die Datei enthält kein "
-                            "Stichwort; es gilt weiter die bisherige (21 Stichwörter).")))
+    ASSERT_TRUE(WarteAufMeldung(station,
+                                u8"Stichworttabelle nicht neu gelesen: die Datei enthält kein "
+                                u8"Stichwort; es gilt weiter die bisherige (21 Stichwörter)."_ansi))
         << Zustand(station, *programm);
     station.Eingang.Schreiben(Volldepesche(3) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));

@@ -46,7 +46,7 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     x.Tasten({"F3"});
     ASSERT_TRUE(meldungen(1));
     EXPECT_EQ(station.Meldungen()[0],
-              Utf8ZuAnsi("Keine Depesche zum erneuten Auslösen im Speicher vorhanden."));
+              u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi);
 
     // The dialog opens with the focus on the special-rights buttons; Tab walks the fields
     // in their order: unit, number, keyword, object, caller, building, street, segment,
@@ -57,7 +57,7 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
 
     // While the dialog is open, a telegram from the control centre is evaluated all the same.
     const std::string empfangen =
-        Utf8ZuAnsi("Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--");
+        u8"Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--"_ansi;
     station.Eingang.Schreiben(empfangen + '\0');
     ASSERT_TRUE(meldungen(2)) << programm->Konsole();
     EXPECT_EQ(station.Meldungen()[1], "Depesche ausgewertet: \"" + empfangen + "\"");
@@ -82,9 +82,9 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
 
     // Evaluated as a received one: the command, then the log line with the typed telegram.
     ASSERT_TRUE(meldungen(3)) << programm->Konsole();
-    const std::regex telegramm(Utf8ZuAnsi("Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
-                                          "\\*F1\\*Brand\\*Schule\\*Kirchweg 8\\*\\*\\*Neuhof"
-                                          "\\*\\*\\*4711\\*--)\""));
+    const std::regex telegramm(u8"Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
+                               u8"\\*F1\\*Brand\\*Schule\\*Kirchweg 8\\*\\*\\*Neuhof"
+                               u8"\\*\\*\\*4711\\*--)\""_ansi);
     std::smatch teile;
     const std::string zeile = station.Meldungen()[2];
     ASSERT_TRUE(std::regex_match(zeile, teile, telegramm)) << AnsiZuUtf8(zeile);
@@ -98,7 +98,7 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
     x.Tasten({"F3"});
     ASSERT_TRUE(meldungen(4));
     EXPECT_EQ(station.Meldungen()[3],
-              Utf8ZuAnsi("Depesche nach manuellem Anstoß ERNEUT ausgewertet: \"") + getippt + "\"");
+              u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + getippt + "\"");
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 24; }, 2s));
     EXPECT_EQ(ausgang.Bytes(), "@010021\r@010011\r@010011\r");
     EXPECT_EQ(station.Meldungen().size(), 4u);

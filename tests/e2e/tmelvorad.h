@@ -16,10 +16,10 @@
 class TMelvorad {
 public:
     struct TStart {
-        std::string Verzeichnis;            // MELVORAD_DIR, with a trailing "/"
-        std::vector<std::string> Umgebung;  // "NAME=wert", over the test's environment
-        std::vector<std::string> Argumente; // after the program name
-        std::string Programm = {};          // the executable; empty for melvorad
+        std::string Verzeichnis;                 // MELVORAD_DIR, with a trailing "/"
+        std::vector<std::string> Umgebung;       // "NAME=wert", over the test's environment
+        std::vector<std::string> Argumente = {}; // after the program name
+        std::string Programm = {};               // the executable; empty for melvorad
     };
 
     explicit TMelvorad(const TStart& Start);

@@ -1,5 +1,7 @@
 #include "tstation.h"
 
+#include "common/text.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,8 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::regex LogZeile(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d (.*)$)");
-const std::string StartPruefung = "Startpr\xFC"
-                                  "fung: ";
+const std::string StartPruefung = u8"Startprüfung: "_ansi;
 
 std::string ComAbschnitt(const char* Name, const std::string& Geraet, int ComNumber)
 {
@@ -132,8 +133,7 @@ std::unique_ptr<TMelvorad> TStation::Starten(std::vector<std::string> Umgebung,
     auto programm = std::make_unique<TMelvorad>(
         TMelvorad::TStart{Verzeichnis.Pfad(), Umgebung, Argumente, std::move(Programm)});
     if (!programm->WarteAufBereit({m_eingangGeraet, m_ausgangGeraet})) {
-        ADD_FAILURE() << "melvorad hat die Leitungen nicht ge\xC3\xB6"
-                         "ffnet; Konsole:\n"
+        ADD_FAILURE() << "melvorad hat die Leitungen nicht geöffnet; Konsole:\n"
                       << programm->Konsole() << "\nFehlerLog:\n"
                       << (Vorhanden(Verzeichnis.Datei("FehlerLog.txt"))
                               ? Verzeichnis.Lesen("FehlerLog.txt")

@@ -5,6 +5,7 @@
 // control centre on the input line and reads what the output device, the printers and the
 // map service received.
 
+#include "common/text.h"
 #include "kartenserver.h"
 #include "testhilfe.h"
 #include "tmelvorad.h"
@@ -55,8 +56,7 @@ struct TStationsOptionen {
     std::chrono::milliseconds KarteVerzoegerung{0};
     // Lines added to the section "QMX" of the settings.
     std::string QmxZusatz = {};
-    std::string Feuerwehr = "Nordstadt-S\xFC"
-                            "d";
+    std::string Feuerwehr = u8"Nordstadt-Süd"_ansi;
     // The program directory's own name (UTF-8, as the system spells paths); empty for a
     // plain generated one.
     std::string Verzeichnisname = {};

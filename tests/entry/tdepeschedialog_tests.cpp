@@ -76,13 +76,13 @@ TEST_F(TDialogTest, OpensANewRecordWithTheOwnUnitAndTheOpeningTime)
 // its unit.
 TEST_F(TDialogTest, OffersTheStationsOwnUnit)
 {
-    Dialog.EigeneEinheit = "LF W\xE4ldern 1";
+    Dialog.EigeneEinheit = u8"LF Wäldern 1"_ansi;
     Dialog.Vorbereiten();
     ASSERT_EQ(Dialog.EinheitComboBox->count(), 1);
-    EXPECT_EQ(Dialog.EinheitComboBox->itemText(0), AnsiZuQString("LF W\xE4ldern 1"));
-    EXPECT_EQ(Dialog.EinheitComboBox->currentText(), AnsiZuQString("LF W\xE4ldern 1"));
-    EXPECT_EQ(Telegramm(), "LF W\xE4ldern 1:09:07**********0*--");
-    EXPECT_EQ(Dialog.Depesche->Einheit, "LF W\xE4ldern 1");
+    EXPECT_EQ(Dialog.EinheitComboBox->itemText(0), AnsiZuQString(u8"LF Wäldern 1"_ansi));
+    EXPECT_EQ(Dialog.EinheitComboBox->currentText(), AnsiZuQString(u8"LF Wäldern 1"_ansi));
+    EXPECT_EQ(Telegramm(), u8"LF Wäldern 1:09:07**********0*--"_ansi);
+    EXPECT_EQ(Dialog.Depesche->Einheit, u8"LF Wäldern 1"_ansi);
 
     TDepescheDialog gehalten(Melder, nullptr);
     gehalten.EigeneEinheit = "LF 2";
@@ -136,8 +136,8 @@ TEST_F(TDialogTest, NumberFieldTypingAndDeleting)
     EXPECT_EQ(Telegramm(), "Wache / Toralarm:09:07**********1*--");
     EXPECT_TRUE(Melder.Meldungen.empty());
     QTest::keyClick(Dialog.NummerEdit, Qt::Key_Backspace);
-    EXPECT_EQ(Melder.Meldungen,
-              std::vector<std::string>{"EConvertError: \"'' ist kein g\xFCltiger Integerwert\""});
+    EXPECT_EQ(Melder.Meldungen, std::vector<std::string>{
+                                    u8"EConvertError: \"'' ist kein gültiger Integerwert\""_ansi});
     EXPECT_EQ(Telegramm(), "Wache / Toralarm:09:07**********1*--");
     EXPECT_EQ(Dialog.Depesche->Nummer, 1u);
     QTest::keyClicks(Dialog.NummerEdit, "99999999999");
@@ -160,7 +160,7 @@ TEST_F(TDialogTest, EveryFieldGoesUntrimmedIntoItsRecordField)
     };
     int i = 0;
     for (const auto& [edit, feld] : felder) {
-        const std::string wert = " F" + std::to_string(++i) + "*\xE4 ";
+        const std::string wert = " F" + std::to_string(++i) + u8"*ä "_ansi;
         QTest::keyClicks(edit, AnsiZuQString(wert.substr(0, 4)));
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Adiaeresis, QChar(0xE4), Qt::NoModifier);
         QTest::keyClick(edit, Qt::Key_Space);
@@ -170,8 +170,8 @@ TEST_F(TDialogTest, EveryFieldGoesUntrimmedIntoItsRecordField)
     Dialog.EinheitComboBox->lineEdit()->selectAll();
     QTest::keyClicks(Dialog.EinheitComboBox, "LF 2");
     EXPECT_EQ(Dialog.Depesche->Einheit, "LF 2");
-    EXPECT_EQ(Telegramm(), "LF 2:09:07** F7*\xE4 * F1*\xE4 * F4*\xE4 * F3*\xE4 * F5*\xE4 * F6*\xE4 "
-                           "* F2*\xE4 * F8*\xE4 *0*--");
+    EXPECT_EQ(Telegramm(), u8"LF 2:09:07** F7*ä * F1*ä * F4*ä * F3*ä * F5*ä * F6*ä "
+                           u8"* F2*ä * F8*ä *0*--"_ansi);
 }
 
 TEST_F(TDialogTest, KeywordHintIsCutToTheLabelWithTheFullMessageAsTooltip)

@@ -117,8 +117,7 @@ TEST_F(PortAufPty, LineHeldByAnotherProcessNamesIt)
     } catch (const EComPortFehler& E) {
         EXPECT_THAT(E.Message(),
                     HasSubstr(geraet.Pfad() +
-                              " kann nicht ge\xF6"
-                              "ffnet werden: belegt von Prozess " +
+                              u8" kann nicht geöffnet werden: belegt von Prozess "_ansi +
                               std::to_string(halter.processId()) + " (melvorad-pruefen)"));
     }
     halter.terminate();
@@ -156,7 +155,7 @@ TEST_F(PortAufPty, SettingThePortCannotTakeIsNamed)
         {[](TComPort& p) { p.DataBits = 9; }, "Datenbits 9"},
         {[](TComPort& p) { p.DataBits = 4; }, "Datenbits 4"},
         {[](TComPort& p) { p.StopBits = 3; }, "Stoppbits 3"},
-        {[](TComPort& p) { p.Parity = TParity(7); }, Utf8ZuAnsi("Parität 7")},
+        {[](TComPort& p) { p.Parity = TParity(7); }, u8"Parität 7"_ansi},
         {[](TComPort& p) { p.Baud = 0; }, "Baudrate 0"},
         {[](TComPort& p) { p.ComNumber = 0, p.Geraet.clear(); }, "COM0"},
     };
@@ -199,7 +198,7 @@ TEST_F(PortAufPty, SettingTheDeviceRefusesIsNamed)
         std::string Name;
     } faelle[] = {
         {[](TComPort& p) { p.DataBits = 7; }, "Datenbits 7"},
-        {[](TComPort& p) { p.Parity = pEven; }, Utf8ZuAnsi("Parität 2")},
+        {[](TComPort& p) { p.Parity = pEven; }, u8"Parität 2"_ansi},
     };
     for (const auto& fall : faelle) {
         TComPort falsch;
@@ -221,7 +220,7 @@ TEST_F(PortAufPty, SettingTheDeviceRefusesIsNamed)
 TEST_F(PortAufPty, DataEventCountsTheUnreadBytes)
 {
     port.SetOpen(true);
-    const std::string bytes("abc\0def\xFC", 8);
+    const std::string bytes(u8"abc\000defü"_ansi, 8);
     geraet.Schreiben(bytes);
     ASSERT_TRUE(WarteBis([&] { return empfangen.size() == bytes.size(); }));
     EXPECT_EQ(empfangen, bytes);
@@ -276,8 +275,8 @@ TEST_F(PortAufPty, DumpHoldsHeaderEventsAndBytesAndReplacesTheFile)
     EXPECT_THAT(dump, testing::StartsWith("Melvorad "));
     EXPECT_THAT(dump, HasSubstr("Compiler: "));
     EXPECT_THAT(dump, HasSubstr("Betriebssystem: "));
-    EXPECT_THAT(dump, HasSubstr(Utf8ZuAnsi("Gerät: ") + geraet.Pfad()));
-    EXPECT_THAT(dump, HasSubstr(Utf8ZuAnsi("Geöffnet: ") + geraet.Pfad()));
+    EXPECT_THAT(dump, HasSubstr(u8"Gerät: "_ansi + geraet.Pfad()));
+    EXPECT_THAT(dump, HasSubstr(u8"Geöffnet: "_ansi + geraet.Pfad()));
     EXPECT_THAT(dump, HasSubstr("Empfangen  57 61 63 68 65 00"));
     EXPECT_THAT(dump, HasSubstr(" Wache.\r\n"));
     EXPECT_THAT(dump, testing::Not(HasSubstr("alter Inhalt")));
@@ -336,5 +335,5 @@ TEST_F(PortAufPty, DumpThatCannotBeWrittenKeepsTheTrace)
     EXPECT_EQ(port.Logging(), tlOn);
     port.LogName = verzeichnis.Datei("DebugLog.tmp");
     port.SetLogging(tlDump);
-    EXPECT_THAT(verzeichnis.Lesen("DebugLog.tmp"), HasSubstr(Utf8ZuAnsi("Geöffnet")));
+    EXPECT_THAT(verzeichnis.Lesen("DebugLog.tmp"), HasSubstr(u8"Geöffnet"_ansi));
 }

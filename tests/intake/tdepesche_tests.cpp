@@ -7,8 +7,8 @@
 
 namespace {
 
-const std::string Beispiel = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
-                                        "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+const std::string Beispiel = u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                             u8"Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"_ansi;
 
 // Feeds the bytes and counts completions; the records that completed are kept.
 struct Empfang {
@@ -50,8 +50,7 @@ TEST(TDepesche, ExampleTelegramFillsEveryField)
     EXPECT_EQ(d.Stichwort, "B 2");
     EXPECT_EQ(d.Sachverhalt, "Brand");
     EXPECT_EQ(d.Einsatzobjekt, "Schule");
-    EXPECT_EQ(d.Strasse, "Hauptstra\xDF"
-                         "e 5");
+    EXPECT_EQ(d.Strasse, u8"Hauptstraße 5"_ansi);
     EXPECT_EQ(d.Gebaeudeart, "Schule");
     EXPECT_EQ(d.Segment, "1-19");
     EXPECT_EQ(d.Ort, "Nordstadt");
@@ -133,8 +132,9 @@ TEST(TDepesche, NegativeNumberIsRangeErrorAndNextTelegramStandsAlone)
         e.Senden(std::string("W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR") + '\0');
         FAIL() << "no range error";
     } catch (const ERangeError& E) {
-        EXPECT_EQ(FehlerText(E), "ERangeError: \"Fehler bei Bereichspr\xFC"
-                                 "fung\" in Telegramm \"W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR\"");
+        EXPECT_EQ(
+            FehlerText(E),
+            u8"ERangeError: \"Fehler bei Bereichsprüfung\" in Telegramm \"W:00:00*B*S*O*Str*G*Seg*Ort*H*Z*-5*SR\""_ansi);
     }
     EXPECT_EQ(e.komplett, 0);
     for (const std::string* f : {&e.depesche.Einheit, &e.depesche.Stichwort, &e.depesche.ZoObjekt,
@@ -199,9 +199,7 @@ TEST(TDepesche, CutTelegramKeepsOnlyWholeFields)
         // Everything but the NUL: the marker is the last field and stands as it came.
         {Beispiel,
          true,
-         {"Wache / Toralarm", "12:34", "B 2", "Brand", "Schule",
-          "Hauptstra\xDF"
-          "e 5"},
+         {"Wache / Toralarm", "12:34", "B 2", "Brand", "Schule", u8"Hauptstraße 5"_ansi},
          4711,
          true},
         {vorne + "Brand*Schule*Weg 1*-*-*Ort*H*Z*4711*S",
@@ -243,10 +241,10 @@ TEST(TDepesche, AbschneidenEndsWhatIsWaiting)
     EXPECT_TRUE(e.depesche.Wartet());
     const auto bericht = e.depesche.Abschneiden("Eingang ausgefallen");
     ASSERT_TRUE(bericht);
-    EXPECT_EQ(FehlerText(*bericht),
-              "ETelegrammAbgeschnitten: \"Telegramm unvollst\xE4ndig (Eingang ausgefallen): "
-              "Stichwort nicht ganz empfangen, kein Ausgangsbefehl, R\xFC"
-              "cksprache halten\" in Telegramm \"Wache / Toralarm:12:34*B 2\"");
+    EXPECT_EQ(
+        FehlerText(*bericht),
+        u8"ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang ausgefallen): "
+        u8"Stichwort nicht ganz empfangen, kein Ausgangsbefehl, Rücksprache halten\" in Telegramm \"Wache / Toralarm:12:34*B 2\""_ansi);
     EXPECT_EQ(e.komplett, 1);
     EXPECT_FALSE(e.depesche.Wartet());
     e.Senden(Beispiel + '\0');

@@ -23,8 +23,8 @@ using testing::StartsWith;
 
 namespace {
 
-const std::string Telegramm1 = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
-                                          "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+const std::string Telegramm1 = u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                               u8"Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"_ansi;
 const std::string Telegramm2 =
     "Wache / Toralarm:13:00*H 1*Hilfe*Haus*Weg 2*Haus*1*Neuhof*Kurz*-*12*--";
 const std::string NUL(1, '\0');
@@ -164,7 +164,7 @@ TEST_F(Empfangsstelle, FailingTelegramIsReportedAndTheNextInTheBurstStillCounts)
     EXPECT_THAT(ausgewertet, ElementsAre(Telegramm2));
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_THAT(melder.Meldungen[0],
-                HasSubstr(Utf8ZuAnsi("ERangeError: \"Fehler bei Bereichsprüfung\"")));
+                HasSubstr(u8"ERangeError: \"Fehler bei Bereichsprüfung\""_ansi));
 }
 
 // The collection of one run: the first dump stands alone with the header, later ones follow
@@ -281,9 +281,7 @@ TEST_F(Empfangsstelle, HeldDebugLogIsReportedOnceAndTelegramsStillComeThrough)
     EXPECT_THAT(ausgewertet, ElementsAre(Telegramm1, Telegramm2));
     EXPECT_THAT(melder.Meldungen,
                 ElementsAre("EFOpenError: \"Datei " + verzeichnis.Datei("DebugLog.txt") +
-                            " kann nicht ge\xF6"
-                            "ffnet werden. " +
-                            SystemGrund(EBUSY) + "\""));
+                            u8" kann nicht geöffnet werden. "_ansi + SystemGrund(EBUSY) + "\""));
 
     // Released again: the trace of the whole time comes out with the next dump.
     ::close(gehalten);
@@ -425,9 +423,9 @@ TEST_F(Empfangsstelle, InputThatFailsWhileRunningIsReopenedAndNothingIsLost)
     EXPECT_FALSE(fertig[0].Abgeschnitten);
     ASSERT_EQ(melder.Meldungen.size(), 2u);
     EXPECT_EQ(melder.Meldungen[1],
-              Utf8ZuAnsi("ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang "
-                         "ausgefallen): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, "
-                         "Rücksprache halten\" in Telegramm \"") +
+              u8"ETelegrammAbgeschnitten: \"Telegramm unvollständig (Eingang "
+              u8"ausgefallen): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, "
+              u8"Rücksprache halten\" in Telegramm \""_ansi +
                   Telegramm2.substr(0, 26) + "\"");
 
     eingang.Anschliessen();
@@ -545,9 +543,9 @@ TEST_F(Empfangsstelle, TelegramWithoutNulIsEndedAfterThePause)
     EXPECT_TRUE(fertig[0].Sonderrechte);
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_THAT(melder.Meldungen[0],
-                HasSubstr(Utf8ZuAnsi("ETelegrammAbgeschnitten: \"Telegramm unvollständig (seit "
-                                     "100 ms kein Zeichen): ausgewertet mit den Feldern, die "
-                                     "ganz ankamen\" in Telegramm \"") +
+                HasSubstr(u8"ETelegrammAbgeschnitten: \"Telegramm unvollständig (seit "
+                          u8"100 ms kein Zeichen): ausgewertet mit den Feldern, die "
+                          u8"ganz ankamen\" in Telegramm \""_ansi +
                           Telegramm1 + "\""));
     EreignisseAbarbeiten(200);
     eingang.Schreiben(Telegramm2 + NUL);

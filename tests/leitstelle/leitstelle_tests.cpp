@@ -71,8 +71,8 @@ TEST(Leitstelle, SendsEachTelegramFollowedByOneNul)
           "--nummer",
           "4711",
           "--sr"},
-         Nul(Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
-                        "Nordstadt*Meier*ZO 7*4711*SR"))},
+         Nul(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+             u8"Nordstadt*Meier*ZO 7*4711*SR"_ansi)},
         {"other unit, no special rights",
          {"--einheit", "FF Altdorf", "--alarmzeit", "08:00", "--stichwort", "TH1", "--nummer", "0"},
          Nul("FF Altdorf:08:00*TH1*********0*--")},
@@ -83,8 +83,8 @@ TEST(Leitstelle, SendsEachTelegramFollowedByOneNul)
              "90*--")},
         {"one sample alarm",
          {"--beispiel", "5", "--alarmzeit", "10:00", "--nummer", "3"},
-         Nul(Utf8ZuAnsi("FF Altdorf:10:00*TH1*Ölspur auf der Fahrbahn**Dorfstraße 4**2-10*"
-                        "Altdorf*Polizei**3*--"))},
+         Nul(u8"FF Altdorf:10:00*TH1*Ölspur auf der Fahrbahn**Dorfstraße 4**2-10*"
+             u8"Altdorf*Polizei**3*--"_ansi)},
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -155,19 +155,20 @@ TEST(Leitstelle, SampleAlarmsFitTheSampleReferenceFiles)
 TEST(Leitstelle, OwnUnitFromTheStationsSettings)
 {
     const TTestVerzeichnis neuhof, altdorf, leer;
-    neuhof.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=LF W\xE4lder 1\r\n"
-                                          "[Eingang]\r\nDataBits=70000\r\n");
+    neuhof.Schreiben(
+        "Einstellungen.ini",
+        u8"[QMX]\r\nEigeneEinheit=LF Wälder 1\r\n[Eingang]\r\nDataBits=70000\r\n"_ansi);
     altdorf.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=FF Altdorf\r\n");
     const std::string probe = "*P*Probealarm - kein Einsatz**Am Markt 1******5*--";
     const TFall faelle[] = {
         {"test alarm",
          {"--verzeichnis", neuhof.Pfad(), "--probealarm", "--stichwort", "P", "--strasse",
           "Am Markt 1", "--alarmzeit", "19:00", "--nummer", "5"},
-         Nul("LF W\xE4lder 1:19:00" + probe)},
+         Nul(u8"LF Wälder 1:19:00"_ansi + probe)},
         {"composed, the directory named last",
          {"--stichwort", "F1", "--alarmzeit", "19:00", "--nummer", "5", "--verzeichnis",
           neuhof.Pfad()},
-         Nul("LF W\xE4lder 1:19:00*F1*********5*--")},
+         Nul(u8"LF Wälder 1:19:00*F1*********5*--"_ansi)},
         {"another unit named",
          {"--verzeichnis", neuhof.Pfad(), "--einheit", "RTW", "--stichwort", "F1", "--alarmzeit",
           "19:00", "--nummer", "5"},
@@ -175,13 +176,13 @@ TEST(Leitstelle, OwnUnitFromTheStationsSettings)
         {"first sample alarm",
          {"--verzeichnis", neuhof.Pfad(), "--beispiel", "1", "--alarmzeit", "10:00", "--nummer",
           "3"},
-         Nul(Utf8ZuAnsi("LF Wälder 1:10:00*F BMA*Brandmeldeanlage ausgelöst*Grundschule Neuhof*"
-                        "Schulstraße 12*Schule*10-20*Neuhof*Hausmeister Brandt*ZO 12*3*SR"))},
+         Nul(u8"LF Wälder 1:10:00*F BMA*Brandmeldeanlage ausgelöst*Grundschule Neuhof*"
+             u8"Schulstraße 12*Schule*10-20*Neuhof*Hausmeister Brandt*ZO 12*3*SR"_ansi)},
         {"the other unit's sample at a station of that name",
          {"--verzeichnis", altdorf.Pfad(), "--beispiel", "5", "--alarmzeit", "10:00", "--nummer",
           "3"},
-         Nul(Utf8ZuAnsi("FF Birkenau:10:00*TH1*Ölspur auf der Fahrbahn**Dorfstraße 4**2-10*"
-                        "Altdorf*Polizei**3*--"))},
+         Nul(u8"FF Birkenau:10:00*TH1*Ölspur auf der Fahrbahn**Dorfstraße 4**2-10*"
+             u8"Altdorf*Polizei**3*--"_ansi)},
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -206,14 +207,14 @@ TEST(Leitstelle, OwnUnitFromTheStationsSettings)
 
 TEST(Leitstelle, FileTelegramsInUtf8OrWindows1252)
 {
-    const std::string ansi = Utf8ZuAnsi("Wache / Toralarm:07:00*F1*Mülltonne*X*Hauptstraße 5");
+    const std::string ansi = u8"Wache / Toralarm:07:00*F1*Mülltonne*X*Hauptstraße 5"_ansi;
     const TFall faelle[] = {
         {"UTF-8 with CR LF, blank lines and a byte order mark",
-         {"\xEF\xBB\xBFWache / Toralarm:07:00*F1*Mülltonne*X*Hauptstraße 5\r\n\r\n  \nB:1\r\n"},
+         {"\uFEFFWache / Toralarm:07:00*F1*Mülltonne*X*Hauptstraße 5\r\n\r\n  \nB:1\r\n"},
          Nul(ansi) + Nul("B:1")},
         {"Windows-1252 taken byte for byte",
-         {ansi + "\n\x80 \x9F*\xFF"},
-         Nul(ansi) + Nul("\x80 \x9F*\xFF")},
+         {ansi + u8"\n€ Ÿ*ÿ"_ansi},
+         Nul(ansi) + Nul(u8"€ Ÿ*ÿ"_ansi)},
         {"no line end after the last telegram, blanks kept", {" A:1*F1 "}, Nul(" A:1*F1 ")},
     };
     for (const TFall& fall : faelle) {

@@ -123,8 +123,8 @@ TEST_P(Telegrammpause, NoPacedTelegramIsSplitAndOneWithoutNulEndsAfterThePause)
     EXPECT_FALSE(empfang.Fertig[n + 1].Abgeschnitten);
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_THAT(melder.Meldungen[0],
-                testing::HasSubstr(Utf8ZuAnsi("ETelegrammAbgeschnitten: \"Telegramm unvollständig "
-                                              "(seit 1000 ms kein Zeichen)")));
+                testing::HasSubstr(u8"ETelegrammAbgeschnitten: \"Telegramm unvollständig "
+                                   u8"(seit 1000 ms kein Zeichen)"_ansi));
 }
 
 INSTANTIATE_TEST_SUITE_P(Baud, Telegrammpause, testing::Values(1200, 2400, 9600, 38400, 115200),

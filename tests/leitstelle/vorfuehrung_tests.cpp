@@ -2,6 +2,7 @@
 // the program reads it, and the program's own links carry the simulator's first alarm in and
 // a command out to the reader.
 
+#include "common/text.h"
 #include "intake/tleitungen.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
@@ -121,7 +122,7 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     }
     EXPECT_EQ(einstellungen.Eingang.Geraet, verzeichnis.Datei("eingang-programm"));
     EXPECT_EQ(einstellungen.Ausgang.Geraet, verzeichnis.Datei("ausgang-programm"));
-    EXPECT_EQ(einstellungen.Feuerwehr, "Neuhof (Vorf\xFChrung)");
+    EXPECT_EQ(einstellungen.Feuerwehr, u8"Neuhof (Vorführung)"_ansi);
     EXPECT_FALSE(einstellungen.GoogleMap);
     EXPECT_TRUE(einstellungen.Drucker.empty());
     EXPECT_EQ(verzeichnis.Lesen("OrtInfo.txt"),
@@ -143,8 +144,7 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     EXPECT_EQ(depesche.Stichwort, "F BMA");
 
     leitungen.ComRaus(AusgangBefehl("15"));
-    EXPECT_TRUE(skript.WarteAuf("Ausgabeger\xC3\xA4t empf\xC3\xA4ngt: @010015<CR>\n"))
-        << skript.Ausgabe;
+    EXPECT_TRUE(skript.WarteAuf("Ausgabegerät empfängt: @010015<CR>\n")) << skript.Ausgabe;
     leitungen.Schliessen();
 
     EXPECT_EQ(skript.Beenden(), 143) << skript.Ausgabe;

@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "common/zeit.h"
 #include "log/tfehlerlog.h"
 #include "testhilfe.h"
@@ -18,8 +19,7 @@
 
 namespace {
 
-const std::string Geoeffnet = "kann nicht ge\xF6"
-                              "ffnet werden. ";
+const std::string Geoeffnet = u8"kann nicht geöffnet werden. "_ansi;
 
 // The log in a fresh program directory, with the clock at 5 March 2008, 09:07:03.
 class FehlerLogTest : public ::testing::Test {
@@ -116,14 +116,12 @@ TEST_F(FehlerLogTest, EntriesAreAppendedInOrderWithTheirOwnTime)
     dir.Schreiben("FehlerLog.txt", "alt\r\n");
     log.Eintragen("Depesche ausgewertet: \"x\"");
     Stellen({2008, 3, 5, 10, 0, 0});
-    log.Eintragen("ERangeError: \"Fehler bei Bereichspr\xFC"
-                  "fung\"");
-    EXPECT_EQ(Inhalt(), "alt\r\n"
-                        "2008-03-05T09:07:03 Depesche ausgewertet: \"x\"\r\n"
-                        "2008-03-05T10:00:00 ERangeError: \"Fehler bei Bereichspr\xFC"
-                        "fung\"\r\n");
-    EXPECT_EQ(log.LetzteMeldung, "ERangeError: \"Fehler bei Bereichspr\xFC"
-                                 "fung\" [10:00 - 5.3]");
+    log.Eintragen(u8"ERangeError: \"Fehler bei Bereichsprüfung\""_ansi);
+    EXPECT_EQ(
+        Inhalt(),
+        u8"alt\r\n2008-03-05T09:07:03 Depesche ausgewertet: \"x\"\r\n2008-03-05T10:00:00 ERangeError: \"Fehler bei Bereichsprüfung\"\r\n"_ansi);
+    EXPECT_EQ(log.LetzteMeldung,
+              u8"ERangeError: \"Fehler bei Bereichsprüfung\" [10:00 - 5.3]"_ansi);
 }
 
 TEST_F(FehlerLogTest, EmptyAndMultiLineMessagesStayAsTheyAre)

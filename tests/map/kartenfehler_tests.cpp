@@ -1,6 +1,7 @@
 // What each failure of the map service leaves behind: reported and swallowed for a failed
 // request, raised for image bytes that do not decode, never a stalled fetch.
 
+#include "common/text.h"
 #include "kartetest.h"
 #include "settings/teinstellungen.h"
 
@@ -77,16 +78,11 @@ TEST_F(KarteTest, FehlerDerAnfragenWerdenGemeldetUndGeschluckt)
         {"Suche 500", kaputt, gif, 1,
          "Kartensuche bei %: Antwort HTTP/1.1 500 Internal Server Error"},
         {"Umleitung", umleitung, gif, 1, "Kartensuche bei %: Antwort HTTP/1.1 302 Found"},
-        {"Suche zu gross", riesig, gif, 1,
-         "Kartensuche bei %: Antwort gr\xF6\xDF"
-         "er als 4 MB"},
+        {"Suche zu gross", riesig, gif, 1, u8"Kartensuche bei %: Antwort größer als 4 MB"_ansi},
         {"Bild 404", seite, fehlt, 2, "Kartenbild von %: Antwort HTTP/1.1 404 Not Found"},
-        {"Bild zu gross", seite, riesig, 2,
-         "Kartenbild von %: Antwort gr\xF6\xDF"
-         "er als 4 MB"},
+        {"Bild zu gross", seite, riesig, 2, u8"Kartenbild von %: Antwort größer als 4 MB"_ansi},
         {"Bild zu gross ohne Laenge", seite, riesigOhneLaenge, 2,
-         "Kartenbild von %: Antwort gr\xF6\xDF"
-         "er als 4 MB"},
+         u8"Kartenbild von %: Antwort größer als 4 MB"_ansi},
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -121,7 +117,7 @@ TEST_F(KarteTest, BildDasKeinGifIstWirftEBildKorrupt)
         {PngBytes(), "Das Kartenbild ist kein lesbares GIF-Bild (" +
                          std::to_string(PngBytes().size()) + " Bytes)."},
         {KleinesGif.substr(0, 13), "Das Kartenbild ist kein lesbares GIF-Bild (13 Bytes)."},
-        {RiesenGif(), "Das Kartenbild ist zu gro\xDF (60000 x 60000 Pixel)."},
+        {RiesenGif(), u8"Das Kartenbild ist zu groß (60000 x 60000 Pixel)."_ansi},
         {FalscheKennung(), "Das Kartenbild ist kein lesbares GIF-Bild (44 Bytes)."},
     };
     for (const auto& [bytes, meldung] : faelle) {
@@ -175,10 +171,10 @@ TEST_F(KarteTest, LangsamerServerEndetNachDerZeitgrenze)
         Antwort.SchweigenNach = 60; // the status line and part of the head
         return Antwort;
     };
-    const std::string zuLangsam = "der Server sendet zu langsam: die ganze Anfrage dauerte "
-                                  "l\xE4nger als 300 ms";
-    const std::string verstummen = "der Server antwortet nicht mehr: die ganze Anfrage dauerte "
-                                   "l\xE4nger als 300 ms";
+    const std::string zuLangsam = u8"der Server sendet zu langsam: die ganze Anfrage dauerte "
+                                  u8"länger als 300 ms"_ansi;
+    const std::string verstummen = u8"der Server antwortet nicht mehr: die ganze Anfrage dauerte "
+                                   u8"länger als 300 ms"_ansi;
     const TFall faelle[] = {
         {"Suche schweigt", true, Schweigend(), "keine Antwort innerhalb von 300 ms"},
         {"Bild schweigt", false, Schweigend(), "keine Antwort innerhalb von 300 ms"},
@@ -227,8 +223,8 @@ TEST_F(KarteTest, GanzerAbrufEndetNachHoechstensZweiZeitgrenzen)
     EXPECT_EQ(Server.Anfragen().size(), 2u);
     EXPECT_EQ(Melder.Meldungen,
               std::vector<std::string>{"EHttpFehler: \"Kartenbild von " + Server.Host() +
-                                       ": der Server sendet zu langsam: die ganze Anfrage "
-                                       "dauerte l\xE4nger als 1000 ms\""});
+                                       u8": der Server sendet zu langsam: die ganze Anfrage "
+                                       u8"dauerte länger als 1000 ms\""_ansi});
 }
 
 // A listener whose queue is full drops each new connection request, as an overloaded host
@@ -297,7 +293,7 @@ TEST_F(KarteTest, GeschlossenerPortWirdGemeldet)
     karte.Abrufen("Hauptstr. 1");
     EXPECT_EQ(karte.Bitmap, nullptr);
     EXPECT_EQ(Melder.Meldungen, std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + host +
-                                                         ": Verbindung nicht m\xF6glich\""});
+                                                         u8": Verbindung nicht möglich\""_ansi});
 }
 
 // The network half runs on a worker thread while the caller's thread stays free, and a

@@ -1,5 +1,6 @@
 // The map cache: maps without the network, old entries, a damaged file, the size bound.
 
+#include "common/text.h"
 #include "map/kartenspeicher.h"
 #include "osmtest.h"
 
@@ -74,7 +75,7 @@ TEST_F(OsmTest, OhneNetzKommtDieKarteAusDemSpeicher)
     const TKartenAntwort fremd = OsmKarteHolen(Dienst(), Grenzen(), "Markt 2, Neuhof", 1);
     EXPECT_TRUE(fremd.Karte.isNull());
     ASSERT_EQ(Meldungen(fremd).size(), 1u);
-    EXPECT_NE(Meldungen(fremd)[0].find("Verbindung nicht m\xF6glich"), std::string::npos);
+    EXPECT_NE(Meldungen(fremd)[0].find(u8"Verbindung nicht möglich"_ansi), std::string::npos);
 }
 
 // Entries older than 30 days are fetched again when the services answer, and serve as they
@@ -131,9 +132,7 @@ TEST_F(OsmTest, BeschaedigterSpeicherWirdBeiseitegelegt)
         EXPECT_FALSE(antwort.Karte.isNull());
         EXPECT_EQ(Meldungen(antwort),
                   std::vector<std::string>{"EKartenspeicher: \"Der Kartenspeicher " + datei +
-                                           " ist besch\xE4"
-                                           "digt und wurde nach " +
-                                           datei +
+                                           u8" ist beschädigt und wurde nach "_ansi + datei +
                                            ".defekt verschoben; ein neuer wird angelegt.\""});
         EXPECT_EQ(Verzeichnis.Lesen("Kartenspeicher.mbtiles.defekt"), vorher);
         const TKartenAntwort danach = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);

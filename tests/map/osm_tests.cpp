@@ -1,6 +1,7 @@
 // The OpenStreetMap map against a search service and a tile server on 127.0.0.1: the
 // requests it sends, the image it composes, and what each failure of a service leaves.
 
+#include "common/text.h"
 #include "common/version.h"
 #include "map/kartendienst.h"
 #include "osmtest.h"
@@ -46,10 +47,8 @@ template <typename F> void TeilePruefen(F&& Pruefen)
 
 TEST_F(OsmTest, SuchtDieAdresseUndSetztDieKachelnZusammen)
 {
-    const TKartenAntwort antwort = OsmKarteHolen(Dienst(), Grenzen(),
-                                                 "Lange Stra\xDF"
-                                                 "e 21b, Neuhof",
-                                                 1);
+    const TKartenAntwort antwort =
+        OsmKarteHolen(Dienst(), Grenzen(), u8"Lange Straße 21b, Neuhof"_ansi, 1);
     EXPECT_TRUE(Meldungen(antwort).empty()) << Meldungen(antwort).front();
     ASSERT_EQ(antwort.Karte.size(), KartenGroesse);
 
@@ -133,11 +132,11 @@ TEST_F(OsmTest, FehlerDerSucheKostenDieKarte)
          "EKartenAntwort: \"Die Antwort der Adresssuche ist nicht lesbar: kein JSON (illegal "
          "value)."},
         {"ohne Koordinaten", Inhalt("[{\"lat\":\"52.1\"}]"),
-         "EKartenAntwort: \"Die Antwort der Adresssuche ist nicht lesbar: \"lon\" fehlt oder ist "
-         "keine g\xFCltige Koordinate.\""},
+         u8"EKartenAntwort: \"Die Antwort der Adresssuche ist nicht lesbar: \"lon\" fehlt oder ist "
+         u8"keine gültige Koordinate.\""_ansi},
         {"tropft", tropft,
-         "EHttpFehler: \"Adresssuche bei %: der Server sendet zu langsam: die ganze Anfrage "
-         "dauerte l\xE4nger als 400 ms\""},
+         u8"EHttpFehler: \"Adresssuche bei %: der Server sendet zu langsam: die ganze Anfrage "
+         u8"dauerte länger als 400 ms\""_ansi},
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -164,7 +163,7 @@ TEST_F(OsmTest, FehlerDerSucheKostenDieKarte)
 TEST_F(OsmTest, FehlendeKachelnWerdenGrau)
 {
     const TQuelle mitte = QuelleVon(480, 320, 16);
-    TServerAntwort kaputt = Inhalt("\x89PNG\r\n\x1A\nkaputt", "image/png");
+    TServerAntwort kaputt = Inhalt(u8"‰PNG\r\n\032\nkaputt"_ansi, "image/png");
     const std::pair<TQuelle, TServerAntwort> fehler[] = {
         {{mitte.X - 1, mitte.Y}, Status(404, "Not Found")},
         {{mitte.X + 1, mitte.Y}, Schweigend()},
@@ -243,7 +242,7 @@ TEST_F(OsmTest, NurHttpUndHttps)
         {"https://" + SuchHost + "/search", "EHttpFehler: \"Adresssuche bei " + SuchHost +
                                                 ": keine Verbindung innerhalb von 500 ms\""},
         {"ftp://" + SuchHost + "/search",
-         "EHttpFehler: \"Adresssuche bei " + SuchHost + ": ung\xFCltige Adresse\""},
+         "EHttpFehler: \"Adresssuche bei " + SuchHost + u8": ungültige Adresse\""_ansi},
     };
     for (const auto& [url, meldung] : faelle) {
         TOsmDienst dienst = Dienst();
@@ -278,7 +277,7 @@ TEST(SuchAntwortLesen, NimmtDenErstenOrt)
     ASSERT_TRUE(punkt);
     EXPECT_EQ(punkt->Breite, 52.5);
     EXPECT_EQ(punkt->Laenge, 13.25);
-    EXPECT_EQ(punkt->Name, "M\xFChlenweg 3, Neuhof");
+    EXPECT_EQ(punkt->Name, u8"Mühlenweg 3, Neuhof"_ansi);
     EXPECT_EQ(SuchAntwortLesen("[{\"lat\":-33.5,\"lon\":151}]")->Laenge, 151);
     EXPECT_FALSE(SuchAntwortLesen(" [ ] "));
     for (const char* falsch :

@@ -1,17 +1,16 @@
 // The map fetch against a real HTTP server on 127.0.0.1: the requests it sends, how it
 // finds and cuts the image URL, and the map it decodes.
 
+#include "common/text.h"
 #include "kartetest.h"
 
 TEST(UrlKodieren, KodiertByteweiseInWindows1252)
 {
     const std::pair<std::string, std::string> faelle[] = {
-        {"Lange Stra\xDF"
-         "e 21b, Neuhof",
-         "Lange+Stra%DFe+21b%2C+Neuhof"},
+        {u8"Lange Straße 21b, Neuhof"_ansi, "Lange+Stra%DFe+21b%2C+Neuhof"},
         {"Moor-Rege", "Moor%2DRege"},
         {"a.b_c~d/e", "a%2Eb%5Fc%7Ed%2Fe"},
-        {"\xC4\xD6\xDC\xE4\xF6\xFC", "%C4%D6%DC%E4%F6%FC"},
+        {u8"ÄÖÜäöü"_ansi, "%C4%D6%DC%E4%F6%FC"},
         {"AZaz09", "AZaz09"},
         {"&q=1+2", "%26q%3D1%2B2"},
         {"", ""},
@@ -37,8 +36,7 @@ TEST(TGoogleMap, ZoomstufeNimmtNurNullBisNeun)
 TEST_F(KarteTest, HoltKarteMitSuchanfrageUndBildanfrage)
 {
     TGoogleMap karte(Dienst(), Melder);
-    karte.Abrufen("Lange Stra\xDF"
-                  "e 21b, Neuhof");
+    karte.Abrufen(u8"Lange Straße 21b, Neuhof"_ansi);
     ASSERT_NE(karte.Bitmap, nullptr);
     EXPECT_EQ(karte.Bitmap->size(), QSize(4, 2));
     const QRgb erwartet[] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0),

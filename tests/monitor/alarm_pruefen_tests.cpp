@@ -8,8 +8,8 @@
 
 TEST(AlarmUndPruefwerkzeug, TheRecordHasTheKeysAndValuesOfTelegrammJson)
 {
-    const std::string telegramm = Utf8ZuAnsi("Wache / Toralarm:12:34*F2*Brand*Schule*Lange Straße "
-                                             "21b*Schule*1-19*Neuhof*Meier \"Hans\"*ZO 7*4711*SR");
+    const std::string telegramm = u8"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Straße "
+                                  u8"21b*Schule*1-19*Neuhof*Meier \"Hans\"*ZO 7*4711*SR"_ansi;
     const TLauf lauf = Pruefen({"telegramm", "--json"}, telegramm + '\0');
     ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
     const QJsonObject werkzeug =

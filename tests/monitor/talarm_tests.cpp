@@ -11,11 +11,11 @@ namespace {
 std::shared_ptr<TAlarm> Beispiel()
 {
     auto alarm = std::make_shared<TAlarm>();
-    alarm->Depesche.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*F2*Brand*Schule*Lange Straße 21b*"
-                                        "Schule*1-19*Neuhof*Meier \"Hans\"*ZO 7*4711*SR"));
+    alarm->Depesche.Zerlegen(u8"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Straße 21b*"
+                             u8"Schule*1-19*Neuhof*Meier \"Hans\"*ZO 7*4711*SR"_ansi);
     alarm->Vollalarm = true;
     alarm->Stichwort = TStichwortElement{"F2", "12", "LF 1, TLF 2", "Feuer mittel"};
-    alarm->Ort = TOrtErgebnis{"H2 Ecke M\xFChlenweg", "", "Hydrant\r\nvor Nr. 3"};
+    alarm->Ort = TOrtErgebnis{u8"H2 Ecke Mühlenweg"_ansi, "", "Hydrant\r\nvor Nr. 3"};
     alarm->Ausgewertet = TAlarm::TUhr::now();
     return alarm;
 }
@@ -65,9 +65,9 @@ TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
                     .hasMatch())
         << json["Ausgewertet"].toString().toStdString();
     // The record itself stays as it was: composing AlsText must not change its telegram.
-    EXPECT_EQ(alarm->Depesche.Telegramm, Utf8ZuAnsi("Wache / Toralarm:12:34*F2*Brand*Schule*Lange "
-                                                    "Straße 21b*Schule*1-19*Neuhof*Meier "
-                                                    "\"Hans\"*ZO 7*4711*SR"));
+    EXPECT_EQ(alarm->Depesche.Telegramm, u8"Wache / Toralarm:12:34*F2*Brand*Schule*Lange "
+                                         u8"Straße 21b*Schule*1-19*Neuhof*Meier "
+                                         u8"\"Hans\"*ZO 7*4711*SR"_ansi);
 }
 
 TEST(AlarmJson, WhatIsMissingIsNull)

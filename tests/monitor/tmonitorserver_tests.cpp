@@ -1,6 +1,7 @@
 // The monitor's server against real HTTP clients on 127.0.0.1: this test's own small client
 // for exact bytes, curl for a browser-like cookie jar.
 
+#include "common/text.h"
 #include "httpklient.h"
 #include "monitor/tmonitorserver.h"
 
@@ -58,9 +59,7 @@ bool WarteBisOk(int Port, const std::string& Kopf)
 }
 
 struct Monitor : ::testing::Test {
-    TMonitorLage lage{"Nordstadt-S\xFC"
-                      "d",
-                      std::chrono::minutes(30)};
+    TMonitorLage lage{u8"Nordstadt-Süd"_ansi, std::chrono::minutes(30)};
     std::unique_ptr<TMonitorServer> server;
     int port = 0;
 

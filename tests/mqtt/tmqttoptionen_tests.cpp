@@ -13,15 +13,13 @@ TEST(MqttOptionen, AusOhneHostSonstThemenAusDemNamenDerWache)
 {
     TTestVerzeichnis dir;
     EXPECT_FALSE(MqttOptionen(TEinstellungen()));
-    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Nordstadt S\xFC"
-                                       "d\r\n[MQTT]\r\nHost=broker.wache\r\n");
+    dir.Schreiben("Einstellungen.ini",
+                  u8"[QMX]\r\nFeuerwehr=Nordstadt Süd\r\n[MQTT]\r\nHost=broker.wache\r\n"_ansi);
     const auto o = MqttOptionen(TEinstellungen());
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Adresse(), "mqtt://broker.wache:1883");
-    EXPECT_EQ(o->Thema, "melvorad/nordstadt-s\xC3\xBC"
-                        "d");
-    EXPECT_EQ(o->ClientId, "melvorad-nordstadt-s\xC3\xBC"
-                           "d");
+    EXPECT_EQ(o->Thema, "melvorad/nordstadt-süd");
+    EXPECT_EQ(o->ClientId, "melvorad-nordstadt-süd");
     EXPECT_EQ(o->Einsatz(), o->Thema + "/einsatz");
     EXPECT_EQ(o->Letzter(), o->Thema + "/einsatz/letzter");
     EXPECT_EQ(o->EingangThema, o->Thema + "/telegramm");
@@ -54,7 +52,7 @@ TEST(MqttOptionen, StationsKennung)
         {" Alt Dorf ", "alt-dorf"},
         {"A+B#C/D", "a-b-c-d"},
         {"", "wache"},
-        {"\xC4hrenfeld", "\xC3\xA4hrenfeld"},
+        {u8"Ährenfeld"_ansi, "ährenfeld"},
     };
     for (const auto& [name, kennung] : faelle)
         EXPECT_EQ(StationsKennung(name), kennung) << name;
@@ -72,7 +70,7 @@ TEST(MqttOptionen, PasswortNurAusEinerDateiDieNiemandSonstLesenDarf)
             PasswortLesen(dir.Datei("pw"));
             ADD_FAILURE() << "angenommen mit Modus " << std::oct << modus;
         } catch (const EMqttFehler& E) {
-            EXPECT_NE(std::string(E.what()).find("f\xFCr Gruppe oder andere lesbar"),
+            EXPECT_NE(std::string(E.what()).find(u8"für Gruppe oder andere lesbar"_ansi),
                       std::string::npos);
             EXPECT_EQ(std::string(E.what()).find("geheim"), std::string::npos);
         }

@@ -130,11 +130,11 @@ TEST(CupsDruck, DepescheAufZweiQueuesMitKopienTitelnUndMillimeterPositionen)
 
     TTestVerzeichnis verzeichnis;
     TEinstellungen einstellungen(verzeichnis.Pfad());
-    einstellungen.Feuerwehr = Utf8ZuAnsi("Nordstadt-Süd");
+    einstellungen.Feuerwehr = u8"Nordstadt-Süd"_ansi;
     einstellungen.Drucker = {buero + "=2", halle + "=1", kaputt + "=1", "7=1"};
     TDepesche depesche;
-    depesche.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
-                                 "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"));
+    depesche.Zerlegen(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                      u8"Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"_ansi);
     TDruckDepesche seite(einstellungen.BildDPI);
     SeiteFuellen(seite, depesche, nullptr, {}, einstellungen);
     TMelderAufzeichnung melder;
@@ -146,7 +146,8 @@ TEST(CupsDruck, DepescheAufZweiQueuesMitKopienTitelnUndMillimeterPositionen)
                                         0),
               0u)
         << melder.Meldungen[0];
-    EXPECT_EQ(melder.Meldungen[1], "Druckerindex 7 ung\xFCltig - Druckvorgang Nr. 4 abgebrochen");
+    EXPECT_EQ(melder.Meldungen[1],
+              u8"Druckerindex 7 ungültig - Druckvorgang Nr. 4 abgebrochen"_ansi);
     EXPECT_FALSE(seite.Bild.isNull());
 
     ASSERT_TRUE(cupsd.WarteAufErledigt(2));

@@ -11,8 +11,8 @@ namespace {
 TDepesche Beispiel()
 {
     TDepesche d;
-    d.Zerlegen(Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
-                          "Nordstadt*Meier**4711*SR"));
+    d.Zerlegen(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+               u8"Nordstadt*Meier**4711*SR"_ansi);
     d.Zeitpunkt = KodiereZeit({2008, 5, 17, 14, 32, 5});
     return d;
 }
@@ -44,14 +44,14 @@ TEST(SeiteFuellen, FaktenAusDerDepesche)
     EXPECT_EQ(f.Einsatzobjekt, "Schule");
     EXPECT_EQ(f.Hilfesuchender, "Meier");
     EXPECT_EQ(f.Gebaeudeart, "Schule");
-    EXPECT_EQ(f.Strasse, Utf8ZuAnsi("Hauptstraße 5 1-19"));
+    EXPECT_EQ(f.Strasse, u8"Hauptstraße 5 1-19"_ansi);
     EXPECT_EQ(f.Ort, "Nordstadt");
     EXPECT_EQ(f.Sonderinfo, "Brand "); // empty ZO object, the blank stays
     const TDruckAuswertung& a = *seite.Daten->Auswertung;
     EXPECT_EQ(a.Stichwort, "");
     EXPECT_EQ(a.Meldung, "");
     EXPECT_EQ(a.Ausrueckeordnung, "");
-    EXPECT_EQ(a.Adresse, Utf8ZuAnsi("Hauptstraße 5, Nordstadt"));
+    EXPECT_EQ(a.Adresse, u8"Hauptstraße 5, Nordstadt"_ansi);
     EXPECT_TRUE(a.Karte.isNull());
 }
 
@@ -62,9 +62,7 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
     d.Zeitpunkt = KodiereZeit({2009, 1, 3});
     const TEinstellungen e = Einstellungen();
     const TStichwortElement stichwort{"B 2", "F1", "LF, DLK", "Brand mittel"};
-    const TOrtErgebnis ort{"Schule: Schl\xFCssel im Depot",
-                           "\xFC"
-                           "ber B 3",
+    const TOrtErgebnis ort{u8"Schule: Schlüssel im Depot"_ansi, u8"über B 3"_ansi,
                            "H 12 vor dem Haus"};
     TDruckDepesche seite(92);
     SeiteFuellen(seite, d, &stichwort, ort, e);
@@ -81,9 +79,9 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
 
 TEST(DatumText, DeutscheMonatsnamen)
 {
-    const char* const monate[] = {"Januar",    "Februar", "M\xE4rz",  "April",
-                                  "Mai",       "Juni",    "Juli",     "August",
-                                  "September", "Oktober", "November", "Dezember"};
+    const char* const monate[] = {"Januar",    "Februar", u8"März"_ansi, "April",
+                                  "Mai",       "Juni",    "Juli",        "August",
+                                  "September", "Oktober", "November",    "Dezember"};
     for (int monat = 1; monat <= 12; ++monat)
         EXPECT_EQ(DatumText(KodiereZeit({2026, monat, 2, 23, 59, 59})),
                   "02. " + std::string(monate[monat - 1]) + " 2026");
@@ -100,14 +98,12 @@ TEST(SimpelFuellen, RueckspracheSeiteUndEineKopieJeDrucker)
     EXPECT_EQ(seite.Titel, "Einsatzdepesche 815 - FW Nordstadt");
     EXPECT_EQ(seite.Zeilen,
               (std::vector<std::string>{" ", " ", d.Telegramm, " ", " ", "Einheit: Wache 2", " ",
-                                        "--- R\xFC"
-                                        "cksprache Florian Kaltenau 40 ---"}));
+                                        u8"--- Rücksprache Florian Kaltenau 40 ---"_ansi}));
     // Another station's call-back line.
     TEinstellungen andere = Einstellungen();
     andere.Rueckspracheruf = "Leitstelle Nordkreis, Tel. 112";
     SimpelFuellen(seite, d, andere);
-    EXPECT_EQ(seite.Zeilen.back(), "--- R\xFC"
-                                   "cksprache Leitstelle Nordkreis, Tel. 112 ---");
+    EXPECT_EQ(seite.Zeilen.back(), u8"--- Rücksprache Leitstelle Nordkreis, Tel. 112 ---"_ansi);
     EXPECT_EQ(EineKopieJeDrucker({"0=3", "2=1", "4", "=2"}),
               (std::vector<std::string>{"0=1", "2=1", "4=1", "=1"}));
 }

@@ -1,5 +1,6 @@
 // The page canvas: geometry, the printer list, jobs on the recording printing system and Bild.
 
+#include "common/text.h"
 #include "common/zeit.h"
 #include "seite/tdruck.h"
 #include "seite/tdrucksimpel.h"
@@ -196,11 +197,11 @@ TEST_F(DruckenTest, UngueltigeEintraegeWerdenGemeldetDieAnderenGedruckt)
 {
     seite.Drucken({"0=1", "5=2", "1=1", "-1=1", "3=1"}, system, melder);
     EXPECT_EQ(Indizes(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(
-        melder.Meldungen,
-        (std::vector<std::string>{"Druckerindex 5 ung\xFCltig - Druckvorgang Nr. 2 abgebrochen",
-                                  "Druckerindex -1 ung\xFCltig - Druckvorgang Nr. 4 abgebrochen",
-                                  "Druckerindex 3 ung\xFCltig - Druckvorgang Nr. 5 abgebrochen"}));
+    EXPECT_EQ(melder.Meldungen,
+              (std::vector<std::string>{
+                  u8"Druckerindex 5 ungültig - Druckvorgang Nr. 2 abgebrochen"_ansi,
+                  u8"Druckerindex -1 ungültig - Druckvorgang Nr. 4 abgebrochen"_ansi,
+                  u8"Druckerindex 3 ungültig - Druckvorgang Nr. 5 abgebrochen"_ansi}));
     EXPECT_FALSE(seite.Bild.isNull());
 }
 
@@ -211,8 +212,8 @@ TEST_F(DruckenTest, EinVerweigerterAuftragHaeltDieSpaeterenNichtAuf)
     seite.Drucken({"0=1", "1=1", "2=3"}, system, melder);
     EXPECT_EQ(Indizes(), (std::vector<int>{2}));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
-    EXPECT_EQ(melder.Meldungen[0], "Drucker \"Drucker A\" - Druckvorgang Nr. 1 fehlgeschlagen: "
-                                   "EDruckFehler: \"Der Drucker nimmt keine Auftr\xE4ge an\"");
+    EXPECT_EQ(melder.Meldungen[0], u8"Drucker \"Drucker A\" - Druckvorgang Nr. 1 fehlgeschlagen: "
+                                   u8"EDruckFehler: \"Der Drucker nimmt keine Aufträge an\""_ansi);
     EXPECT_EQ(
         melder.Meldungen[1].rfind("Drucker \"Drucker B\" - Druckvorgang Nr. 2 fehlgeschlagen", 0),
         0u);
@@ -232,8 +233,8 @@ TEST_F(DruckenTest, GemerkteNamenFindenIhrenDruckerWoImmerErSteht)
                                     "Druckvorgang Nr. 2 geht an \"Drucker B\"";
     const std::string fehltX = "Drucker \"Drucker X\" gibt es nicht mehr - Druckvorgang Nr. 4 "
                                "geht an Druckerindex 0 \"Drucker 0\"";
-    const std::string fehltY = "Drucker \"Drucker Y\" gibt es nicht mehr - Druckerindex 7 "
-                               "ung\xFCltig - Druckvorgang Nr. 5 abgebrochen";
+    const std::string fehltY = u8"Drucker \"Drucker Y\" gibt es nicht mehr - Druckerindex 7 "
+                               u8"ungültig - Druckvorgang Nr. 5 abgebrochen"_ansi;
     seite.Drucken(eintraege, namen, system, melder);
     // Named ones by name, the one without a name and the ones whose queue went at the index.
     EXPECT_EQ(Indizes(), (std::vector<int>{1, 2, 2, 0}));
@@ -264,8 +265,8 @@ TEST_F(DruckenTest, OhneJedenDruckerEineMeldungStattUngueltigerIndizes)
     EXPECT_TRUE(system.Auftraege.empty());
     EXPECT_EQ(melder.Meldungen,
               (std::vector<std::string>{
-                  "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
-                  "eingerichtet - 2 Druckvorg\xE4nge abgebrochen",
+                  u8"Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
+                  u8"eingerichtet - 2 Druckvorgänge abgebrochen"_ansi,
                   "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
                   "eingerichtet - 1 Druckvorgang abgebrochen"}));
     EXPECT_FALSE(seite.Bild.isNull());
@@ -302,9 +303,7 @@ TEST_F(DruckenTest, DieSeiteLiegtAufDemBlattUnabhaengigVomDruckrand)
 {
     TFesteUhr uhr;
     system.Dpi = 150;
-    seite.Zeilen = {"Hauptstra\xDF"
-                    "e 51-19",
-                    " ", "Ende"};
+    seite.Zeilen = {u8"Hauptstraße 51-19"_ansi, " ", "Ende"};
     seite.Drucken({"0=1"}, system, melder);
     system.RandX = 71;
     system.RandY = 37;

@@ -78,9 +78,9 @@ void NichtsUeberdeckt(const TTextGeraet& Geraet)
 void BeispielFuellen(TDruckData& Daten)
 {
     TDruckFakten& f = *Daten.Fakten;
-    f.Telegramm = Utf8ZuAnsi("Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*"
-                             "Grundschule Neuhof*Schulstraße 12*Schule**Neuhof*"
-                             "Hausmeister Brandt*ZO 12*4711*SR");
+    f.Telegramm = u8"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*"
+                  u8"Grundschule Neuhof*Schulstraße 12*Schule**Neuhof*"
+                  u8"Hausmeister Brandt*ZO 12*4711*SR"_ansi;
     f.Sonderrechte = "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---";
     f.Einsatznummer = "4711";
     f.Datum = "22. Dezember 2026";
@@ -89,16 +89,16 @@ void BeispielFuellen(TDruckData& Daten)
     f.Einsatzobjekt = "Grundschule Neuhof";
     f.Hilfesuchender = "Hausmeister Brandt";
     f.Gebaeudeart = "Schule";
-    f.Strasse = Utf8ZuAnsi("Schulstraße 12");
+    f.Strasse = u8"Schulstraße 12"_ansi;
     f.Ort = "Neuhof";
-    f.Sonderinfo = Utf8ZuAnsi("Brandmeldeanlage ausgelöst ZO 12");
+    f.Sonderinfo = u8"Brandmeldeanlage ausgelöst ZO 12"_ansi;
     TDruckAuswertung& a = *Daten.Auswertung;
     a.Stichwort = "F BMA";
-    a.Meldung = Utf8ZuAnsi("Brandmeldeanlage ausgelöst: Laufkarte mitnehmen");
+    a.Meldung = u8"Brandmeldeanlage ausgelöst: Laufkarte mitnehmen"_ansi;
     a.Ausrueckeordnung = "LF 1, DLK";
-    a.Adresse = Utf8ZuAnsi("Schulstraße 12, Neuhof");
-    a.Hinweise = Utf8ZuAnsi("Grundschule: Schlüssel im Depot");
-    a.Anfahrt = Utf8ZuAnsi("Zufahrt Feuerwehr über den Hof");
+    a.Adresse = u8"Schulstraße 12, Neuhof"_ansi;
+    a.Hinweise = u8"Grundschule: Schlüssel im Depot"_ansi;
+    a.Anfahrt = u8"Zufahrt Feuerwehr über den Hof"_ansi;
     a.Karte = QImage(3, 2, QImage::Format_RGB32);
     a.Karte.fill(qRgb(0, 0, 255));
 }
@@ -192,19 +192,19 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     TTestVerzeichnis verzeichnis;
     verzeichnis.Schreiben(
         "OrtInfo.txt",
-        Utf8ZuAnsi("[Neuhof]\r\n"
-                   "Am Markt;;Zufahrt über Kirchgasse;Von Norden über Hafenweg;H1 vor Nr. 3\r\n"
-                   "Am Markt;1-9;Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, "
-                   "Archiv im Keller mit Gefahrstoffen;;H2 im Hof\r\n"));
+        u8"[Neuhof]\r\n"
+        u8"Am Markt;;Zufahrt über Kirchgasse;Von Norden über Hafenweg;H1 vor Nr. 3\r\n"
+        u8"Am Markt;1-9;Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, "
+        u8"Archiv im Keller mit Gefahrstoffen;;H2 im Hof\r\n"_ansi);
     const TOrtInfo orte{TEinstellungen(verzeichnis.Pfad())};
     const TOrtErgebnis ort = orte.Finde("Neuhof", "Am Markt 3");
     BeispielFuellen(*seite.Daten);
     TDruckFakten& f = *seite.Daten->Fakten;
     TDruckAuswertung& a = *seite.Daten->Auswertung;
-    f.Sonderinfo = Utf8ZuAnsi("Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses, "
-                              "Zugang über den Schulhof ZO 12");
-    a.Meldung = Utf8ZuAnsi("Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen, "
-                           "Schlüsseldepot am Haupteingang öffnen");
+    f.Sonderinfo = u8"Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses, "
+                   u8"Zugang über den Schulhof ZO 12"_ansi;
+    a.Meldung = u8"Brandmeldeanlage ausgelöst: Laufkarte am FIBS mitnehmen, "
+                u8"Schlüsseldepot am Haupteingang öffnen"_ansi;
     a.Hinweise = ort.Hinweise;
     a.Anfahrt = ort.Anfahrt;
     a.Hydranten = ort.Hydranten;
@@ -308,7 +308,7 @@ TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
         EXPECT_EQ(strich.Breite, MmZuPixel(0.7, Dpi));
     }
     EXPECT_EQ(linien[36].X2, MmZuPixel(193, Dpi));
-    const char* felder[] = {"FAHRZEUG", "GRUPPENF\xDCHRER", "MASCHINIST", "BESATZUNG"};
+    const char* felder[] = {"FAHRZEUG", u8"GRUPPENFÜHRER"_ansi, "MASCHINIST", "BESATZUNG"};
     double y = 201.5;
     for (int j = 0; j < 11; ++j) {
         y += 7;

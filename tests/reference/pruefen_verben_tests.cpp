@@ -260,11 +260,8 @@ std::vector<std::string> Befehle(const std::string& Ausgabe)
     return befehle;
 }
 
-const std::string Stichworte = "F1;M\xFCll;TLF;11\r\nF3;Feuer gro\xDF;LF;13\r\n";
-const std::string Orte = "[Neuhof]\r\nBr\xFC"
-                         "ckenstra\xDF"
-                         "e;;Br\xFC"
-                         "cke;;\r\n";
+const std::string Stichworte = u8"F1;Müll;TLF;11\r\nF3;Feuer groß;LF;13\r\n"_ansi;
+const std::string Orte = u8"[Neuhof]\r\nBrückenstraße;;Brücke;;\r\n"_ansi;
 
 } // namespace
 
@@ -275,9 +272,9 @@ TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
     m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n"
                                                  "[Eingang]\r\nGeraet=/dev/null\r\n"
                                                  "[Ausgang]\r\nGeraet=/dev/null\r\n");
-    m_verzeichnis.Schreiben("StichwortInfo.txt", "\xEF\xBB\xBF" +
-                                                     AnsiZuUtf8(Stichworte.substr(0, 14)) + "\n" +
-                                                     AnsiZuUtf8(Stichworte.substr(16, 20)) + "\n");
+    m_verzeichnis.Schreiben("StichwortInfo.txt", "\uFEFF" + AnsiZuUtf8(Stichworte.substr(0, 14)) +
+                                                     "\n" + AnsiZuUtf8(Stichworte.substr(16, 20)) +
+                                                     "\n");
     std::string crcrlf = Orte;
     for (std::size_t i = 0; (i = crcrlf.find("\r\n", i)) != std::string::npos; i += 3)
         crcrlf.insert(i, "\r");
@@ -351,9 +348,10 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
         rezepte.push_back(r);
     const std::string utf8 = AnsiZuUtf8(Stichworte);
     const std::string lf = Ersetzt(utf8, "\r", "");
-    const std::string telegramm = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße "
-                                             "5*Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR") +
-                                  '\0';
+    const std::string telegramm =
+        std::string(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*Nordstadt*"
+                    u8"Meier*ZO 7*4711*SR"_ansi) +
+        '\0';
     const auto lauf = [&](const std::string& Befehl) {
         const std::string befehl =
             Ersetzt(Ersetzt(Befehl, "build/tools/pruefen/melvorad-pruefen", "melvorad-pruefen"),
@@ -368,8 +366,7 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
             const std::string quelle = rezept.find("stichworte-utf8.txt") != std::string::npos
                                            ? "stichworte-utf8.txt"
                                            : "StichwortInfo.txt";
-            for (const std::string& eingabe :
-                 {lf, utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF" + lf}) {
+            for (const std::string& eingabe : {lf, utf8, "\uFEFF" + utf8, "\uFEFF" + lf}) {
                 m_verzeichnis.Schreiben(quelle, eingabe);
                 ASSERT_EQ(lauf(rezept), 0);
                 EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte)
@@ -390,9 +387,8 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
                     << testing::PrintToString(eingabe);
             }
         } else if (rezept.find("FehlerLog.txt | tail") != std::string::npos) {
-            m_verzeichnis.Schreiben("FehlerLog.txt", "2026-12-22T05:35:34 Depesche ausgewertet: "
-                                                     "\"Stra\xDF"
-                                                     "e\"\r\n");
+            m_verzeichnis.Schreiben("FehlerLog.txt", u8"2026-12-22T05:35:34 Depesche ausgewertet: "
+                                                     u8"\"Straße\"\r\n"_ansi);
             ASSERT_EQ(lauf(Ersetzt(rezept, "/opt/melvorad/bin/", "") + " > gelesen.txt"), 0);
             EXPECT_EQ(m_verzeichnis.Lesen("gelesen.txt"),
                       "2026-12-22T05:35:34 Depesche ausgewertet: \"Straße\"\r\n");

@@ -86,33 +86,32 @@ TEST_F(DateiPruefung, PlaceFileFindings)
 TEST_F(DateiPruefung, AFileSavedAsUtf8IsOneFindingWithTheConversion)
 {
     const std::string befehl =
-        "Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, meldet iconv "
-        "und muss man vorher ersetzen) mit: LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; "
-        "s/\\r*$/\\r/' StichwortInfo.txt | iconv -f UTF-8 -t CP1252 > StichwortInfo.txt.neu && mv "
-        "StichwortInfo.txt.neu StichwortInfo.txt";
+        u8"Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, meldet iconv "
+        u8"und muss man vorher ersetzen) mit: LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; "
+        u8"s/\\r*$/\\r/' StichwortInfo.txt | iconv -f UTF-8 -t CP1252 > StichwortInfo.txt.neu && "
+        u8"mv "
+        u8"StichwortInfo.txt.neu StichwortInfo.txt"_ansi;
     struct Fall {
         std::string inhalt; // bytes of the file
         std::string anfang; // UTF-8; empty: no finding
     };
     const Fall faelle[] = {
-        {"F1;Feuer;TLF;11\r\nF3;Feuer gro\xC3\x9F;LF;13\r\n",
+        {"F1;Feuer;TLF;11\r\nF3;Feuer groß;LF;13\r\n",
          "Die Datei sieht nach UTF-8 aus, das Programm liest sie aber als Windows-1252: \"ß\" in "
          "Zeile 2 erscheint auf der Seite als \"Ã\u0178\" und passt beim Vergleich nicht. "},
-        {"\xEF\xBB\xBF"
-         "F1;M\xC3\xBCll;TLF;11\n",
+        {"\uFEFFF1;Müll;TLF;11\n",
          "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
          "Programm liest sie aber als Windows-1252: \"ü\" in Zeile 1 erscheint auf der Seite "
          "als \"Ã¼\" und passt beim Vergleich nicht, die Byte-Order-Mark steht als \"ï»¿\" vor "
          "dem ersten Feld der ersten Zeile. "},
-        {"\xEF\xBB\xBF"
-         "F1;Feuer;TLF;11\r\n",
+        {"\uFEFFF1;Feuer;TLF;11\r\n",
          "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
          "Programm liest sie aber als Windows-1252: die Byte-Order-Mark steht als \"ï»¿\" vor "
          "dem ersten Feld der ersten Zeile. "},
-        {"F1;M\xFCll;TLF;11\r\n", ""},                         // Windows-1252
-        {"F1;Feuer;TLF;11\r\n", ""},                           // plain ASCII is both
-        {"F1;M\xC3\xBCll;TLF;11\r\nF2;gro\xDF;LF;12\r\n", ""}, // not UTF-8 throughout
-        {"F1;\xC0\x80;TLF;11\r\n", ""},                        // an overlong form is no UTF-8
+        {u8"F1;Müll;TLF;11\r\n"_ansi, ""},                   // Windows-1252
+        {"F1;Feuer;TLF;11\r\n", ""},                         // plain ASCII is both
+        {u8"F1;MÃ¼ll;TLF;11\r\nF2;groß;LF;12\r\n"_ansi, ""}, // not UTF-8 throughout
+        {u8"F1;À€;TLF;11\r\n"_ansi, ""},                     // an overlong form is no UTF-8
     };
     for (const Fall& f : faelle) {
         const TEinstellungen einstellungen = Mit(f.inhalt, "");

@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "reference/textdatei.h"
 #include "testhilfe.h"
 
@@ -21,7 +22,7 @@ TEST(TextDatei, LinesEndInCrLfOrALoneLfAndTheLastLineNeedsNoEnd)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\rb\r\n", {"a\rb"}}, // a lone CR is no line end
         {"a\r", {"a"}},
-        {std::string("\xE4\0x", 3) + "\r\n", {std::string("\xE4\0x", 3)}},
+        {std::string(u8"ä\000x"_ansi, 3) + "\r\n", {std::string(u8"ä\000x"_ansi, 3)}},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(InZeilen(f.inhalt), f.erwartet) << testing::PrintToString(f.inhalt);
@@ -47,9 +48,7 @@ TEST(TextDatei, UnreadableFilesRaiseEInOutErrorWithTheReason)
 TEST(TextDatei, ReadsAFileWithItsBytesUnchanged)
 {
     TTestVerzeichnis verzeichnis;
-    verzeichnis.Schreiben("t.txt", "Stra\xDF"
-                                   "e;1\r\nM\xFChle\n");
-    EXPECT_EQ(TextZeilenLesen(verzeichnis.Datei("t.txt")), (Zeilen{"Stra\xDF"
-                                                                   "e;1",
-                                                                   "M\xFChle"}));
+    verzeichnis.Schreiben("t.txt", u8"Straße;1\r\nMühle\n"_ansi);
+    EXPECT_EQ(TextZeilenLesen(verzeichnis.Datei("t.txt")),
+              (Zeilen{u8"Straße;1"_ansi, u8"Mühle"_ansi}));
 }

@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "reference/tortinfo.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
@@ -26,7 +27,7 @@ protected:
     TTestVerzeichnis m_verzeichnis;
 };
 
-const std::string Muehlenweg = "H2 Ecke M\xFChlenweg";
+const std::string Muehlenweg = u8"H2 Ecke Mühlenweg"_ansi;
 
 } // namespace
 
@@ -40,36 +41,16 @@ TEST_F(OrtTabelle, TheWorkedExample)
     const Fall faelle[] = {
         {"Neuhof",
          "Am Markt 7",
-         {"Zufahrt \xFC"
-          "ber Kirchgasse",
-          "Von Norden \xFC"
-          "ber Hafenweg",
-          "H1 vor Nr. 3"}},
+         {u8"Zufahrt über Kirchgasse"_ansi, u8"Von Norden über Hafenweg"_ansi, "H1 vor Nr. 3"}},
         {"Neuhof", "Lange Strasse 21b", {"", "", Muehlenweg}},
-        {"Neuhof",
-         "Lange Stra\xDF"
-         "e 20",
-         {}},
-        {"Altdorf",
-         "Dorfstrasse 4",
-         {"Schmale Br\xFC"
-          "cke",
-          "", "H5 am Dorfplatz"}},
-        {"Neuhof",
-         "Dorfstra\xDF"
-         "e 4",
-         {"Schmale Br\xFC"
-          "cke",
-          "", "H5 am Dorfplatz"}},
+        {"Neuhof", u8"Lange Straße 20"_ansi, {}},
+        {"Altdorf", "Dorfstrasse 4", {u8"Schmale Brücke"_ansi, "", "H5 am Dorfplatz"}},
+        {"Neuhof", u8"Dorfstraße 4"_ansi, {u8"Schmale Brücke"_ansi, "", "H5 am Dorfplatz"}},
         {"Birkenau", "Lange Strasse 21b", {}}, // that row was read before Birkenau came
         {"Neustadt", "Am Markt 7", {}},
         {"NEUHOF",
          "  am markt\t",
-         {"Zufahrt \xFC"
-          "ber Kirchgasse",
-          "Von Norden \xFC"
-          "ber Hafenweg",
-          "H1 vor Nr. 3"}},
+         {u8"Zufahrt über Kirchgasse"_ansi, u8"Von Norden über Hafenweg"_ansi, "H1 vor Nr. 3"}},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(tabelle->Finde(f.ort, f.strasse), f.erwartet) << f.ort << " / " << f.strasse;
@@ -81,7 +62,7 @@ TEST_F(OrtTabelle, TownLinesAndRowsAsTheyAreRead)
 {
     const auto tabelle = Laden(Fixture("ort_lesen.txt"));
     EXPECT_EQ(tabelle->OrtNamen,
-              (std::vector<std::string>{"Neuhof", "Moor-Rege", "", "Moorrege", "\xC4USSERE"}));
+              (std::vector<std::string>{"Neuhof", "Moor-Rege", "", "Moorrege", u8"ÄUSSERE"_ansi}));
     struct Zeile {
         std::string strasse, hausnummern, hinweise, anfahrt, hydranten;
         TOrte orte;
@@ -123,8 +104,8 @@ TEST_F(OrtTabelle, AllMatchingRowsContributeInFileOrder)
         {"Neuhof", " [Altdorf]", {}}, // the street text is trimmed, the row is not
         {"Altdorf", "Am Markt", {}},  // no town line named it
         {"Neuhof", "Kurz", {}},       // its house-number list is "Kurz"
-        {"\xC4ussere", "Ende 1", {"E", "", ""}},
-        {"\xE4ussere", "Ende 1", {"E", "", ""}}, // one town in either letter case
+        {u8"Äussere"_ansi, "Ende 1", {"E", "", ""}},
+        {u8"äussere"_ansi, "Ende 1", {"E", "", ""}}, // one town in either letter case
         {"Neuhof", "12", {}}, // only a number: the empty line matches, adds nothing
     };
     for (const Fall& f : faelle)
@@ -133,45 +114,20 @@ TEST_F(OrtTabelle, AllMatchingRowsContributeInFileOrder)
 
 TEST_F(OrtTabelle, CapitalsAsControlCentresSendThemFindTheRow)
 {
-    const auto tabelle = Laden("[Neuhof]\r\n"
-                               "Br\xFC"
-                               "ckenstra\xDF"
-                               "e;1-9;Br\xFC"
-                               "cke;;\r\n"
-                               "\xD6lm\xFChle;;M\xFChle;;\r\n"
-                               "[\xDC"
-                               "berlingen]\r\n"
-                               "\xC4u\xDF"
-                               "ere Stra\xDF"
-                               "e;;Au\xDF"
-                               "en;;\r\n");
+    const auto tabelle = Laden(
+        u8"[Neuhof]\r\nBrückenstraße;1-9;Brücke;;\r\nÖlmühle;;Mühle;;\r\n[Überlingen]\r\nÄußere Straße;;Außen;;\r\n"_ansi);
     struct Fall {
         std::string ort, strasse;
         std::string hinweise;
     };
     const Fall faelle[] = {
-        {"NEUHOF",
-         "BR\xDC"
-         "CKENSTRASSE 3",
-         "Br\xFC"
-         "cke"},
-        {"Neuhof", "BRUECKENSTRASSE 3",
-         "Br\xFC"
-         "cke"},
-        {"Neuhof",
-         "BR\xDC"
-         "CKENSTRASSE 10",
-         ""}, // the house number still counts
-        {"Neuhof", "\xD6LM\xDCHLE 1", "M\xFChle"},
-        {"Neuhof", "Oelmuehle 1", "M\xFChle"},
-        {"\xDC"
-         "BERLINGEN",
-         "\xC4USSERE STRASSE 2",
-         "Au\xDF"
-         "en"},
-        {"Ueberlingen", "aeussere strasse 2",
-         "Au\xDF"
-         "en"},
+        {"NEUHOF", u8"BRÜCKENSTRASSE 3"_ansi, u8"Brücke"_ansi},
+        {"Neuhof", "BRUECKENSTRASSE 3", u8"Brücke"_ansi},
+        {"Neuhof", u8"BRÜCKENSTRASSE 10"_ansi, ""}, // the house number still counts
+        {"Neuhof", u8"ÖLMÜHLE 1"_ansi, u8"Mühle"_ansi},
+        {"Neuhof", "Oelmuehle 1", u8"Mühle"_ansi},
+        {u8"ÜBERLINGEN"_ansi, u8"ÄUSSERE STRASSE 2"_ansi, u8"Außen"_ansi},
+        {"Ueberlingen", "aeussere strasse 2", u8"Außen"_ansi},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(tabelle->Finde(f.ort, f.strasse).Hinweise, f.hinweise)
@@ -224,8 +180,7 @@ TEST(TOrtElement, HouseNumberItems)
     };
     for (const Fall& f : faelle) {
         TOrtElement zeile;
-        zeile.Strasse = "Lange Stra\xDF"
-                        "e";
+        zeile.Strasse = u8"Lange Straße"_ansi;
         zeile.Hausnummern = f.eintrag;
         for (const std::string& nr : f.passt)
             EXPECT_TRUE(zeile.PasstStrasse("Lange Strasse " + nr)) << f.eintrag << " / " << nr;
@@ -260,59 +215,25 @@ TEST(GleicheSchreibweise, SpellingsThatCountAsEqual)
         bool gleich;
     };
     const Fall faelle[] = {
-        {"Muehlenweg", "M\xFChlenweg", true},
-        {"STRASSE",
-         "Stra\xDF"
-         "e",
-         true},
-        {"Baeckerstrasse",
-         "B\xE4"
-         "ckerstra\xDF"
-         "e",
-         true},
+        {"Muehlenweg", u8"Mühlenweg"_ansi, true},
+        {"STRASSE", u8"Straße"_ansi, true},
+        {"Baeckerstrasse", u8"Bäckerstraße"_ansi, true},
         {"Wiesenweg", "Wisenweg", true},
         {"Moor-Rege", "Moorrege", true},
         {"Am-Deich", "Am Deich", false},
-        {"\xC4u\xDF"
-         "ere Stra\xDF"
-         "e",
-         "\xE4u\xDF"
-         "ere stra\xDF"
-         "e",
-         true},
-        {"\xC4u\xDF"
-         "ere",
-         "\xC4u\xDF"
-         "ere",
-         true},
-        {"Schloss", "Schlo\xDF", true},
+        {u8"Äußere Straße"_ansi, u8"äußere straße"_ansi, true},
+        {u8"Äußere"_ansi, u8"Äußere"_ansi, true},
+        {"Schloss", u8"Schloß"_ansi, true},
         // Capitals as control centres send them: every letter's case is folded first.
-        {"Oelmuehle", "\xD6lm\xFChle", true},
-        {"\xD6LM\xDCHLE", "\xD6lm\xFChle", true},
-        {"OELMUEHLE", "\xD6lm\xFChle", true},
-        {"BR\xDC"
-         "CKENSTRASSE",
-         "Br\xFC"
-         "ckenstra\xDF"
-         "e",
-         true},
-        {"BRUECKENSTRASSE",
-         "Br\xFC"
-         "ckenstra\xDF"
-         "e",
-         true},
-        {"\xC0\xC1\xC2\xC3\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD8"
-         "\xD9\xDA\xDB\xDD\xDE",
-         "\xE0\xE1\xE2\xE3\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF8"
-         "\xF9\xFA\xFB\xFD\xFE",
-         true},
-        {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true}, // Š Œ Ž Ÿ
-        {"\xD7", "\xF7", false},                        // × and ÷ are no letters
-        {"Stra\xDF"
-         "e",
-         "STRA\xDF"
-         "E",
-         true},
+        {"Oelmuehle", u8"Ölmühle"_ansi, true},
+        {u8"ÖLMÜHLE"_ansi, u8"Ölmühle"_ansi, true},
+        {"OELMUEHLE", u8"Ölmühle"_ansi, true},
+        {u8"BRÜCKENSTRASSE"_ansi, u8"Brückenstraße"_ansi, true},
+        {"BRUECKENSTRASSE", u8"Brückenstraße"_ansi, true},
+        {u8"ÀÁÂÃÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕØÙÚÛÝÞ"_ansi, u8"àáâãåæçèéêëìíîïðñòóôõøùúûýþ"_ansi, true},
+        {u8"ŠŒŽŸ"_ansi, u8"šœžÿ"_ansi, true}, // Š Œ Ž Ÿ
+        {u8"×"_ansi, u8"÷"_ansi, false},      // × and ÷ are no letters
+        {u8"Straße"_ansi, u8"STRAßE"_ansi, true},
         {"Am Markt", "Am Markt ", false},
         {"", "-", true},
     };
@@ -320,8 +241,7 @@ TEST(GleicheSchreibweise, SpellingsThatCountAsEqual)
         EXPECT_EQ(GleicheSchreibweise(f.a, f.b), f.gleich) << f.a << " / " << f.b;
         EXPECT_EQ(GleicheSchreibweise(f.b, f.a), f.gleich) << f.b << " / " << f.a;
     }
-    EXPECT_EQ(Schreibweise("Baeckerstrasse"), "b\xE4kkerstra\xDF"
-                                              "e");
+    EXPECT_EQ(Schreibweise("Baeckerstrasse"), u8"bäkkerstraße"_ansi);
 }
 
 TEST(ZerlegeHausnummer, NumberAndUpperCaseLetter)
@@ -335,7 +255,7 @@ TEST(ZerlegeHausnummer, NumberAndUpperCaseLetter)
         {"21b", 21, 'B'}, {"12 a", 12, 'A'},     {"40A", 40, 'A'},
         {"007", 7, 0},    {"12/1", 0, 0},        {"12-14", 0, 0},
         {"", 0, 0},       {"   ", 0, 0},         {"c", 0, 'C'},
-        {" 1 9 ", 19, 0}, {"99999999999", 0, 0}, {"5\xE4", 0, 0},
+        {" 1 9 ", 19, 0}, {"99999999999", 0, 0}, {u8"5ä"_ansi, 0, 0},
         {"+5", 0, 0},     {"12ab", 0, 'B'},      {"2147483647", 2147483647, 0},
     };
     for (const Fall& f : faelle) {

@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
@@ -12,8 +13,7 @@ struct TZeile {
     bool operator==(const TZeile&) const = default;
 };
 
-const std::string Tueroeffnung = "TH T\xFCr\xF6"
-                                 "ffnung";
+const std::string Tueroeffnung = u8"TH Türöffnung"_ansi;
 
 void PrintTo(const TZeile& Z, std::ostream* Aus)
 {
@@ -70,12 +70,8 @@ TEST_F(StichwortTabelle, FindeFoldsOnlyAsciiLettersAndReturnsTheFirstRow)
         {"f2", 0}, // the later "f2" row is never found
         {"F2 ", -1},
         {" F2", -1},
-        {"th t\xFCr\xF6"
-         "ffnung",
-         4},
-        {"TH T\xDCr\xF6"
-         "ffnung",
-         -1}, // upper-case umlaut differs
+        {u8"th türöffnung"_ansi, 4},
+        {u8"TH TÜröffnung"_ansi, -1}, // upper-case umlaut differs
         {"", 3},
         {"F3", -1},
         {"abc1", 7},
@@ -174,14 +170,14 @@ TEST(StichwortTabelleDatei, ControlCharactersInOutputCodesAreReportedOnceAtLoadi
         {"F1;Feuer;TLF;11\r\nF2;Feuer mittel;LF;12\r\n", ""},
         {"F1;Feuer\tklein;TLF;11\r\n", ""}, // only the code reaches the device
         {"F1;Feuer;TLF;11\r\r\n",
-         "StichwortInfo.txt, Zeile 1: Der Ausgangscode von \"F1\" enth\xE4lt das Steuerzeichen "
-         "CR (hex 0D), das Ausgabeger\xE4t erh\xE4lt \"11<CR>\" als Code. melvorad-pruefen "
-         "dateien nennt jede Stelle."},
+         u8"StichwortInfo.txt, Zeile 1: Der Ausgangscode von \"F1\" enthält das Steuerzeichen "
+         u8"CR (hex 0D), das Ausgabegerät erhält \"11<CR>\" als Code. melvorad-pruefen "
+         u8"dateien nennt jede Stelle."_ansi},
         {"F1;Feuer;TLF;11\r\nF2;a;b;1\t2\r\nF3;c;d;13\r\r\nF4;e;f;\x1B"
          "14\r\n",
-         "StichwortInfo.txt, Zeile 2: Der Ausgangscode von \"F2\" enth\xE4lt das Steuerzeichen "
-         "Tabulator (hex 09), das Ausgabeger\xE4t erh\xE4lt \"1<TAB>2\" als Code (ebenso 2 "
-         "weitere Zeilen). melvorad-pruefen dateien nennt jede Stelle."},
+         u8"StichwortInfo.txt, Zeile 2: Der Ausgangscode von \"F2\" enthält das Steuerzeichen "
+         u8"Tabulator (hex 09), das Ausgabegerät erhält \"1<TAB>2\" als Code (ebenso 2 "
+         u8"weitere Zeilen). melvorad-pruefen dateien nennt jede Stelle."_ansi},
     };
     for (const Fall& f : faelle) {
         verzeichnis.Schreiben("StichwortInfo.txt", f.inhalt);

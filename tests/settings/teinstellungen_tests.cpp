@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 
@@ -130,7 +131,7 @@ TEST(TEinstellungen, StationNamesAreReadAndNeverWritten)
         {"[QMX]\nEigeneEinheit=LF Neuhof 1\nHeimatort= Neuhof \nRueckspracheruf=Florian "
          "Nordkreis\n",
          "LF Neuhof 1", "Neuhof", "Florian Nordkreis"},
-        {"[qmx]\neigeneeinheit=W\xE4che\n", "W\xE4che", "Wendborg", "Florian Kaltenau 40"},
+        {u8"[qmx]\neigeneeinheit=Wäche\n"_ansi, u8"Wäche"_ansi, "Wendborg", "Florian Kaltenau 40"},
         {"[QMX]\nEigeneEinheit=\nHeimatort=  \nRueckspracheruf=\n", "Wache / Toralarm", "Wendborg",
          "Florian Kaltenau 40"},
         {"[Eingang]\nEigeneEinheit=X\n", "Wache / Toralarm", "Wendborg", "Florian Kaltenau 40"},
@@ -179,8 +180,7 @@ TEST(TEinstellungen, AValueOutOfRangeStopsLoadingAtItsKey)
             TEinstellungen e;
             ADD_FAILURE() << "no range error";
         } catch (const ERangeError& fehler) {
-            EXPECT_EQ(FehlerText(fehler), "ERangeError: \"Fehler bei Bereichspr\xFC"
-                                          "fung\"");
+            EXPECT_EQ(FehlerText(fehler), u8"ERangeError: \"Fehler bei Bereichsprüfung\""_ansi);
         }
         TEinstellungen e("/nirgends/");
         e.IniDatei = dir.Datei("Einstellungen.ini");
@@ -219,44 +219,14 @@ TEST(TEinstellungen, SavingKeepsWhatTheAdministratorWroteAndRewritesThePrinters)
     TTestVerzeichnis dir;
     dir.Schreiben("Einstellungen.ini", Fixture("einstellungen_handbearbeitet.ini"));
     TEinstellungen e;
-    EXPECT_EQ(e.Feuerwehr, "FF Nordstadt-M\xFChle");
+    EXPECT_EQ(e.Feuerwehr, u8"FF Nordstadt-Mühle"_ansi);
     EXPECT_EQ(e.Drucker, (std::vector<std::string>{"2=1", "0=3"}));
     EXPECT_EQ(e.Eingang.Geraet, "/dev/ttyUSB0");
     EXPECT_EQ(e.Eingang.ComNumber, 3);
     e.Speichern();
-    EXPECT_EQ(dir.Lesen("Einstellungen.ini"), "; Einstellungen der Wache Nordstadt\n"
-                                              "[qmx]\n"
-                                              "Feuerwehr=FF Nordstadt-M\xFChle\n"
-                                              "GoogleMap=1\n"
-                                              "BildDPI=96\n"
-                                              "KarteSuchHost=127.0.0.1:8080\n"
-                                              "Wartung=Meier\n"
-                                              "ReadTimeout=-1\r\n"
-                                              "ConnectTimeout=0\r\n"
-                                              "NichtWendborgZoom=3\r\n"
-                                              "\n"
-                                              "[Eingang]\n"
-                                              "Geraet=/dev/ttyUSB0\n"
-                                              "HWFlowOptions=10\n"
-                                              "ComNumber=3\n"
-                                              "Baud=9600\r\n"
-                                              "AbfrageBaud=38400\r\n"
-                                              "DataBits=8\r\n"
-                                              "Parity=0\r\n"
-                                              "StopBits=1\r\n"
-                                              "SWFlowOptions=0\r\n"
-                                              "[Ausgang]\n"
-                                              "Baud=19200\n"
-                                              "AbfrageBaud=0\r\n"
-                                              "DataBits=8\r\n"
-                                              "Parity=0\r\n"
-                                              "StopBits=1\r\n"
-                                              "HWFlowOptions=0\r\n"
-                                              "SWFlowOptions=0\r\n"
-                                              "ComNumber=2\r\n"
-                                              "[Drucker]\r\n"
-                                              "0=2=1\r\n"
-                                              "1=0=3\r\n");
+    EXPECT_EQ(
+        dir.Lesen("Einstellungen.ini"),
+        u8"; Einstellungen der Wache Nordstadt\n[qmx]\nFeuerwehr=FF Nordstadt-Mühle\nGoogleMap=1\nBildDPI=96\nKarteSuchHost=127.0.0.1:8080\nWartung=Meier\nReadTimeout=-1\r\nConnectTimeout=0\r\nNichtWendborgZoom=3\r\n\n[Eingang]\nGeraet=/dev/ttyUSB0\nHWFlowOptions=10\nComNumber=3\nBaud=9600\r\nAbfrageBaud=38400\r\nDataBits=8\r\nParity=0\r\nStopBits=1\r\nSWFlowOptions=0\r\n[Ausgang]\nBaud=19200\nAbfrageBaud=0\r\nDataBits=8\r\nParity=0\r\nStopBits=1\r\nHWFlowOptions=0\r\nSWFlowOptions=0\r\nComNumber=2\r\n[Drucker]\r\n0=2=1\r\n1=0=3\r\n"_ansi);
     // An emptied list leaves no section behind.
     e.Drucker.clear();
     e.Speichern();
@@ -327,18 +297,17 @@ TEST(TEinstellungen, AStoreReadOnlyInPartNeverWritesTheFile)
     std::exception_ptr fehler;
     TEinstellungen e(dir.Pfad(), fehler);
     ASSERT_TRUE(fehler);
-    EXPECT_EQ(e.Ladefehler(), "ERangeError: \"Fehler bei Bereichspr\xFC"
-                              "fung\"");
+    EXPECT_EQ(e.Ladefehler(), u8"ERangeError: \"Fehler bei Bereichsprüfung\""_ansi);
     e.Feuerwehr = "Wendborg";
     try {
         e.Speichern();
         ADD_FAILURE() << "saved";
     } catch (const EIniFileException& F) {
         EXPECT_EQ(F.Message(), dir.Datei("Einstellungen.ini") +
-                                   " wurde beim Start nicht vollst\xE4ndig gelesen (ERangeError: "
-                                   "\"Fehler bei Bereichspr\xFC"
-                                   "fung\") und wird darum nicht gespeichert. Bitte die Datei "
-                                   "von Hand berichtigen und das Programm neu starten.");
+                                   u8" wurde beim Start nicht vollständig gelesen (ERangeError: "
+                                   u8"\"Fehler bei Bereichsprüfung\") und wird darum nicht "
+                                   u8"gespeichert. Bitte die Datei "
+                                   u8"von Hand berichtigen und das Programm neu starten."_ansi);
     }
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), inhalt);
 

@@ -1,4 +1,5 @@
 #include "common/fehler.h"
+#include "common/text.h"
 #include "settings/tprofildatei.h"
 #include "testhilfe.h"
 
@@ -60,14 +61,7 @@ TEST(TProfilDatei, ReadsValuesTheWayWindowsDoes)
         {"k=1\n[A]\n", "A", "k", std::nullopt},
         {"[A]\nk=1\n[B]\n", "B", "k", std::nullopt},
         {"[A\nk=1\n", "A", "k", std::nullopt},
-        {"[\xC4rger]\nStra\xDF"
-         "e=Gr\xFC\xDF"
-         "e\n",
-         "\xE4RGER",
-         "STRA\xDF"
-         "E",
-         "Gr\xFC\xDF"
-         "e"},
+        {u8"[Ärger]\nStraße=Grüße\n"_ansi, u8"äRGER"_ansi, u8"STRAßE"_ansi, u8"Grüße"_ansi},
         {"[A]\r\nk=ohne Zeilenende", "A", "k", "ohne Zeilenende"},
         {"", "A", "k", std::nullopt},
     };
@@ -130,11 +124,7 @@ TEST(TProfilDatei, WritesInPlaceAtSectionEndOrAsNewSection)
         {"", "QMX", "Feuerwehr", "", "[QMX]\r\nFeuerwehr=\r\n"},
         // A printer entry keeps its own "="; bytes pass unchanged.
         {"[Drucker]\r\n", "Drucker", "0", "2=1", "[Drucker]\r\n0=2=1\r\n"},
-        {"", "QMX", "Feuerwehr",
-         "FF M\xFC"
-         "hle",
-         "[QMX]\r\nFeuerwehr=FF M\xFC"
-         "hle\r\n"},
+        {"", "QMX", "Feuerwehr", u8"FF Mühle"_ansi, u8"[QMX]\r\nFeuerwehr=FF Mühle\r\n"_ansi},
         // A line break in a value cannot start a line of its own.
         {"", "A", "k", "eins\r\n[B]\nx=1", "[A]\r\nk=eins  [B] x=1\r\n"},
     };

@@ -1,5 +1,6 @@
 #include "tdrucksystemaufzeichnung.h"
 
+#include "common/text.h"
 #include "seite/tdruck.h"
 
 void TDrucksystemAufzeichnung::Waehlen(int Index)
@@ -50,7 +51,7 @@ QPainter& TDrucksystemAufzeichnung::Beginnen()
     if (m_maler.isActive())
         throw EDruckFehler("Es ist schon ein Druckauftrag offen");
     if (Verweigert.count(m_offen.Index))
-        throw EDruckFehler("Der Drucker nimmt keine Auftr\xE4ge an");
+        throw EDruckFehler(u8"Der Drucker nimmt keine Aufträge an"_ansi);
     m_blatt = QImage(MmZuPixel(TDruck::BlattBreite, Dpi), MmZuPixel(TDruck::BlattHoehe, Dpi),
                      QImage::Format_RGB32);
     m_blatt.fill(Qt::white);

@@ -24,8 +24,9 @@ protected:
                                        "[Ausgang]\r\nGeraet=/dev/null\r\n");
         Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\n");
         Schreiben("OrtInfo.txt", "[Neuhof]\r\nAm Markt;;Zufahrt;;\r\n");
-        Schreiben("Depesche.txt", "Wache / Toralarm:12:34*F1*Brand*M\xFC"
-                                  "lleimer*Am Markt 1**0*Neuhof*Meier**4711*SR");
+        Schreiben(
+            "Depesche.txt",
+            u8"Wache / Toralarm:12:34*F1*Brand*Mülleimer*Am Markt 1**0*Neuhof*Meier**4711*SR"_ansi);
     }
     void TearDown() override { unsetenv("CUPS_SERVER"); }
 
@@ -76,7 +77,7 @@ TEST_F(PruefenMitUmlautVerzeichnis, PathsPassThroughByteForByte)
         EXPECT_EQ(lauf.Ausgabe,
                   "Seite \"Einsatzdepesche 4711 - FW Neuhof\" geschrieben: " + ausgabe + "\n");
         const std::string bytes = DateiLesen(ausgabe);
-        EXPECT_EQ(bytes.substr(0, 4), std::string(name).ends_with(".pdf") ? "%PDF" : "\x89PNG");
+        EXPECT_EQ(bytes.substr(0, 4), std::string(name).ends_with(".pdf") ? "%PDF" : u8"‰PNG"_ansi);
     }
     const TLauf fehlt = Lauf({"seite", m_verzeichnis + "Fehlt-Ω.txt", m_verzeichnis + "x.png"});
     EXPECT_EQ(fehlt.Status, 2);

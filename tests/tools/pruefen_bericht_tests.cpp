@@ -1,6 +1,7 @@
 // pruefen bericht: the fault report's archive holds exactly the files a fault needs, never a
 // secret key, and whatever is there when a file is missing.
 
+#include "common/text.h"
 #include "testhilfe.h"
 #include "werkzeug.h"
 
@@ -30,8 +31,7 @@ protected:
     {
         std::filesystem::create_directories(m_verzeichnis + "Archiv");
         Schreiben("Einstellungen.ini", Einstellungen);
-        Schreiben("FehlerLog.txt", "2026-12-22T05:35:34 Depesche ausgewertet: \"M\xFC"
-                                   "ll\"\r\n");
+        Schreiben("FehlerLog.txt", u8"2026-12-22T05:35:34 Depesche ausgewertet: \"Müll\"\r\n"_ansi);
         Schreiben("DebugLog.txt", "Melvorad 0.1.0.0 - Protokoll der seriellen Leitung\r\n");
         Schreiben(std::string("Archiv/") + Aelter + ".txt", "Wache / Toralarm:05:35*F1");
         Schreiben(std::string("Archiv/") + Aelter + ".pdf", "%PDF");

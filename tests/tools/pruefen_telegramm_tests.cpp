@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-const std::string Beispiel = Utf8ZuAnsi("Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
-                                        "Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR");
+const std::string Beispiel = u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                             u8"Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"_ansi;
 }
 
 TEST(PruefenTelegramm, JsonHoldsEveryFieldInUtf8)
@@ -93,7 +93,7 @@ TEST(PruefenArchiv, ListsTheKeptAlarmsOldestFirst)
     std::filesystem::create_directory(dir.Datei("Archiv"));
     dir.Schreiben("Archiv/2026-05-17_14-32-05_Nr12.txt", "W:1*B");
     dir.Schreiben("Archiv/2026-05-17_14-32-05_Nr12.pdf", "%PDF-");
-    dir.Schreiben("Archiv/2026-01-02_03-04-05_Nr7.txt", Utf8ZuAnsi("X:2*Straße"));
+    dir.Schreiben("Archiv/2026-01-02_03-04-05_Nr7.txt", u8"X:2*Straße"_ansi);
     const TLauf lauf = Pruefen({"archiv", "--verzeichnis", dir.Pfad()});
     ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
     EXPECT_EQ(lauf.Ausgabe, "2026-01-02_03-04-05_Nr7  X:2*Straße  (ohne Seite)\n"

@@ -60,8 +60,7 @@ int main(int argc, char** argv)
     depesche.StichwortInfo = &stichworte;
     depesche.Vorbereiten();
     depesche.StichwortComboBox->setEditText("B 3");
-    depesche.StrasseEdit->setText(AnsiZuQString("Hauptstra\xDF"
-                                                "e 5"));
+    depesche.StrasseEdit->setText(AnsiZuQString(u8"Hauptstraße 5"_ansi));
     gut &= Speichern(depesche, ziel, "depesche");
 
     TEinstellungenDialog einstellungen(drucker, nullptr);
@@ -75,22 +74,21 @@ int main(int argc, char** argv)
     for (QWidget* control : einstellungen.Bearbeitbare())
         control->setEnabled(false);
     gut &= Speichern(einstellungen, ziel, "einstellungen_gesperrt");
-    einstellungen.ZeigeHinweis("/opt/melvorad/Einstellungen.ini wurde beim Start nicht "
-                               "vollst\xE4ndig gelesen: ERangeError: \"Fehler bei "
-                               "Bereichspr\xFC"
-                               "fung\". Speichern w\xFC"
-                               "rde die Werte hinter dem Fehler und die Drucker l\xF6schen; "
-                               "darum lassen sich die Einstellungen nur ansehen. Bitte die "
-                               "Datei von Hand berichtigen und das Programm neu starten.");
+    einstellungen.ZeigeHinweis(
+        u8"/opt/melvorad/Einstellungen.ini wurde beim Start nicht "
+        u8"vollständig gelesen: ERangeError: \"Fehler bei "
+        u8"Bereichsprüfung\". Speichern würde die Werte hinter dem Fehler und die Drucker löschen; "
+        u8"darum lassen sich die Einstellungen nur ansehen. Bitte die "
+        u8"Datei von Hand berichtigen und das Programm neu starten."_ansi);
     gut &= Speichern(einstellungen, ziel, "einstellungen_unvollstaendig");
 
     TDruckerHinzufDialog hinzu(drucker, nullptr);
     gut &= Speichern(hinzu, ziel, "drucker_hinzufuegen");
 
     TAboutForm info(nullptr);
-    info.Vorbereiten("Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
-                     "Einsatzdepeschen\r\n\r\nEntwickelt f\xFCr die freiwillige Feuerwehr "
-                     "Wendborg",
+    info.Vorbereiten(u8"Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+                     u8"Einsatzdepeschen\r\n\r\nEntwickelt für die freiwillige Feuerwehr "
+                     u8"Wendborg"_ansi,
                      QPixmap());
     gut &= Speichern(info, ziel, "info");
 

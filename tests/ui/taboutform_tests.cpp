@@ -17,9 +17,10 @@ namespace {
 
 const std::string Kurz = "Melvorad\r\n\r\nKurz.";
 const TAutor Beide = {"https://wache.test/", "wache@wache.test"};
-const std::string MenueText = "Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
-                              "Einsatzdepeschen\r\n\r\nEntwickelt f\xFCr die freiwillige "
-                              "Feuerwehr Wendborg";
+const std::string MenueText =
+    u8"Melvorad\r\n\r\nSoftware zum automatischen Auswerten der digitalen "
+    u8"Einsatzdepeschen\r\n\r\nEntwickelt für die freiwillige "
+    u8"Feuerwehr Wendborg"_ansi;
 
 int SichtbareZeilen(const TAboutForm& Form)
 {

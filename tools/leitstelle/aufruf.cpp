@@ -142,8 +142,7 @@ void Pruefen(const TAuftrag& Auftrag)
         if (!zusammengesetzt && feld != "--alarmzeit")
             throw EAufrufFehler(feld + " passt nicht zu --datei oder --beispiel(e)");
     if (Auftrag.Felder.Alarmzeit.size() > GroessteAlarmzeit)
-        throw EAufrufFehler("--alarmzeit: h\xF6"
-                            "chstens f\xFCnf Zeichen, etwa 08:15");
+        throw EAufrufFehler(u8"--alarmzeit: höchstens fünf Zeichen, etwa 08:15"_ansi);
     if (Auftrag.Art == TAuftrag::artFelder && Auftrag.GegebeneFelder.empty())
         throw EAufrufFehler("Nichts zu senden: --datei, --beispiele, --probealarm oder Felder "
                             "wie --stichwort angeben");
@@ -153,7 +152,7 @@ void Pruefen(const TAuftrag& Auftrag)
         throw EAufrufFehler("--probealarm braucht --stichwort und --strasse (und gilt immer der "
                             "eigenen Einheit, ohne --einheit)");
     if (Auftrag.Geraet.empty() && !Auftrag.Anzeigen)
-        throw EAufrufFehler("Kein Ger\xE4t angegeben, etwa /dev/ttyUSB0");
+        throw EAufrufFehler(u8"Kein Gerät angegeben, etwa /dev/ttyUSB0"_ansi);
 }
 
 // The own unit of the station in that program directory. Its settings file must be there: a
@@ -197,7 +196,7 @@ TAuftrag AufrufLesen(int Anzahl, char** Argumente)
         } else if (auftrag.Geraet.empty()) {
             auftrag.Geraet = arg;
         } else {
-            throw EAufrufFehler("Nur ein Ger\xE4t, nicht auch \"" + Utf8ZuAnsi(arg) + "\"");
+            throw EAufrufFehler(u8"Nur ein Gerät, nicht auch \""_ansi + Utf8ZuAnsi(arg) + "\"");
         }
     }
     if (auftrag.Hilfe)

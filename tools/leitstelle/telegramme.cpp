@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string A(std::u8string_view Text)
-{
-    return Utf8ZuAnsi(std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
-}
-
 bool IstUtf8(const std::string& Inhalt)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -53,16 +48,16 @@ std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad)
     std::ifstream datei(Pfad, std::ios::binary);
     std::ostringstream inhalt;
     if (!datei || !(inhalt << datei.rdbuf()) || datei.bad())
-        throw EFOpenError("Die Datei l\xE4sst sich nicht lesen: " + Utf8ZuAnsi(Pfad));
+        throw EFOpenError(u8"Die Datei lässt sich nicht lesen: "_ansi + Utf8ZuAnsi(Pfad));
     auto telegramme = TelegrammeAusText(inhalt.str());
     if (telegramme.empty())
-        throw EConvertError("Die Datei enth\xE4lt kein Telegramm: " + Utf8ZuAnsi(Pfad));
+        throw EConvertError(u8"Die Datei enthält kein Telegramm: "_ansi + Utf8ZuAnsi(Pfad));
     return telegramme;
 }
 
 std::vector<std::string> TelegrammeAusText(std::string Inhalt)
 {
-    if (Inhalt.starts_with("\xEF\xBB\xBF"))
+    if (Inhalt.starts_with("\uFEFF"))
         Inhalt.erase(0, 3);
     if (IstUtf8(Inhalt))
         Inhalt = Utf8ZuAnsi(Inhalt);
@@ -74,8 +69,7 @@ std::vector<std::string> TelegrammeAusText(std::string Inhalt)
             zeile.pop_back();
         if (zeile.find('\0') != std::string::npos)
             throw EConvertError("Zeile " + std::to_string(nummer) +
-                                " enth\xE4lt ein NUL-Byte, das das Telegramm teilen w\xFC"
-                                "rde");
+                                u8" enthält ein NUL-Byte, das das Telegramm teilen würde"_ansi);
         if (!Trim(zeile).empty())
             telegramme.push_back(zeile);
     }
@@ -87,18 +81,18 @@ std::vector<TDepesche> BeispielAlarme(const std::string& EigeneEinheit)
     std::vector<TDepesche> alarme;
     for (const TBeispiel& b : Beispiele) {
         TDepesche d;
-        d.Einheit = b.Einheit.empty() ? EigeneEinheit : A(b.Einheit);
+        d.Einheit = b.Einheit.empty() ? EigeneEinheit : Utf8ZuAnsi(b.Einheit);
         if (!b.Einheit.empty() && d.Einheit == EigeneEinheit)
-            d.Einheit = A(AndereEinheit);
-        d.Stichwort = A(b.Stichwort);
-        d.Sachverhalt = A(b.Sachverhalt);
-        d.Einsatzobjekt = A(b.Objekt);
-        d.Strasse = A(b.Strasse);
-        d.Gebaeudeart = A(b.Gebaeude);
-        d.Segment = A(b.Segment);
-        d.Ort = A(b.Ort);
-        d.Hilfesuchender = A(b.Hilfesuchender);
-        d.ZoObjekt = A(b.Zo);
+            d.Einheit = Utf8ZuAnsi(AndereEinheit);
+        d.Stichwort = Utf8ZuAnsi(b.Stichwort);
+        d.Sachverhalt = Utf8ZuAnsi(b.Sachverhalt);
+        d.Einsatzobjekt = Utf8ZuAnsi(b.Objekt);
+        d.Strasse = Utf8ZuAnsi(b.Strasse);
+        d.Gebaeudeart = Utf8ZuAnsi(b.Gebaeude);
+        d.Segment = Utf8ZuAnsi(b.Segment);
+        d.Ort = Utf8ZuAnsi(b.Ort);
+        d.Hilfesuchender = Utf8ZuAnsi(b.Hilfesuchender);
+        d.ZoObjekt = Utf8ZuAnsi(b.Zo);
         d.Sonderrechte = b.Sr;
         alarme.push_back(std::move(d));
     }

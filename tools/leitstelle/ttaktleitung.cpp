@@ -51,9 +51,7 @@ TTaktLeitung::TTaktLeitung(const std::string& Geraet, int Baud)
     // Non-blocking only for opening, so that a modem line without carrier cannot hold us.
     m_fd = ::open(Geraet.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
-        Fehler("Die Leitung l\xE4sst sich nicht \xF6"
-               "ffnen",
-               errno);
+        Fehler(u8"Die Leitung lässt sich nicht öffnen"_ansi, errno);
     try {
         if (!::isatty(m_fd))
             Fehler("Das ist keine serielle Schnittstelle", ENOTTY);
@@ -75,7 +73,7 @@ void TTaktLeitung::Einstellen(int Baud)
 {
     termios modus{};
     if (::tcgetattr(m_fd, &modus) != 0)
-        Fehler("Die Leitung l\xE4sst sich nicht einstellen", errno);
+        Fehler(u8"Die Leitung lässt sich nicht einstellen"_ansi, errno);
     ::cfmakeraw(&modus);
     modus.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS | CSIZE);
     modus.c_cflag |= CS8 | CLOCAL | CREAD;

@@ -32,7 +32,7 @@ std::string SeitenText(const TDepesche& D, const TEinstellungen& E)
 {
     if (AlarmSeite(D, E))
         return "Alarmseite (eigene Einheit)";
-    const std::string einfach = Utf8ZuAnsi("einfache Seite mit Rücksprache (");
+    const std::string einfach = u8"einfache Seite mit Rücksprache ("_ansi;
     if (!IstWache(D, E))
         return einfach + "die eigene Einheit ist \"" + E.EigeneEinheit + "\")";
     return einfach + "Stichwort nicht ganz empfangen)";

@@ -23,7 +23,6 @@
 #include <optional>
 #include <sys/stat.h>
 
-using pruefung::A;
 using pruefung::Zitat;
 
 namespace {
@@ -108,7 +107,7 @@ constexpr const char* IniName = "Einstellungen.ini";
 
 std::string WertText(std::string_view Abschnitt, std::string_view Schluessel)
 {
-    return A(u8"Der Wert von ") + std::string(Schluessel) + A(u8" im Abschnitt [") +
+    return u8"Der Wert von "_ansi + std::string(Schluessel) + u8" im Abschnitt ["_ansi +
            std::string(Abschnitt) + "]";
 }
 
@@ -121,7 +120,7 @@ std::pair<int, std::string> BereichsFehlerStelle(const TIniStellen& Ini)
             if (const auto wert = Ini.Zahl(abschnitt, name); wert && (*wert < 0 || *wert > 0xFFFF))
                 return {Ini.Zeile(abschnitt, name),
                         WertText(abschnitt, name) + " (" + std::to_string(*wert) + ")"};
-    return {0, A(u8"Ein Wert")};
+    return {0, u8"Ein Wert"_ansi};
 }
 
 // The settings as the program loads them once every value that stops loading is mended, so
@@ -182,16 +181,16 @@ public:
         else
             DruckerPruefen();
         Bereich("QMX", "BildDPI", m_e.BildDPI, 1, 600,
-                A(u8"die Alarmseite wird so nicht als Bild berechnet (übliche Werte 72 bis "
-                  u8"300)"));
+                u8"die Alarmseite wird so nicht als Bild berechnet (übliche Werte 72 bis "
+                u8"300)"_ansi);
         Bereich("QMX", "ConnectTimeout", m_e.ConnectTimeout, 0, INT32_MAX,
-                A(u8"die Karte wird wie bei 0 mit der Standardzeit geholt"));
+                u8"die Karte wird wie bei 0 mit der Standardzeit geholt"_ansi);
         Bereich("QMX", "NichtWendborgZoom", m_e.NichtWendborgZoom, 0, 9,
-                A(u8"die Karte wird mit der Zoomstufe 1 geholt"));
+                u8"die Karte wird mit der Zoomstufe 1 geholt"_ansi);
         StationPruefen();
         ZusaetzePruefen();
-        ComPruefen("Eingang", m_e.Eingang, A(u8"die Eingangsleitung"));
-        ComPruefen("Ausgang", m_e.Ausgang, A(u8"die Ausgangsleitung"));
+        ComPruefen("Eingang", m_e.Eingang, u8"die Eingangsleitung"_ansi);
+        ComPruefen("Ausgang", m_e.Ausgang, u8"die Ausgangsleitung"_ansi);
         std::stable_sort(m_befunde.begin(), m_befunde.end(),
                          [](const TBefund& X, const TBefund& Y) { return X.Zeile < Y.Zeile; });
         return std::move(m_befunde);
@@ -211,8 +210,8 @@ private:
         if (Feld >= Von && Feld <= Bis)
             return;
         const std::string grenzen = Bis == INT32_MAX
-                                        ? A(u8"ist kleiner als ") + std::to_string(Von)
-                                        : A(u8"liegt nicht zwischen ") + std::to_string(Von) +
+                                        ? u8"ist kleiner als "_ansi + std::to_string(Von)
+                                        : u8"liegt nicht zwischen "_ansi + std::to_string(Von) +
                                               " und " + std::to_string(Bis);
         Melden(m_ini.Zeile(Abschnitt, Schluessel), Wert(Abschnitt, Schluessel) + " (" +
                                                        std::to_string(Feld) + ") " + grenzen +
@@ -222,23 +221,24 @@ private:
     void ComPruefen(std::string_view S, const TComEinstellung& C, const std::string& Leitung)
     {
         const std::string oeffnetNicht =
-            Leitung + A(u8" lässt sich so nicht öffnen, das Programm meldet beim Start einen "
-                        u8"Fehler");
+            Leitung + u8" lässt sich so nicht öffnen, das Programm meldet beim Start einen "
+                      u8"Fehler"_ansi;
         Bereich(S, "Baud", C.Baud, 1, INT32_MAX, oeffnetNicht);
         Bereich(S, "DataBits", C.DataBits, 5, 8, oeffnetNicht);
         Bereich(S, "Parity", C.Parity, 0, 4, oeffnetNicht);
         Bereich(S, "StopBits", C.StopBits, 1, 2, oeffnetNicht);
         Bereich(S, "SWFlowOptions", C.SWFlowOptions, 0, 3,
-                A(u8"er schaltet wie jeder Wert außer 0 die Flusssteuerung XON/XOFF ein"));
+                u8"er schaltet wie jeder Wert außer 0 die Flusssteuerung XON/XOFF ein"_ansi);
         if (const auto hw = m_ini.Zahl(S, "HWFlowOptions"); hw && *hw > 15 && *hw <= 0xFFFF)
             Melden(m_ini.Zeile(S, "HWFlowOptions"),
                    Wert(S, "HWFlowOptions") + " (" + std::to_string(*hw) +
-                       A(u8") setzt mehr als die Bits 1, 2, 4 und 8: die übrigen werden nicht "
-                         u8"beachtet."));
+                       u8") setzt mehr als die Bits 1, 2, 4 und 8: die übrigen werden nicht "
+                       u8"beachtet."_ansi);
         if (C.ComNumber == 0 && C.Geraet.empty())
-            Melden(m_ini.Zeile(S, "ComNumber"), A(u8"ComNumber 0 im Abschnitt [") + std::string(S) +
-                                                    A(u8"] nennt keine Schnittstelle: ") + Leitung +
-                                                    A(u8" wird nicht geöffnet."));
+            Melden(m_ini.Zeile(S, "ComNumber"), u8"ComNumber 0 im Abschnitt ["_ansi +
+                                                    std::string(S) +
+                                                    u8"] nennt keine Schnittstelle: "_ansi +
+                                                    Leitung + u8" wird nicht geöffnet."_ansi);
     }
 
     // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
@@ -248,24 +248,23 @@ private:
         if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
             Melden(m_ini.Zeile("Eingang", "TelegrammPause"),
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
-                       A(u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
-                         u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."));
+                       u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
+                       u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
         if (const auto dienst = m_ini.Text("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
                    Wert("QMX", "Kartendienst") + " " + Zitat(*dienst) +
-                       A(u8" ist weder \"google\" noch \"osm\": das Programm nimmt \"google\"."));
+                       u8" ist weder \"google\" noch \"osm\": das Programm nimmt \"google\"."_ansi);
         if (KartenDienst(m_e).Art == TKartenArt::Osm && m_e.OsmKontakt.empty())
-            Melden(
-                m_ini.Zeile("QMX", "Kartendienst"),
-                A(u8"Kartendienst=osm ohne OsmKontakt: das Programm fragt den Kartendienst nicht "
-                  u8"an, die Alarmseite kommt ohne Karte."));
+            Melden(m_ini.Zeile("QMX", "Kartendienst"),
+                   u8"Kartendienst=osm ohne OsmKontakt: das Programm fragt den Kartendienst nicht "
+                   u8"an, die Alarmseite kommt ohne Karte."_ansi);
         Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
-                A(u8"der Kartenspeicher bleibt aus"));
+                u8"der Kartenspeicher bleibt aus"_ansi);
         MonitorPruefen();
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
-                    A(u8"der MQTT-Broker wird nicht erreicht"));
+                    u8"der MQTT-Broker wird nicht erreicht"_ansi);
     }
 
     void MonitorPruefen()
@@ -273,41 +272,41 @@ private:
         const auto& m = m_e.Monitor;
         if (m.Port == 0)
             return;
-        const std::string aus = A(u8"der Monitor bleibt aus");
+        const std::string aus = u8"der Monitor bleibt aus"_ansi;
         Bereich("Monitor", "Port", m.Port, 1, 65535, aus);
         Bereich("Monitor", "Anzeigedauer", m.Anzeigedauer, 1, INT32_MAX, aus);
         if (!m.Zugang.empty() && m.Zugang.size() < 16)
             Melden(m_ini.Zeile("Monitor", "Zugang"),
-                   A(u8"Der Zugang im Abschnitt [Monitor] ist kürzer als 16 Zeichen: ") + aus +
+                   u8"Der Zugang im Abschnitt [Monitor] ist kürzer als 16 Zeichen: "_ansi + aus +
                        ".");
         if (m.Zugang.empty() && m.Adresse != "127.0.0.1" && m.Adresse != "localhost")
             Melden(m_ini.Zeile("Monitor", "Adresse"),
-                   A(u8"Ohne Zugang im Abschnitt [Monitor] nur auf 127.0.0.1: ") + aus + ".");
+                   u8"Ohne Zugang im Abschnitt [Monitor] nur auf 127.0.0.1: "_ansi + aus + ".");
     }
 
     // The station's own names: the text must be able to stand in a telegram's field to match.
     void StationPruefen()
     {
-        const std::string trenner = A(u8" enthält \"*\", das im Telegramm die Felder trennt: ");
+        const std::string trenner = u8" enthält \"*\", das im Telegramm die Felder trennt: "_ansi;
         const std::string& einheit = m_e.EigeneEinheit;
         if (NameGegeben("EigeneEinheit", TEinstellungen::VorgabeEigeneEinheit)) {
             if (einheit.find('*') != std::string::npos)
                 NameMelden("EigeneEinheit", einheit,
-                           trenner + A(u8"keine Depesche passt dazu, jede bekommt nur die "
-                                       u8"einfache Seite mit Rücksprache und keinen "
-                                       u8"Ausgangsbefehl."));
+                           trenner + u8"keine Depesche passt dazu, jede bekommt nur die "
+                                     u8"einfache Seite mit Rücksprache und keinen "
+                                     u8"Ausgangsbefehl."_ansi);
             else if (einheit.find(':') != std::string::npos)
                 NameMelden("EigeneEinheit", einheit,
-                           A(u8" enthält \":\": das Programm liest die Alarmzeit ab dem ersten "
-                             u8"\":\" des Telegramms, aus ") +
-                               Zitat(einheit + ":12:34") + A(u8" also die Alarmzeit ") +
+                           u8" enthält \":\": das Programm liest die Alarmzeit ab dem ersten "
+                           u8"\":\" des Telegramms, aus "_ansi +
+                               Zitat(einheit + ":12:34") + u8" also die Alarmzeit "_ansi +
                                Zitat(AlarmzeitVon(einheit + ":12:34")) + ".");
         }
         if (NameGegeben("Heimatort", TEinstellungen::VorgabeHeimatort)) {
             if (m_e.Heimatort.find('*') != std::string::npos)
                 NameMelden("Heimatort", m_e.Heimatort,
-                           trenner + A(u8"kein Einsatzort passt dazu, jede Karte wird mit "
-                                       u8"NichtWendborgZoom geholt."));
+                           trenner + u8"kein Einsatzort passt dazu, jede Karte wird mit "
+                                     u8"NichtWendborgZoom geholt."_ansi);
             else
                 HeimatortSuchen();
         }
@@ -320,7 +319,7 @@ private:
         const auto text = m_ini.Text("QMX", Schluessel);
         if (text && text->empty())
             Melden(m_ini.Zeile("QMX", Schluessel),
-                   Wert("QMX", Schluessel) + A(u8" ist leer: das Programm nimmt die Vorgabe ") +
+                   Wert("QMX", Schluessel) + u8" ist leer: das Programm nimmt die Vorgabe "_ansi +
                        Zitat(Vorgabe) + ".");
         return text && !text->empty();
     }
@@ -351,15 +350,15 @@ private:
         });
         if (gleich == m_orte->end())
             NameMelden("Heimatort", ort,
-                       A(u8" steht in OrtInfo.txt in keiner Ortszeile: ist er so geschrieben, "
-                         u8"wie die Leitstelle ihn sendet? Nur ein Einsatzort genau dieses "
-                         u8"Namens bekommt die Karte mit der Zoomstufe 1."));
+                       u8" steht in OrtInfo.txt in keiner Ortszeile: ist er so geschrieben, "
+                       u8"wie die Leitstelle ihn sendet? Nur ein Einsatzort genau dieses "
+                       u8"Namens bekommt die Karte mit der Zoomstufe 1."_ansi);
         else if (*gleich != ort)
             NameMelden("Heimatort", ort,
-                       A(u8" steht in OrtInfo.txt als ") + Zitat(*gleich) +
-                           A(u8": die Karte mit der Zoomstufe 1 bekommt nur ein "
-                             u8"Einsatzort, der genau ") +
-                           Zitat(ort) + A(u8" lautet, in dieser Schreibweise."));
+                       u8" steht in OrtInfo.txt als "_ansi + Zitat(*gleich) +
+                           u8": die Karte mit der Zoomstufe 1 bekommt nur ein "
+                           u8"Einsatzort, der genau "_ansi +
+                           Zitat(ort) + u8" lautet, in dieser Schreibweise."_ansi);
     }
 
     // The program stops loading at the first; the others stop it once those before are
@@ -371,16 +370,16 @@ private:
             const auto& [zeile, name] = fehler[i];
             if (i == 0)
                 Melden(zeile, name +
-                                  A(u8" liegt nicht zwischen 0 und 65535: das Programm meldet "
-                                    u8"beim Start ") +
+                                  u8" liegt nicht zwischen 0 und 65535: das Programm meldet "
+                                  u8"beim Start "_ansi +
                                   FehlerText(ERangeError()) +
-                                  A(u8", liest die Datei nur bis hierher, alle späteren Werte "
-                                    u8"behalten ihre Vorgaben und die Druckerliste bleibt "
-                                    u8"leer."));
+                                  u8", liest die Datei nur bis hierher, alle späteren Werte "
+                                  u8"behalten ihre Vorgaben und die Druckerliste bleibt "
+                                  u8"leer."_ansi);
             else
-                Melden(zeile, name + A(u8" liegt ebenfalls nicht zwischen 0 und 65535: auch "
-                                       u8"hier bricht das Laden ab, sobald die Stellen davor "
-                                       u8"behoben sind."));
+                Melden(zeile, name + u8" liegt ebenfalls nicht zwischen 0 und 65535: auch "
+                                     u8"hier bricht das Laden ab, sobald die Stellen davor "
+                                     u8"behoben sind."_ansi);
         }
     }
 
@@ -391,12 +390,12 @@ private:
             std::rethrow_exception(Ladefehler);
         } catch (const ERangeError& E) {
             if (m_geladen.Bereichsfehler.empty())
-                Melden(0, A(u8"Ein Wert liegt nicht im erlaubten Bereich: das Programm meldet "
-                            u8"beim Start ") +
+                Melden(0, u8"Ein Wert liegt nicht im erlaubten Bereich: das Programm meldet "
+                          u8"beim Start "_ansi +
                               FehlerText(E) + ".");
         } catch (const std::exception& E) {
-            Melden(0, FehlerText(E) + A(u8"; das Programm meldet beim Start diesen Fehler und "
-                                        u8"arbeitet mit den Vorgaben."));
+            Melden(0, FehlerText(E) + u8"; das Programm meldet beim Start diesen Fehler und "
+                                      u8"arbeitet mit den Vorgaben."_ansi);
         }
     }
 
@@ -405,9 +404,9 @@ private:
         for (const auto& [name, zeile] : m_ini.AlleSchluessel("Drucker")) {
             const auto nummer = TextZuInt32(name);
             if (nummer && *nummer >= 0 && std::size_t(*nummer) >= m_e.Drucker.size())
-                Melden(zeile, A(u8"Der Druckereintrag ") + Zitat(name) +
-                                  A(u8" folgt auf eine Lücke in der Nummerierung oder einen "
-                                    u8"leeren Eintrag und wird nicht geladen."));
+                Melden(zeile, u8"Der Druckereintrag "_ansi + Zitat(name) +
+                                  u8" folgt auf eine Lücke in der Nummerierung oder einen "
+                                  u8"leeren Eintrag und wird nicht geladen."_ansi);
         }
         for (std::size_t i = 0; i < m_e.Drucker.size(); ++i)
             DruckerEintragPruefen(m_e.Drucker[i], m_ini.Zeile("Drucker", std::to_string(i)));
@@ -420,28 +419,28 @@ private:
         const auto kopien = gleich == std::string::npos
                                 ? std::nullopt
                                 : TextZuInt32(Trim(Eintrag.substr(gleich + 1)));
-        const std::string anfang = A(u8"Der Druckereintrag ") + Zitat(Eintrag);
+        const std::string anfang = u8"Der Druckereintrag "_ansi + Zitat(Eintrag);
         if (!index)
-            Melden(Zeile, anfang + A(u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
-                                     u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
-                                     u8"sich mit einem Fehler nicht."));
+            Melden(Zeile, anfang + u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
+                                   u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
+                                   u8"sich mit einem Fehler nicht."_ansi);
         else if (*index < 0 || std::size_t(*index) >= m_drucker.size())
-            Melden(Zeile, anfang + A(u8" nennt den Drucker Nr. ") + std::to_string(*index) + ", " +
-                              Installiert() + A(u8": auf ihm wird nicht gedruckt."));
+            Melden(Zeile, anfang + u8" nennt den Drucker Nr. "_ansi + std::to_string(*index) +
+                              ", " + Installiert() + u8": auf ihm wird nicht gedruckt."_ansi);
         if (!kopien || *kopien < 1)
-            Melden(Zeile, anfang + A(u8" hat keine Kopienzahl ab 1: es wird eine Kopie "
-                                     u8"gedruckt."));
+            Melden(Zeile, anfang + u8" hat keine Kopienzahl ab 1: es wird eine Kopie "
+                                   u8"gedruckt."_ansi);
     }
 
     std::string Installiert() const
     {
         if (m_drucker.empty())
-            return A(u8"es ist aber kein Drucker installiert");
+            return u8"es ist aber kein Drucker installiert"_ansi;
         std::string liste;
         for (std::size_t i = 0; i < m_drucker.size(); ++i)
             liste += (i ? ", Nr. " : "Nr. ") + std::to_string(i) + " " + Zitat(m_drucker[i]);
-        return (m_drucker.size() == 1 ? A(u8"installiert ist nur ")
-                                      : A(u8"installiert sind nur ")) +
+        return (m_drucker.size() == 1 ? u8"installiert ist nur "_ansi
+                                      : u8"installiert sind nur "_ansi) +
                liste;
     }
 
@@ -479,8 +478,8 @@ std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
     struct stat info {};
     if (::stat(datei.c_str(), &info) != 0 && errno == ENOENT)
         return {{IniName, 0,
-                 A(u8"Die Datei fehlt: das Programm arbeitet mit den Vorgaben (Eingang COM1, "
-                   u8"Ausgang COM2, kein Drucker).")}};
+                 u8"Die Datei fehlt: das Programm arbeitet mit den Vorgaben (Eingang COM1, "
+                 u8"Ausgang COM2, kein Drucker)."_ansi}};
     std::vector<std::string> zeilen;
     try {
         zeilen = TextZeilenLesen(datei);
@@ -514,7 +513,7 @@ std::string AlsJson(const std::vector<TBefund>& Befunde)
 int VerbDateien(const TAufruf& Aufruf)
 {
     if (!Aufruf.Argumente.empty()) {
-        FehlerAusgeben(Utf8ZuAnsi("Aufruf: melvorad-pruefen dateien [--json]\n"));
+        FehlerAusgeben(u8"Aufruf: melvorad-pruefen dateien [--json]\n"_ansi);
         return 2;
     }
     const std::string verzeichnis = ProgrammVerzeichnis();
@@ -535,8 +534,8 @@ int VerbDateien(const TAufruf& Aufruf)
         for (const TBefund& b : befunde)
             Ausgeben(BefundText(b) + "\n");
         Ausgeben(befunde.empty()
-                     ? A(u8"Keine Auffälligkeiten.\n")
-                     : std::to_string(befunde.size()) + A(u8" Auffälligkeit(en) gefunden.\n"));
+                     ? u8"Keine Auffälligkeiten.\n"_ansi
+                     : std::to_string(befunde.size()) + u8" Auffälligkeit(en) gefunden.\n"_ansi);
     }
     return befunde.empty() ? 0 : 1;
 }

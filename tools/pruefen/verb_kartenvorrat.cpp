@@ -188,16 +188,16 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
 {
     const TKartenDienst dienst = KartenDienst(Einstellungen);
     if (OeffentlicherServer(dienst.Osm.Kacheln)) {
-        FehlerAusgeben(Utf8ZuAnsi(
-            "Der öffentliche Kachelserver tile.openstreetmap.org verbietet das Herunterladen "
-            "ganzer Gebiete (Nutzungsbedingungen der OpenStreetMap Foundation). Tragen Sie in "
-            "OsmKacheln einen eigenen Kachelserver oder einen Anbieter ein, der es erlaubt; "
-            "siehe Handbuch, Abschnitt 15 „Kartenvorrat anlegen“.\n"));
+        FehlerAusgeben(
+            u8"Der öffentliche Kachelserver tile.openstreetmap.org verbietet das Herunterladen "
+            u8"ganzer Gebiete (Nutzungsbedingungen der OpenStreetMap Foundation). Tragen Sie in "
+            u8"OsmKacheln einen eigenen Kachelserver oder einen Anbieter ein, der es erlaubt; "
+            u8"siehe Handbuch, Abschnitt 15 „Kartenvorrat anlegen“.\n"_ansi);
         return 2;
     }
     if (dienst.Osm.Speicher.empty()) {
-        FehlerAusgeben(Utf8ZuAnsi("KartenspeicherMB=0: ohne Kartenspeicher gibt es keinen "
-                                  "Vorrat.\n"));
+        FehlerAusgeben(u8"KartenspeicherMB=0: ohne Kartenspeicher gibt es keinen "
+                       u8"Vorrat.\n"_ansi);
         return 2;
     }
     const THttpGrenzen grenzen = OsmGrenzen(dienst.Osm, dienst.Grenzen);
@@ -215,8 +215,7 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     std::string woher;
     const auto mitte = OsmSuchen(dienst.Osm, grenzen, Aufruf.Ort, &speicher, true, woher);
     if (!mitte) {
-        FehlerAusgeben(Utf8ZuAnsi("Die Adresssuche kennt den Ort „") + Aufruf.Ort +
-                       Utf8ZuAnsi("“ nicht.\n"));
+        FehlerAusgeben(u8"Die Adresssuche kennt den Ort „"_ansi + Aufruf.Ort + u8"“ nicht.\n"_ansi);
         return 1;
     }
     const std::vector<TKachel> alle = KachelnDesGebiets(*mitte, Aufruf);
@@ -228,7 +227,7 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     std::snprintf(ort, sizeof ort, "(%.5f, %.5f)", mitte->Breite, mitte->Laenge);
     std::snprintf(umkreis, sizeof umkreis, "%g", Aufruf.Umkreis);
     const std::int64_t schaetzung = std::int64_t(fehlen.size()) * KachelBytes;
-    Ausgeben(Utf8ZuAnsi("Ort: ") + mitte->Name + " " + ort + "\n" + "Gebiet: " + umkreis +
+    Ausgeben(u8"Ort: "_ansi + mitte->Name + " " + ort + "\n" + "Gebiet: " + umkreis +
              " km um den Ort, Stufen " + std::to_string(Aufruf.Von) + " bis " +
              std::to_string(Aufruf.Bis) + ": " + std::to_string(alle.size()) + " Kacheln, davon " +
              std::to_string(alle.size() - fehlen.size()) + " schon im Kartenspeicher\n" +
@@ -238,8 +237,8 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     if (std::int64_t(fehlen.size()) > MaxOhneFrage)
         grund = "Das sind mehr als " + std::to_string(MaxOhneFrage) + " Kacheln.";
     else if (speicher.Belegt() + schaetzung > dienst.Osm.SpeicherBytes)
-        grund = Utf8ZuAnsi("Der Kartenspeicher fasst nur ") + Mb(dienst.Osm.SpeicherBytes) +
-                Utf8ZuAnsi(" (KartenspeicherMB); ältere Kacheln würden verdrängt.");
+        grund = u8"Der Kartenspeicher fasst nur "_ansi + Mb(dienst.Osm.SpeicherBytes) +
+                u8" (KartenspeicherMB); ältere Kacheln würden verdrängt."_ansi;
     if (!grund.empty() && !Fragen(grund + " Trotzdem laden?")) {
         Ausgeben("Abgebrochen, nichts geladen.\n");
         return 1;

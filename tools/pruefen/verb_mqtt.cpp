@@ -97,12 +97,12 @@ int VerbMqtt(const TAufruf& Aufruf)
         }
         Ausgeben("Broker " + U(optionen->Name()) + " erreicht\n");
         if (optionen->TLS)
-            Ausgeben(std::string("TLS: Zertifikat des Brokers best\xE4tigt (") +
+            Ausgeben(std::string(u8"TLS: Zertifikat des Brokers bestätigt ("_ansi) +
                      (optionen->CaDatei.empty() ? "Zertifikate des Systems"
                                                 : "CA " + U(optionen->CaDatei)) +
                      ")\n");
         else
-            Ausgeben("TLS: aus (unverschl\xFCsselt)\n");
+            Ausgeben(u8"TLS: aus (unverschlüsselt)\n"_ansi);
         Ausgeben(optionen->Benutzer.empty()
                      ? std::string("Anmeldung: ohne Benutzer\n")
                      : "Anmeldung als " + U(optionen->Benutzer) + " angenommen\n");
@@ -112,8 +112,7 @@ int VerbMqtt(const TAufruf& Aufruf)
                 Ausgeben("Abonnement von " + U(optionen->EingangThema) + " angenommen\n");
             } else {
                 FehlerAusgeben("Abonnement von " + U(optionen->EingangThema) +
-                               " abgelehnt (ACL des Brokers pr\xFC"
-                               "fen)\n");
+                               u8" abgelehnt (ACL des Brokers prüfen)\n"_ansi);
                 ergebnis = 1;
             }
         }

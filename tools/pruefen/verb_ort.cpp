@@ -30,7 +30,7 @@ std::string Abschnitt(const std::string& Name, const std::string& Text)
 int VerbOrt(const TAufruf& Aufruf)
 {
     if (Aufruf.Argumente.size() != 2) {
-        FehlerAusgeben(Utf8ZuAnsi("Aufruf: melvorad-pruefen ort ORT STRASSE [--json]\n"));
+        FehlerAusgeben(u8"Aufruf: melvorad-pruefen ort ORT STRASSE [--json]\n"_ansi);
         return 2;
     }
     std::exception_ptr ladefehler; // the table's file names do not come from the file

@@ -4,6 +4,7 @@
 
 #include "ausgabe.h"
 #include "common/melder.h"
+#include "common/text.h"
 #include "intake/tleitungen.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
@@ -63,7 +64,8 @@ int VerbSenden(const TAufruf& Aufruf)
         leitungen.ComRaus(AusgangBefehl(code));
         const std::string geraet = leitungen.AusgangPort->Geraetepfad();
         if (!leitungen.AusgangPort->Ausgesendet(SendeFrist)) {
-            FehlerAusgeben("Der Befehl ist nicht vollst\xE4ndig hinausgegangen: " + geraet + "\n");
+            FehlerAusgeben(u8"Der Befehl ist nicht vollständig hinausgegangen: "_ansi + geraet +
+                           "\n");
             return 2;
         }
         Ausgeben("Gesendet auf " + geraet + ": @0100" + code + " und CR\n");

@@ -11,7 +11,7 @@
 int VerbStichwort(const TAufruf& Aufruf)
 {
     if (Aufruf.Argumente.size() != 1) {
-        FehlerAusgeben(Utf8ZuAnsi("Aufruf: melvorad-pruefen stichwort TEXT [--json]\n"));
+        FehlerAusgeben(u8"Aufruf: melvorad-pruefen stichwort TEXT [--json]\n"_ansi);
         return 2;
     }
     const std::string& text = Aufruf.Argumente[0];
@@ -31,7 +31,7 @@ int VerbStichwort(const TAufruf& Aufruf)
                      std::string("\n"));
         } else if (zeile) {
             Ausgeben("Stichwort: " + zeile->Stichwort + "\nMeldung: " + zeile->Meldung +
-                     Utf8ZuAnsi("\nAusrückeordnung: ") + zeile->Ausrueckeordnung +
+                     u8"\nAusrückeordnung: "_ansi + zeile->Ausrueckeordnung +
                      "\nAusgangCode: " + zeile->AusgangCode + "\n");
         } else {
             Ausgeben("Kein Stichwort der Tabelle passt zu \"" + text + "\".\n");

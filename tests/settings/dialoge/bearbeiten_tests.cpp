@@ -169,10 +169,11 @@ TEST_F(TFlow, CorruptListWhileUnlockedIsClearedAndSavedBeforeTheDialog)
         EXPECT_TRUE(D.OkBtn->isEnabled());
         D.reject();
     }));
-    EXPECT_EQ(Melder.Meldungen,
-              std::vector<std::string>{
-                  Praefix + "Drucker Nr. 1 (Druckerindex 2) existiert nicht im System.\r\n"
-                            "Drucker-Einstellungen wurden gel\xF6scht!"});
+    EXPECT_EQ(
+        Melder.Meldungen,
+        std::vector<std::string>{
+            Praefix +
+            u8"Drucker Nr. 1 (Druckerindex 2) existiert nicht im System.\r\nDrucker-Einstellungen wurden gelöscht!"_ansi});
     EXPECT_TRUE(Einstellungen.Drucker.empty());
     EXPECT_NE(Datei().find("Feuerwehr=Wendborg\n"), std::string::npos);
     EXPECT_TRUE(Datei().ends_with("[Drucker]\n") || Datei().find("[Drucker]") == std::string::npos);
@@ -192,9 +193,10 @@ TEST_F(TFlow, CorruptListWhileUnlockedKeepsTheEntriesWhoseQueueStillExists)
     }));
     EXPECT_EQ(Melder.Meldungen,
               std::vector<std::string>{
-                  Praefix + "Drucker Nr. 3 (Druckerindex 2) existiert nicht im System.\r\n"
-                            "Drucker-Einstellungen wurden gel\xF6scht bis auf die Drucker, deren "
-                            "Warteschlange noch besteht: Halle, Buero"});
+                  Praefix +
+                  u8"Drucker Nr. 3 (Druckerindex 2) existiert nicht im "
+                  u8"System.\r\nDrucker-Einstellungen wurden gelöscht bis auf die Drucker, deren "
+                  u8"Warteschlange noch besteht: Halle, Buero"_ansi});
     EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"1=1", "0=2"}));
     EXPECT_EQ(Einstellungen.DruckerNamen, (std::vector<std::string>{"Halle", "Buero"}));
     EXPECT_TRUE(Datei().ends_with("[Drucker]\n0=1=1\n1=0=2\n[DruckerNamen]\n0=Halle\n1=Buero\n"))
@@ -315,12 +317,11 @@ TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
         EXPECT_TRUE(D.HinweisLabel->isVisible());
         EXPECT_EQ(QStringZuAnsi(D.HinweisLabel->text()),
                   dir.Datei("Einstellungen.ini") +
-                      " wurde beim Start nicht vollst\xE4ndig gelesen: ERangeError: \"Fehler bei "
-                      "Bereichspr\xFC"
-                      "fung\". Speichern w\xFC"
-                      "rde die Werte hinter dem Fehler und die Drucker l\xF6schen; darum lassen "
-                      "sich die Einstellungen nur ansehen. Bitte die Datei von Hand berichtigen "
-                      "und das Programm neu starten.");
+                      u8" wurde beim Start nicht vollständig gelesen: ERangeError: \"Fehler bei "
+                      u8"Bereichsprüfung\". Speichern würde die Werte hinter dem Fehler und die "
+                      u8"Drucker löschen; darum lassen "
+                      u8"sich die Einstellungen nur ansehen. Bitte die Datei von Hand berichtigen "
+                      u8"und das Programm neu starten."_ansi);
         // The whole notice lies inside the window.
         EXPECT_LE(D.HinweisLabel->geometry().bottom(), D.height());
         EXPECT_GE(D.HinweisLabel->height(), D.HinweisLabel->heightForWidth(264));

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "modal.h"
 #include "settings/tdruckerhinzufdialog.h"
 #include "settings/teinstellungendialog.h"
@@ -55,7 +56,7 @@ TEST(TEinstellungenDialog, CorruptListIsRefusedAndLeavesTheWorkingCopy)
         dialog.SetzeDrucker({"0=1", "a=1"});
         FAIL() << "no EConvertError";
     } catch (const EConvertError& E) {
-        EXPECT_EQ(E.Message(), "'a' ist kein g\xFCltiger Integerwert");
+        EXPECT_EQ(E.Message(), u8"'a' ist kein gültiger Integerwert"_ansi);
     }
     EXPECT_EQ(dialog.Drucker(), std::vector<std::string>{"1=1"});
 }
@@ -120,9 +121,9 @@ TEST(TEinstellungenDialog, PropertiesReadEmptyFieldsAsTheirDefaults)
     EXPECT_EQ(dialog.Eingang(), 1);
     EXPECT_EQ(dialog.Ausgang(), 1);
     EXPECT_EQ(dialog.ConnectTimeout(), 0);
-    dialog.SetzeFeuerwehr("M\xFChlbach");
+    dialog.SetzeFeuerwehr(u8"Mühlbach"_ansi);
     EXPECT_EQ(dialog.FeuerwehrEdit->text(), QString::fromUtf8("M\u00fchlbach"));
-    EXPECT_EQ(dialog.Feuerwehr(), "M\xFChlbach");
+    EXPECT_EQ(dialog.Feuerwehr(), u8"Mühlbach"_ansi);
 }
 
 TEST(TEinstellungenDialog, KeyFilterOnAllThreeNumberFields)
