@@ -11,16 +11,6 @@
 
 namespace {
 
-// The record's moment as the check tool writes it: local time, seconds, no offset.
-std::string ZeitpunktText(TDateTime Zeit)
-{
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char puffer[32];
-    std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return puffer;
-}
-
 // Builds one object member by member, in the order given.
 class TObjekt {
 public:
@@ -60,7 +50,7 @@ void DepescheFelder(TObjekt& Json, const TDepesche& D)
         .Text("Sachverhalt", D.Sachverhalt)
         .Text("Ort", D.Ort)
         .Wahr("Sonderrechte", D.Sonderrechte)
-        .Text("Zeitpunkt", ZeitpunktText(D.Zeitpunkt))
+        .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt)) // to the second, as the check tool writes it
         .Text("Telegramm", D.Telegramm)
         .Text("AlsText", alsText);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -47,6 +48,24 @@ TZeitTeile DekodiereZeit(TDateTime Zeit)
     t.Sekunde = int(ms / 1000 % 60);
     t.Millisekunde = int(ms % 1000);
     return t;
+}
+
+std::string IsoZeit(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
+                  t.Stunde, t.Minute, t.Sekunde);
+    return text;
+}
+
+std::string DatumUhrzeit(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.Tag, t.Monat, t.Jahr,
+                  t.Stunde, t.Minute, t.Sekunde);
+    return text;
 }
 
 TDateTime Jetzt()

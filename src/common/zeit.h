@@ -3,6 +3,7 @@
 // fraction being the time of day (so 0 is that midnight). The clock can be fixed for tests.
 
 #include <functional>
+#include <string>
 
 using TDateTime = double;
 
@@ -13,6 +14,12 @@ struct TZeitTeile {
 
 TDateTime KodiereZeit(const TZeitTeile& Teile);
 TZeitTeile DekodiereZeit(TDateTime Zeit);
+
+// "2008-03-05T09:07:03": the moment to the second, local time without an offset, as log
+// lines, page stamps and records show it.
+std::string IsoZeit(TDateTime Zeit);
+// "05.03.2008 09:07:03": the same as a German reader writes it.
+std::string DatumUhrzeit(TDateTime Zeit);
 
 // The current local date and time, from the fixed clock when one is set.
 TDateTime Jetzt();

@@ -91,22 +91,13 @@ TFehlerLog::TFehlerLog(std::string Name) : Dateiname(std::move(Name)) {}
 
 void TFehlerLog::Eintragen(const std::string& Text)
 {
-    const std::string zeile = LogZeitstempel(Jetzt()) + " " + Text + "\r\n";
+    const std::string zeile = IsoZeit(Jetzt()) + " " + Text + "\r\n";
     {
         const TLogDatei datei(Oeffnen(Dateiname));
         Sperren(datei, Dateiname);
         Anhaengen(datei, Dateiname, zeile);
     }
     LetzteMeldung = Text + LogSuffix(Jetzt());
-}
-
-std::string LogZeitstempel(TDateTime Zeit)
-{
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return text;
 }
 
 std::string LogSuffix(TDateTime Zeit)

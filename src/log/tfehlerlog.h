@@ -22,7 +22,5 @@ public:
     std::string LetzteMeldung;
 };
 
-// "2008-03-05T09:07:03": the time stamp of a log line.
-std::string LogZeitstempel(TDateTime Zeit);
 // " [09:07 - 5.3]": the suffix of the status text.
 std::string LogSuffix(TDateTime Zeit);

@@ -78,15 +78,6 @@ std::string AuftragFehlgeschlagen(const std::string& Drucker, int Nummer, const 
            " fehlgeschlagen: " + FehlerText(E);
 }
 
-std::string Zeitstempel(TDateTime Zeit)
-{
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return text;
-}
-
 // Blanks as the page's line breaking strips them: codes 0 to 32.
 bool IstLeer(QChar Zeichen)
 {
@@ -314,7 +305,7 @@ void TDruck::Zeichnen()
     SetzeSchrift("Times New Roman", 8, false);
     TextAusgeben(ProduktZeile, links, 27, 195, 15);
     TextAusgeben(VersionsZeile(), zentriert, 27, 195, 15);
-    TextAusgeben(Zeitstempel(Jetzt()), rechts, 27, 195, 15);
+    TextAusgeben(IsoZeit(Jetzt()), rechts, 27, 195, 15);
     SetzeSchrift("Arial", 16, true);
     TextAusgeben(Titel, links, 27, 195, 19);
     SetzeStift(0.3);

@@ -116,6 +116,25 @@ TEST(Zeit, DayZeroIsDecember30th1899AndRoundTrips)
               (std::array{2008, 3, 5, 9, 7, 3, 999}));
 }
 
+// The milliseconds are cut off, never rounded up into the next second.
+TEST(Zeit, TextsToTheSecondIsoAndGerman)
+{
+    const struct {
+        TZeitTeile Zeit;
+        const char* Iso;
+        const char* Deutsch;
+    } faelle[] = {
+        {{2008, 3, 5, 9, 7, 3}, "2008-03-05T09:07:03", "05.03.2008 09:07:03"},
+        {{2023, 12, 31, 23, 59, 59, 999}, "2023-12-31T23:59:59", "31.12.2023 23:59:59"},
+        {{2024, 1, 1, 0, 0, 0}, "2024-01-01T00:00:00", "01.01.2024 00:00:00"},
+        {{1899, 12, 30, 12, 0, 0}, "1899-12-30T12:00:00", "30.12.1899 12:00:00"},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(IsoZeit(KodiereZeit(f.Zeit)), f.Iso);
+        EXPECT_EQ(DatumUhrzeit(KodiereZeit(f.Zeit)), f.Deutsch);
+    }
+}
+
 TEST(Zeit, FixedClockReplacesSystemClock)
 {
     SetzeUhr([] { return 42.25; });

@@ -82,21 +82,20 @@ std::optional<std::string> InFrist(const std::function<std::string()>& Aufgabe)
 
 } // namespace
 
-TEST_F(FehlerLogTest, FormatsTheTimeStampAndTheSuffix)
+// A line's time stamp is IsoZeit (tests/common); the status suffix is the log's own.
+TEST_F(FehlerLogTest, FormatsTheSuffix)
 {
     struct Fall {
         TZeitTeile Zeit;
-        const char* Stempel;
         const char* Suffix;
     };
     const Fall faelle[] = {
-        {{2008, 3, 5, 9, 7, 3}, "2008-03-05T09:07:03", " [09:07 - 5.3]"},
-        {{2023, 12, 31, 23, 59, 59, 999}, "2023-12-31T23:59:59", " [23:59 - 31.12]"},
-        {{2024, 1, 1, 0, 0, 0}, "2024-01-01T00:00:00", " [00:00 - 1.1]"},
-        {{1899, 12, 30, 12, 0, 0}, "1899-12-30T12:00:00", " [12:00 - 30.12]"},
+        {{2008, 3, 5, 9, 7, 3}, " [09:07 - 5.3]"},
+        {{2023, 12, 31, 23, 59, 59, 999}, " [23:59 - 31.12]"},
+        {{2024, 1, 1, 0, 0, 0}, " [00:00 - 1.1]"},
+        {{1899, 12, 30, 12, 0, 0}, " [12:00 - 30.12]"},
     };
     for (const auto& f : faelle) {
-        EXPECT_EQ(LogZeitstempel(KodiereZeit(f.Zeit)), f.Stempel);
         EXPECT_EQ(LogSuffix(KodiereZeit(f.Zeit)), f.Suffix);
     }
 }

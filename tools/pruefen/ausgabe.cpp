@@ -2,9 +2,9 @@
 
 #include "auswertung/tseitenbau.h"
 #include "common/text.h"
+#include "common/zeit.h"
 #include "json.h"
 
-#include <cstdio>
 #include <iostream>
 
 void Ausgeben(const std::string& Ansi)
@@ -48,15 +48,6 @@ void Ausgeben(const std::string& Ansi, const std::string& Pfad)
 void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad)
 {
     std::cerr << MitPfad(Ansi, Pfad) << std::flush;
-}
-
-std::string IsoZeit(TDateTime Zeit)
-{
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char puffer[32];
-    std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return puffer;
 }
 
 std::string DepescheText(TDepesche& D, const TEinstellungen& Einstellungen, bool Json)

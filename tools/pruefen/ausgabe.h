@@ -15,7 +15,6 @@ void FehlerAusgeben(const std::string& Ansi);
 void Ausgeben(const std::string& Ansi, const std::string& Pfad);
 void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad);
 
-std::string IsoZeit(TDateTime Zeit);
 // The record's fields, one German line each, or one JSON object, and which page the
 // station's settings give it. Calls AlsText.
 std::string DepescheText(TDepesche& Depesche, const TEinstellungen& Einstellungen, bool Json);

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::string ZeitText(TDateTime Zeit)
-{
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.Tag, t.Monat, t.Jahr,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return text;
-}
-
 // The test page: the header, the name of the printer it is printed on in large type, so the
 // sheet tells which queue it came from, then the lines.
 class TTestdruckSeite : public TDruck {
@@ -80,7 +71,7 @@ int VerbTestdruck(const TAufruf&)
         const std::vector<std::string> namen = system.Drucker();
         TTestdruckSeite seite(einstellungen.BildDPI);
         seite.SetTitel("Testdruck - FW " + einstellungen.Feuerwehr);
-        seite.Zeilen = {"Testdruck vom " + ZeitText(Jetzt()), " ", "Eingetragene Drucker:"};
+        seite.Zeilen = {"Testdruck vom " + DatumUhrzeit(Jetzt()), " ", "Eingetragene Drucker:"};
         const std::vector<std::string>& gemerkt = einstellungen.DruckerNamen;
         for (std::size_t i = 0; i < einstellungen.Drucker.size(); ++i)
             seite.Zeilen.push_back(EintragText(i + 1, einstellungen.Drucker[i],
