@@ -1,24 +1,14 @@
 #include "tortinfo.h"
 
-#include "common/fehler.h"
 #include "common/text.h"
 #include "intake/tdelimitedqueue.h"
+#include "listenelement.h"
 #include "settings/teinstellungen.h"
 #include "textdatei.h"
 
-#include <cstdio>
-
 namespace {
 
-constexpr const char* ListenIndexFehler = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
 constexpr const char* OrtFehlt = "Ort Nr. %d der Orte-Liste ist nicht bestimmt.";
-
-std::string MitZahl(const char* Muster, int Zahl)
-{
-    char puffer[128];
-    std::snprintf(puffer, sizeof puffer, Muster, Zahl);
-    return puffer;
-}
 
 void Anhaengen(std::string& Ergebnis, const std::string& Text)
 {
@@ -111,11 +101,7 @@ void TOrtInfo::OrtZeileLesen(const std::string& Zeile, TOrte& AktuelleOrte)
 
 const TOrtElement& TOrtInfo::Element(int Index) const
 {
-    if (Index < 0 || Index >= Anzahl())
-        throw EListError(MitZahl(ListenIndexFehler, Index));
-    if (!Elemente[std::size_t(Index)])
-        throw Exception(MitZahl(OrtFehlt, Index));
-    return *Elemente[std::size_t(Index)];
+    return ListenElement(Elemente, Index, OrtFehlt);
 }
 
 int TOrtInfo::OrtNummer(const std::string& Ort) const

@@ -1,27 +1,18 @@
 #include "tstichwortinfo.h"
 
-#include "common/fehler.h"
 #include "common/melder.h"
 #include "common/text.h"
 #include "intake/tdelimitedqueue.h"
+#include "listenelement.h"
 #include "referenzpruefung.h"
 #include "settings/teinstellungen.h"
 #include "textdatei.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
-constexpr const char* ListenIndexFehler = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
 constexpr const char* ElementFehlt = "Element Nr. %d der Elemente-Liste ist nicht bestimmt.";
-
-std::string MitZahl(const char* Muster, int Zahl)
-{
-    char puffer[128];
-    std::snprintf(puffer, sizeof puffer, Muster, Zahl);
-    return puffer;
-}
 
 char KleinAscii(char C)
 {
@@ -86,11 +77,7 @@ std::string SteuerzeichenImCode(const TStichwortInfo& Tabelle)
 
 const TStichwortElement& TStichwortInfo::Element(int Index) const
 {
-    if (Index < 0 || Index >= Anzahl())
-        throw EListError(MitZahl(ListenIndexFehler, Index));
-    if (!Elemente[std::size_t(Index)])
-        throw Exception(MitZahl(ElementFehlt, Index));
-    return *Elemente[std::size_t(Index)];
+    return ListenElement(Elemente, Index, ElementFehlt);
 }
 
 const TStichwortElement* TStichwortInfo::Finde(const std::string& Stichwort) const
