@@ -14,13 +14,11 @@ using namespace pruefung;
 
 namespace {
 
-constexpr int Spalten = 5;
-
-const std::vector<std::string>& SpaltenNamen()
+TSpaltenArt Spalten()
 {
-    static const std::vector<std::string> namen = {u8"Straße"_ansi, "Hausnummern", "Hinweise",
-                                                   "Anfahrt", "Hydranten"};
-    return namen;
+    return {{u8"Straße"_ansi, "Hausnummern", "Hinweise", "Anfahrt", "Hydranten"},
+            u8"fünf"_ansi,
+            u8"fünften"_ansi};
 }
 
 // The digits part of a range bound as ZerlegeHausnummer reads it: blanks removed, a last
@@ -45,7 +43,7 @@ bool NurNullen(const std::string& Text)
 class TOrtPruefung : public TZeilenPruefung {
 public:
     explicit TOrtPruefung(const TEinstellungen& Einstellungen)
-        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.OrtInfoDatei)
+        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.OrtInfoDatei, Spalten())
     {
     }
 
@@ -57,7 +55,7 @@ private:
         else if (IstOrtZeile(Trim(Zeile)))
             RandPruefen(Zeile);
         else if (!Trim(Zeile).empty())
-            StrassenZeilePruefen(SpaltenLesen(Zeile, m_trenner, Spalten));
+            StrassenZeilePruefen(SpaltenLesen(Zeile));
     }
 
     // A town line with something around its brackets, which only Trim removes.
@@ -145,7 +143,7 @@ private:
             return;
         }
         SpaltenZahlPruefen(S);
-        SteuerzeichenPruefen(S, SpaltenNamen());
+        SteuerzeichenPruefen(S);
         const std::string& strasse = S.Felder[0];
         if (!strasse.empty() && (strasse.front() == ' ' || strasse.back() == ' '))
             Melden(u8"Die Straße "_ansi + Zitat(strasse) +
@@ -182,18 +180,6 @@ private:
         default:
             return "es kommt so auf die Seite";
         }
-    }
-
-    void SpaltenZahlPruefen(const TSpalten& S)
-    {
-        const std::size_t anzahl = S.Felder.size();
-        if (anzahl < Spalten)
-            Melden("Nur " + std::to_string(anzahl) + (anzahl == 1 ? " Spalte" : " Spalten") + ": " +
-                   Aufzaehlung(SpaltenNamen(), anzahl) + u8" erhalten den Wert "_ansi +
-                   Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
-        if (!Trim(S.Rest).empty())
-            Melden(u8"Mehr als fünf Spalten: der Text nach dem fünften "_ansi + Zitat(m_trenner) +
-                   " (" + Zitat(S.Rest) + ") wird nicht gelesen.");
     }
 
     void HausnummernPruefen(const std::string& Hausnummern)

@@ -143,8 +143,8 @@ std::string Sichtbar(const std::string& Text)
     return text;
 }
 
-TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad)
-    : m_trenner(std::move(Trenner)), m_pfad(std::move(Pfad))
+TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad, TSpaltenArt Spalten)
+    : m_trenner(std::move(Trenner)), m_pfad(std::move(Pfad)), m_spalten(std::move(Spalten))
 {
 }
 
@@ -173,15 +173,32 @@ void TZeilenPruefung::Melden(const std::string& Text)
     m_befunde.push_back({DateiName(m_pfad), m_zeile, Text});
 }
 
-void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten,
-                                           const std::vector<std::string>& Namen)
+TSpalten TZeilenPruefung::SpaltenLesen(const std::string& Zeile) const
+{
+    return pruefung::SpaltenLesen(Zeile, m_trenner, int(m_spalten.Namen.size()));
+}
+
+void TZeilenPruefung::SpaltenZahlPruefen(const TSpalten& S)
+{
+    const std::size_t anzahl = S.Felder.size();
+    if (anzahl < m_spalten.Namen.size())
+        Melden("Nur " + std::to_string(anzahl) + (anzahl == 1 ? " Spalte" : " Spalten") + ": " +
+               Aufzaehlung(m_spalten.Namen, anzahl) + u8" erhalten den Wert "_ansi +
+               Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
+    if (!Trim(S.Rest).empty())
+        Melden("Mehr als " + std::string(m_spalten.Anzahl) + " Spalten: der Text nach dem " +
+               m_spalten.Letzter + " " + Zitat(m_trenner) + " (" + Zitat(S.Rest) +
+               ") wird nicht gelesen.");
+}
+
+void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten)
 {
     std::size_t anfang = 0; // of the field in the line
     for (std::size_t s = 0; s < Spalten.Felder.size(); ++s) {
         const std::string& feld = Spalten.Felder[s];
         for (std::size_t i = 0; i < feld.size(); ++i)
             if (IstSteuerzeichen(feld[i]))
-                Melden("Spalte " + std::to_string(s + 1) + " (" + Namen[s] +
+                Melden("Spalte " + std::to_string(s + 1) + " (" + m_spalten.Namen[s] +
                        u8") enthält an Zeichen "_ansi + std::to_string(anfang + i + 1) +
                        " der Zeile das Steuerzeichen " + SteuerzeichenName(feld[i]) + ": " +
                        SteuerzeichenFolge(s, feld) + ".");

@@ -42,11 +42,18 @@ std::string SteuerzeichenName(char Zeichen);
 // The text with each control character written as "<CR>", "<TAB>", "<1B>".
 std::string Sichtbar(const std::string& Text);
 
+// The columns of a table's rows: their names, and their count as the findings write it.
+struct TSpaltenArt {
+    std::vector<std::string> Namen;
+    const char* Anzahl;  // "vier", Windows-1252
+    const char* Letzter; // "vierten", Windows-1252
+};
+
 // The walk over a file's lines that both checks share: each finding names the file and the
 // line it was found on.
 class TZeilenPruefung {
 public:
-    TZeilenPruefung(std::string Trenner, std::string Pfad);
+    TZeilenPruefung(std::string Trenner, std::string Pfad, TSpaltenArt Spalten);
     virtual ~TZeilenPruefung() = default;
 
     // Reads the file as the table reads it and checks every line. A file that cannot be read
@@ -58,9 +65,14 @@ protected:
     // What a control character in that column (0-based) of a row does.
     virtual std::string SteuerzeichenFolge(std::size_t Spalte, const std::string& Wert) const = 0;
     void Melden(const std::string& Text);
+    // The fields of a row as the table takes them.
+    TSpalten SpaltenLesen(const std::string& Zeile) const;
+    // A row with fewer columns than the table (the last field fills the missing ones), or
+    // with text behind the last column.
+    void SpaltenZahlPruefen(const TSpalten& Spalten);
     // One finding for every control character in the fields of a row, with its column and
     // its position in the line.
-    void SteuerzeichenPruefen(const TSpalten& Spalten, const std::vector<std::string>& Namen);
+    void SteuerzeichenPruefen(const TSpalten& Spalten);
 
     const std::string m_trenner;
     int m_zeile = 0;
@@ -72,6 +84,7 @@ private:
     void ZeilenEndenPruefen(const std::vector<std::string>& Zeilen);
 
     const std::string m_pfad;
+    const TSpaltenArt m_spalten;
     std::vector<TBefund> m_befunde;
 };
 

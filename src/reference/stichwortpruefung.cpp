@@ -11,19 +11,15 @@ using namespace pruefung;
 
 namespace {
 
-constexpr int Spalten = 4;
-
-const std::vector<std::string>& SpaltenNamen()
+TSpaltenArt Spalten()
 {
-    static const std::vector<std::string> namen = {"Stichwort", "Meldung", u8"Ausrückeordnung"_ansi,
-                                                   "Ausgangscode"};
-    return namen;
+    return {{"Stichwort", "Meldung", u8"Ausrückeordnung"_ansi, "Ausgangscode"}, "vier", "vierten"};
 }
 
 class TStichwortPruefung : public TZeilenPruefung {
 public:
     explicit TStichwortPruefung(const TEinstellungen& Einstellungen)
-        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.StichwortInfoDatei)
+        : TZeilenPruefung(Einstellungen.Trenner, Einstellungen.StichwortInfoDatei, Spalten())
     {
     }
 
@@ -36,9 +32,9 @@ private:
                    u8"\"F1#\") findet und dann \"@0100\" ohne Code sendet."_ansi);
             return;
         }
-        const TSpalten spalten = SpaltenLesen(Zeile, m_trenner, Spalten);
+        const TSpalten spalten = SpaltenLesen(Zeile);
         SpaltenZahlPruefen(spalten);
-        SteuerzeichenPruefen(spalten, SpaltenNamen());
+        SteuerzeichenPruefen(spalten);
         const std::string& stichwort = spalten.Felder[0];
         StichwortPruefen(stichwort);
         DoppeltPruefen(stichwort);
@@ -55,19 +51,6 @@ private:
         default:
             return "es kommt so auf die Seite";
         }
-    }
-
-    void SpaltenZahlPruefen(const TSpalten& S)
-    {
-        const std::size_t anzahl = S.Felder.size();
-        if (anzahl < Spalten) {
-            Melden("Nur " + std::to_string(anzahl) + (anzahl == 1 ? " Spalte" : " Spalten") + ": " +
-                   Aufzaehlung(SpaltenNamen(), anzahl) + u8" erhalten den Wert "_ansi +
-                   Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
-        }
-        if (!Trim(S.Rest).empty())
-            Melden(u8"Mehr als vier Spalten: der Text nach dem vierten "_ansi + Zitat(m_trenner) +
-                   " (" + Zitat(S.Rest) + ") wird nicht gelesen.");
     }
 
     void StichwortPruefen(const std::string& Stichwort)

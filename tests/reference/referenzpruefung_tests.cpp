@@ -82,6 +82,38 @@ TEST_F(DateiPruefung, PlaceFileFindings)
                 });
 }
 
+// The column findings of both tables word for word: one sentence, the table's names and count.
+TEST_F(DateiPruefung, ColumnCountFindingsOfBothTables)
+{
+    const struct {
+        bool Ort;
+        std::string Zeile;
+        std::string Text; // UTF-8
+    } faelle[] = {
+        {false, "F1",
+         "Nur 1 Spalte: Meldung, Ausrückeordnung und Ausgangscode erhalten den Wert "
+         "\"F1\" der letzten Spalte."},
+        {false, "F1;Feuer",
+         "Nur 2 Spalten: Ausrückeordnung und Ausgangscode erhalten den Wert "
+         "\"Feuer\" der letzten Spalte."},
+        {false, "F1;a;b;11;Rest;mehr",
+         "Mehr als vier Spalten: der Text nach dem vierten \";\" (\"Rest;mehr\") wird nicht "
+         "gelesen."},
+        {true, "Weg;1",
+         "Nur 2 Spalten: Hinweise, Anfahrt und Hydranten erhalten den Wert \"1\" "
+         "der letzten Spalte."},
+        {true, "Weg;1;h;a;H1;x",
+         "Mehr als fünf Spalten: der Text nach dem fünften \";\" (\"x\") wird nicht gelesen."},
+    };
+    for (const auto& f : faelle) {
+        const auto befunde = f.Ort ? OrtDateiPruefen(Mit("", "[A]\r\n" + f.Zeile + "\r\n"))
+                                   : StichwortDateiPruefen(Mit(f.Zeile + "\r\n", ""));
+        ASSERT_FALSE(befunde.empty()) << f.Zeile;
+        EXPECT_EQ(befunde[0].Zeile, f.Ort ? 2 : 1) << f.Zeile;
+        EXPECT_EQ(AnsiZuUtf8(befunde[0].Text), f.Text);
+    }
+}
+
 // Saved as UTF-8, the program reads a table as Windows-1252; each case names what shows.
 TEST_F(DateiPruefung, AFileSavedAsUtf8IsOneFindingWithTheConversion)
 {
