@@ -53,8 +53,8 @@ TMessung Messen(int Baud, int Anzahl)
         return messung;
     }
     TComPort port;
-    port.Geraet = leitung.Programm();
-    port.Baud = Baud;
+    port.Leitung.Geraet = leitung.Programm();
+    port.Leitung.Baud = Baud;
     int nuls = 0;
     bool imTelegramm = false;
     TUhr::time_point letztes{};

@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* IniName = "Einstellungen.ini";
 
-// The same rule as the serial link's: "Geraet" if given, else COM n as /dev/ttyS(n-1).
-std::string Geraetepfad(const TComEinstellung& C)
-{
-    if (!C.Geraet.empty())
-        return C.Geraet;
-    return C.ComNumber == 0 ? std::string() : "/dev/ttyS" + std::to_string(C.ComNumber - 1);
-}
-
 bool Vorhanden(const std::string& Pfad)
 {
     struct stat info {};
@@ -32,7 +24,7 @@ bool Vorhanden(const std::string& Pfad)
 void GeraetPruefen(std::vector<TBefund>& Befunde, const TComEinstellung& C,
                    const std::string& Geraet, const std::string& Folge)
 {
-    const std::string pfad = Geraetepfad(C);
+    const std::string pfad = C.Geraetepfad(); // the path the port opens
     if (pfad.empty())
         Befunde.push_back({IniName, 0, Geraet + u8" ist nicht eingetragen: "_ansi + Folge + "."});
     else if (!Vorhanden(pfad))

@@ -91,13 +91,6 @@ TComPort::~TComPort()
     m_port.close();
 }
 
-std::string TComPort::Geraetepfad() const
-{
-    if (!Geraet.empty())
-        return Geraet;
-    return ComNumber == 0 ? std::string() : "/dev/ttyS" + Zahl(ComNumber - 1);
-}
-
 void TComPort::SetOpen(bool Wert)
 {
     if (Wert == Open())
@@ -175,18 +168,19 @@ bool TComPort::Ausgesendet(int Millisekunden)
 
 void TComPort::Oeffnen()
 {
+    const TLeitungsEinstellung& l = Leitung;
     const std::string pfad = Geraetepfad();
     const std::string name = PfadText(pfad); // the path as messages show it
     if (pfad.empty())
         throw EComPortFehler("Keine Schnittstelle eingestellt (COM0)");
-    if (DataBits < 5 || DataBits > 8)
-        throw EComPortFehler("Datenbits " + Zahl(DataBits) + u8" für "_ansi + name +
+    if (l.DataBits < 5 || l.DataBits > 8)
+        throw EComPortFehler("Datenbits " + Zahl(l.DataBits) + u8" für "_ansi + name +
                              u8" ungültig (5 bis 8)"_ansi);
-    if (Parity > pSpace)
-        throw EComPortFehler(u8"Parität "_ansi + Zahl(Parity) + u8" für "_ansi + name +
+    if (l.Parity > pSpace)
+        throw EComPortFehler(u8"Parität "_ansi + Zahl(l.Parity) + u8" für "_ansi + name +
                              u8" ungültig (0 bis 4)"_ansi);
-    if (StopBits != 1 && StopBits != 2)
-        throw EComPortFehler("Stoppbits " + Zahl(StopBits) + u8" für "_ansi + name +
+    if (l.StopBits != 1 && l.StopBits != 2)
+        throw EComPortFehler("Stoppbits " + Zahl(l.StopBits) + u8" für "_ansi + name +
                              u8" ungültig (1 oder 2)"_ansi);
     m_port.setPortName(PfadZuQString(pfad));
     m_ausfallOffen = false;
@@ -199,29 +193,31 @@ void TComPort::Oeffnen()
         m_port.close();
         throw;
     }
-    Ereignis(u8"Geöffnet: "_ansi + name + ", " + Zahl(Baud) + " Baud, " + Zahl(DataBits) +
-             u8" Datenbits, Parität "_ansi + Zahl(Parity) + ", " + Zahl(StopBits) + " Stoppbits");
+    Ereignis(u8"Geöffnet: "_ansi + name + ", " + Zahl(l.Baud) + " Baud, " + Zahl(l.DataBits) +
+             u8" Datenbits, Parität "_ansi + Zahl(l.Parity) + ", " + Zahl(l.StopBits) +
+             " Stoppbits");
 }
 
 void TComPort::Anwenden()
 {
+    const TLeitungsEinstellung& l = Leitung;
     const std::string pfad = PfadText(Geraetepfad());
     const auto nimmtNicht = [&](const std::string& Einstellung) {
         return EComPortFehler(Einstellung + " wird von " + pfad +
                               " nicht angenommen: " + QStringZuAnsi(m_port.errorString()));
     };
-    if (Baud <= 0 || !m_port.setBaudRate(Baud))
-        throw nimmtNicht("Baudrate " + Zahl(Baud));
-    if (!m_port.setDataBits(QSerialPort::DataBits(DataBits)))
-        throw nimmtNicht("Datenbits " + Zahl(DataBits));
-    if (!m_port.setParity(QtParitaet(Parity)))
-        throw nimmtNicht(u8"Parität "_ansi + Zahl(Parity));
-    if (!m_port.setStopBits(StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
-        throw nimmtNicht("Stoppbits " + Zahl(StopBits));
-    const bool rtsCts = HWFlowOptions.Hat(hwfUseRTS) || HWFlowOptions.Hat(hwfRequireCTS);
-    const auto fluss = rtsCts                     ? QSerialPort::HardwareControl
-                       : SWFlowOptions != swfNone ? QSerialPort::SoftwareControl
-                                                  : QSerialPort::NoFlowControl;
+    if (l.Baud <= 0 || !m_port.setBaudRate(l.Baud))
+        throw nimmtNicht("Baudrate " + Zahl(l.Baud));
+    if (!m_port.setDataBits(QSerialPort::DataBits(l.DataBits)))
+        throw nimmtNicht("Datenbits " + Zahl(l.DataBits));
+    if (!m_port.setParity(QtParitaet(l.Parity)))
+        throw nimmtNicht(u8"Parität "_ansi + Zahl(l.Parity));
+    if (!m_port.setStopBits(l.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop))
+        throw nimmtNicht("Stoppbits " + Zahl(l.StopBits));
+    const bool rtsCts = l.HWFlowOptions.Hat(hwfUseRTS) || l.HWFlowOptions.Hat(hwfRequireCTS);
+    const auto fluss = rtsCts                       ? QSerialPort::HardwareControl
+                       : l.SWFlowOptions != swfNone ? QSerialPort::SoftwareControl
+                                                    : QSerialPort::NoFlowControl;
     if (!m_port.setFlowControl(fluss))
         throw nimmtNicht("Flusssteuerung");
     // DTR and RTS raised as a modem line expects; a pty or an adapter without these lines

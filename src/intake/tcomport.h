@@ -36,16 +36,8 @@ public:
     TComPort(const TComPort&) = delete;
     TComPort& operator=(const TComPort&) = delete;
 
-    // Line settings; they take effect when the port opens.
-    std::int32_t Baud = 9600;
-    std::uint16_t DataBits = 8;
-    TParity Parity = pNone;
-    std::uint16_t StopBits = 1;
-    THWFlowOptions HWFlowOptions;
-    TSWFlowOptions SWFlowOptions = swfNone;
-    std::uint16_t ComNumber = 1;
-    // A device path in place of the COM number.
-    std::string Geraet;
+    // Line settings and device; they take effect when the port opens.
+    TLeitungsEinstellung Leitung;
     // The file a dump of the trace replaces.
     std::string LogName;
 
@@ -57,8 +49,8 @@ public:
     // Where an exception that left one of the handlers is reported.
     TAusnahme OnAusnahme;
 
-    // Geraet, or "/dev/ttyS" and ComNumber - 1; empty for COM0.
-    std::string Geraetepfad() const;
+    // Leitung.Geraetepfad(): Geraet, or "/dev/ttyS" and ComNumber - 1; empty for COM0.
+    std::string Geraetepfad() const { return Leitung.Geraetepfad(); }
 
     bool Open() const { return m_port.isOpen(); }
     // Opening raises EComPortFehler when the device is missing, in use or refuses a setting.

@@ -152,14 +152,7 @@ TLeitungen::~TLeitungen()
 
 void TLeitungen::PortEinstellen(TComPort& Port, const TComEinstellung& Einstellung)
 {
-    Port.Baud = Einstellung.Baud;
-    Port.DataBits = Einstellung.DataBits;
-    Port.Parity = Einstellung.Parity;
-    Port.StopBits = Einstellung.StopBits;
-    Port.HWFlowOptions = Einstellung.HWFlowOptions;
-    Port.SWFlowOptions = Einstellung.SWFlowOptions;
-    Port.ComNumber = Einstellung.ComNumber;
-    Port.Geraet = Einstellung.Geraet;
+    Port.Leitung = Einstellung; // all but AbfrageBaud, which no port applies
 }
 
 void TLeitungen::EingangStarten()

@@ -86,19 +86,12 @@ void DruckerUebernehmen(TEinstellungenDialog& Dialog, TEinstellungen& Einstellun
     }
 }
 
-std::uint16_t ComNummer(std::int32_t Wert)
-{
-    if (Wert < 0 || Wert > 65535)
-        throw ERangeError();
-    return std::uint16_t(Wert);
-}
-
 void Zurueckschreiben(const TEinstellungenDialog& Dialog, TEinstellungen& Einstellungen)
 {
     // Both numbers are checked before anything is taken over, so a number out of range
     // leaves the store as it was instead of half edited.
-    const std::uint16_t ausgang = ComNummer(Dialog.Ausgang());
-    const std::uint16_t eingang = ComNummer(Dialog.Eingang());
+    const std::uint16_t ausgang = TLeitungsEinstellung::Wort(Dialog.Ausgang());
+    const std::uint16_t eingang = TLeitungsEinstellung::Wort(Dialog.Eingang());
     Einstellungen.Feuerwehr = Dialog.Feuerwehr();
     Einstellungen.Drucker = Dialog.Drucker();
     Einstellungen.DruckerNamen = Dialog.DruckerNamen();

@@ -17,27 +17,19 @@ constexpr std::uint8_t HWFlowBits = 0x0F;
 // The reason of a load that stopped without an error to name (Laden called on its own).
 constexpr const char* LadenAbgebrochen = "Das Lesen brach vor dem Ende der Datei ab";
 
-// Values that the serial component keeps in 16 bits; the file may hold any integer.
-std::uint16_t Wort(std::int32_t Wert)
-{
-    if (Wert < 0 || Wert > 0xFFFF)
-        throw ERangeError();
-    return std::uint16_t(Wert);
-}
-
 void ComLaden(const TProfilDatei& Ini, std::string_view Abschnitt, TComEinstellung& Com)
 {
     Com.Baud = Ini.LiesZahl(Abschnitt, "Baud", Com.Baud);
     Com.AbfrageBaud = Ini.LiesZahl(Abschnitt, "AbfrageBaud", Com.AbfrageBaud);
-    Com.DataBits = Wort(Ini.LiesZahl(Abschnitt, "DataBits", Com.DataBits));
+    Com.DataBits = TLeitungsEinstellung::Wort(Ini.LiesZahl(Abschnitt, "DataBits", Com.DataBits));
     Com.Parity = TParity(std::uint8_t(Ini.LiesZahl(Abschnitt, "Parity", Com.Parity)));
-    Com.StopBits = Wort(Ini.LiesZahl(Abschnitt, "StopBits", Com.StopBits));
-    const std::uint16_t hw =
-        Wort(Ini.LiesZahl(Abschnitt, "HWFlowOptions", Com.HWFlowOptions.Maske));
+    Com.StopBits = TLeitungsEinstellung::Wort(Ini.LiesZahl(Abschnitt, "StopBits", Com.StopBits));
+    const std::uint16_t hw = TLeitungsEinstellung::Wort(
+        Ini.LiesZahl(Abschnitt, "HWFlowOptions", Com.HWFlowOptions.Maske));
     Com.HWFlowOptions.Maske = std::uint8_t(hw & HWFlowBits);
     Com.SWFlowOptions =
         TSWFlowOptions(std::uint8_t(Ini.LiesZahl(Abschnitt, "SWFlowOptions", Com.SWFlowOptions)));
-    Com.ComNumber = Wort(Ini.LiesZahl(Abschnitt, "ComNumber", Com.ComNumber));
+    Com.ComNumber = TLeitungsEinstellung::Wort(Ini.LiesZahl(Abschnitt, "ComNumber", Com.ComNumber));
     // A device path, as every text of the file in Windows-1252; a path is UTF-8.
     Com.Geraet = AnsiZuUtf8(Ini.LiesText(Abschnitt, "Geraet", Com.Geraet));
 }
@@ -96,6 +88,20 @@ void MqttLaden(const TProfilDatei& Ini, TEinstellungen::TMqtt& Mqtt)
 }
 
 } // namespace
+
+std::uint16_t TLeitungsEinstellung::Wort(std::int32_t Wert)
+{
+    if (Wert < 0 || Wert > 0xFFFF)
+        throw ERangeError();
+    return std::uint16_t(Wert);
+}
+
+std::string TLeitungsEinstellung::Geraetepfad() const
+{
+    if (!Geraet.empty())
+        return Geraet;
+    return ComNumber == 0 ? std::string() : "/dev/ttyS" + std::to_string(ComNumber - 1);
+}
 
 TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
 {

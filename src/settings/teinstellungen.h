@@ -29,10 +29,9 @@ struct THWFlowOptions {
     bool operator==(const THWFlowOptions&) const = default;
 };
 
-// The line settings of one serial link, copied by value.
-struct TComEinstellung {
+// What a serial port takes when it opens: the line settings and the device, copied whole.
+struct TLeitungsEinstellung {
     std::int32_t Baud = 9600;
-    std::int32_t AbfrageBaud = 38400;
     std::uint16_t DataBits = 8;
     TParity Parity = pNone;
     std::uint16_t StopBits = 1;
@@ -42,6 +41,19 @@ struct TComEinstellung {
     // A device path that replaces the COM number (a USB adapter, a pty); read from the file,
     // never written back.
     std::string Geraet;
+
+    // A value the port keeps in 16 bits (DataBits, StopBits, HWFlowOptions, ComNumber) from
+    // an integer of the file or the dialog; ERangeError outside 0 to 65535.
+    static std::uint16_t Wort(std::int32_t Wert);
+    // Geraet, or COM n as "/dev/ttyS" and n - 1; empty for COM0.
+    std::string Geraetepfad() const;
+    bool operator==(const TLeitungsEinstellung&) const = default;
+};
+
+// The settings of one serial link as the file keeps them, copied by value: the line's, and a
+// second baud value that is loaded and saved but applied to no port.
+struct TComEinstellung : TLeitungsEinstellung {
+    std::int32_t AbfrageBaud = 38400;
 
     bool operator==(const TComEinstellung&) const = default;
 };

@@ -102,7 +102,7 @@ TEST_F(PruefenAnLeitung, LineInUseEndsAtOnceNamingTheHolder)
         QStringList Aufruf;
     } faelle[] = {{"Eingang", {"empfangen"}}, {"Ausgang", {"senden", "F1"}}};
     TComPort programm;
-    programm.Geraet = geraet.Pfad();
+    programm.Leitung.Geraet = geraet.Pfad();
     programm.SetOpen(true);
     for (const auto& fall : faelle) {
         Einstellen(fall.Abschnitt);
@@ -133,7 +133,7 @@ TEST_F(PruefenAnLeitung, EmpfangenEndsWhenTheLineFails)
 TEST_F(PruefenAnLeitung, WartenTakesTheLineWhenItIsFree)
 {
     auto programm = std::make_unique<TComPort>();
-    programm->Geraet = geraet.Pfad();
+    programm->Leitung.Geraet = geraet.Pfad();
     programm->SetOpen(true);
     Einstellen("Ausgang");
     Starten({"senden", "F1", "--warten"});

@@ -23,7 +23,7 @@ struct PortAufPty : testing::Test {
 
     PortAufPty()
     {
-        port.Geraet = geraet.Pfad();
+        port.Leitung.Geraet = geraet.Pfad();
         port.LogName = verzeichnis.Datei("DebugLog.tmp");
         port.OnTriggerAvail = [this](TComPort& Sender, std::uint16_t Count) {
             EXPECT_EQ(&Sender, &port);
@@ -50,8 +50,8 @@ TEST(TComPort, DevicePathFromComNumberOrDevice)
                   {2, "/dev/ttyUSB0", "/dev/ttyUSB0"}};
     for (const auto& fall : faelle) {
         TComPort port;
-        port.ComNumber = fall.ComNumber;
-        port.Geraet = fall.Geraet;
+        port.Leitung.ComNumber = fall.ComNumber;
+        port.Leitung.Geraet = fall.Geraet;
         EXPECT_EQ(port.Geraetepfad(), fall.Pfad) << fall.ComNumber;
     }
 }
@@ -69,12 +69,12 @@ TEST(TComPort, MissingDeviceRaisesNamingIt)
 {
     TTestVerzeichnis verzeichnis;
     TComPort port;
-    port.Geraet = verzeichnis.Datei("ttyFehlt");
+    port.Leitung.Geraet = verzeichnis.Datei("ttyFehlt");
     try {
         port.SetOpen(true);
         FAIL() << "no exception";
     } catch (const EComPortFehler& E) {
-        EXPECT_THAT(E.Message(), HasSubstr(port.Geraet));
+        EXPECT_THAT(E.Message(), HasSubstr(port.Leitung.Geraet));
         EXPECT_THAT(E.Message(), HasSubstr("nicht vorhanden"));
     }
     EXPECT_FALSE(port.Open());
@@ -84,7 +84,7 @@ TEST_F(PortAufPty, DeviceInUseRaisesNamingIt)
 {
     port.SetOpen(true);
     TComPort zweiter;
-    zweiter.Geraet = geraet.Pfad();
+    zweiter.Leitung.Geraet = geraet.Pfad();
     try {
         zweiter.SetOpen(true);
         FAIL() << "no exception";
@@ -152,16 +152,16 @@ TEST_F(PortAufPty, SettingThePortCannotTakeIsNamed)
         std::function<void(TComPort&)> Setzen;
         std::string Name;
     } faelle[] = {
-        {[](TComPort& p) { p.DataBits = 9; }, "Datenbits 9"},
-        {[](TComPort& p) { p.DataBits = 4; }, "Datenbits 4"},
-        {[](TComPort& p) { p.StopBits = 3; }, "Stoppbits 3"},
-        {[](TComPort& p) { p.Parity = TParity(7); }, u8"Parität 7"_ansi},
-        {[](TComPort& p) { p.Baud = 0; }, "Baudrate 0"},
-        {[](TComPort& p) { p.ComNumber = 0, p.Geraet.clear(); }, "COM0"},
+        {[](TComPort& p) { p.Leitung.DataBits = 9; }, "Datenbits 9"},
+        {[](TComPort& p) { p.Leitung.DataBits = 4; }, "Datenbits 4"},
+        {[](TComPort& p) { p.Leitung.StopBits = 3; }, "Stoppbits 3"},
+        {[](TComPort& p) { p.Leitung.Parity = TParity(7); }, u8"Parität 7"_ansi},
+        {[](TComPort& p) { p.Leitung.Baud = 0; }, "Baudrate 0"},
+        {[](TComPort& p) { p.Leitung.ComNumber = 0, p.Leitung.Geraet.clear(); }, "COM0"},
     };
     for (const auto& fall : faelle) {
         TComPort falsch;
-        falsch.Geraet = geraet.Pfad();
+        falsch.Leitung.Geraet = geraet.Pfad();
         fall.Setzen(falsch);
         try {
             falsch.SetOpen(true);
@@ -177,15 +177,15 @@ TEST_F(PortAufPty, SettingThePortCannotTakeIsNamed)
 
 TEST_F(PortAufPty, SettingsOfTheLineAreTakenAtOpening)
 {
-    port.Baud = 19200;
-    port.StopBits = 2;
-    port.SWFlowOptions = swfBoth;
+    port.Leitung.Baud = 19200;
+    port.Leitung.StopBits = 2;
+    port.Leitung.SWFlowOptions = swfBoth;
     port.SetOpen(true);
     EXPECT_TRUE(port.Open());
     TComPort rtsCts;
     TPtyGeraet zweites(verzeichnis.Datei("ttyZwei"));
-    rtsCts.Geraet = zweites.Pfad();
-    rtsCts.HWFlowOptions.Setze(hwfRequireCTS);
+    rtsCts.Leitung.Geraet = zweites.Pfad();
+    rtsCts.Leitung.HWFlowOptions.Setze(hwfRequireCTS);
     EXPECT_NO_THROW(rtsCts.SetOpen(true));
 }
 
@@ -197,12 +197,12 @@ TEST_F(PortAufPty, SettingTheDeviceRefusesIsNamed)
         std::function<void(TComPort&)> Setzen;
         std::string Name;
     } faelle[] = {
-        {[](TComPort& p) { p.DataBits = 7; }, "Datenbits 7"},
-        {[](TComPort& p) { p.Parity = pEven; }, u8"Parität 2"_ansi},
+        {[](TComPort& p) { p.Leitung.DataBits = 7; }, "Datenbits 7"},
+        {[](TComPort& p) { p.Leitung.Parity = pEven; }, u8"Parität 2"_ansi},
     };
     for (const auto& fall : faelle) {
         TComPort falsch;
-        falsch.Geraet = geraet.Pfad();
+        falsch.Leitung.Geraet = geraet.Pfad();
         fall.Setzen(falsch);
         try {
             falsch.SetOpen(true);

@@ -441,6 +441,28 @@ TEST_F(Empfangsstelle, InputThatFailsWhileRunningIsReopenedAndNothingIsLost)
     EXPECT_THAT(sammlung, HasSubstr("Geschlossen: " + eingang.Pfad()));
 }
 
+// Every line setting of a section reaches its port, none left at the port's default.
+TEST_F(Empfangsstelle, PortsTakeTheirSectionsLineSettingsWhole)
+{
+    for (TComEinstellung* com : {&einstellungen.Eingang, &einstellungen.Ausgang}) {
+        com->Baud = 19200;
+        com->StopBits = 2;
+        com->SWFlowOptions = swfBoth;
+        com->HWFlowOptions.Setze(hwfUseDTR);
+        com->ComNumber = 7;
+    }
+    leitungen =
+        std::make_unique<TLeitungen>(einstellungen, melder, [this] { return aktDepesche.get(); });
+    leitungen->EingangStarten();
+    leitungen->AusgangStarten();
+    ASSERT_TRUE(leitungen->EingangPort && leitungen->AusgangPort);
+    EXPECT_EQ(leitungen->EingangPort->Leitung,
+              static_cast<const TLeitungsEinstellung&>(einstellungen.Eingang));
+    EXPECT_EQ(leitungen->AusgangPort->Leitung,
+              static_cast<const TLeitungsEinstellung&>(einstellungen.Ausgang));
+    EXPECT_TRUE(leitungen->EingangPort->Open());
+}
+
 TEST_F(Empfangsstelle, OutputCarriesTheCommandExactly)
 {
     leitungen->EingangStarten();

@@ -44,8 +44,8 @@ TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
     EXPECT_EQ(e.EigeneEinheit, "Wache / Toralarm");
     EXPECT_EQ(e.Heimatort, "Wendborg");
     EXPECT_EQ(e.Rueckspracheruf, "Florian Kaltenau 40");
-    EXPECT_EQ(e.Eingang, (TComEinstellung{9600, 38400, 8, pNone, 1, {}, swfNone, 1, ""}));
-    EXPECT_EQ(e.Ausgang, (TComEinstellung{9600, 0, 8, pNone, 1, {}, swfNone, 2, ""}));
+    EXPECT_EQ(e.Eingang, (TComEinstellung{{9600, 8, pNone, 1, {}, swfNone, 1, ""}, 38400}));
+    EXPECT_EQ(e.Ausgang, (TComEinstellung{{9600, 8, pNone, 1, {}, swfNone, 2, ""}, 0}));
     EXPECT_FALSE(std::filesystem::exists(e.IniDatei));
 }
 
