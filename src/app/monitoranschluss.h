@@ -3,25 +3,32 @@
 // every finished alarm through the alarm hub, with the state of the serial lines (looked at
 // once a second) and, right after the start, with the last alarms of the archive.
 
+#include "alarm/talarmnabe.h"
 #include "monitor/tmonitor.h"
-#include "tprogrammteile.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
+#include "stationsblick.h"
 
-#include <QTimer>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 
-class TComPort;
+class TLeitungen;
 
 class TMonitorAnschluss {
 public:
-    static constexpr std::chrono::milliseconds LeitungsTakt{1000};
+    // The parts it reads, not owned; they must outlive it. The tables serve only the archive's
+    // alarms at the start.
+    struct TTeile {
+        const std::unique_ptr<TEinstellungen>& Einstellungen;
+        const std::shared_ptr<TStichwortInfo>& StichwortInfo;
+        const std::shared_ptr<TOrtInfo>& OrtInfo;
+        const std::unique_ptr<TLeitungen>& Leitungen;
+        TAlarmNabe& Alarme;
+    };
 
     // Starts the monitor when the settings switch it on; raises EMonitorFehler when they keep
-    // it off or the port cannot be had. The parts are not owned and must outlive it.
-    explicit TMonitorAnschluss(TProgrammTeile& Teile);
-    ~TMonitorAnschluss();
+    // it off or the port cannot be had.
+    explicit TMonitorAnschluss(TTeile Teile);
     TMonitorAnschluss(const TMonitorAnschluss&) = delete;
     TMonitorAnschluss& operator=(const TMonitorAnschluss&) = delete;
 
@@ -29,15 +36,8 @@ public:
     int Port() const { return m_monitor ? m_monitor->Server.Port() : 0; }
 
 private:
-    void ArchivLaden();
-    void LeitungenAnsehen();
-    void EingangBeobachten(TComPort* Port);
+    void ArchivLaden(const TTeile& Teile);
 
-    TProgrammTeile& m_teile;
     std::unique_ptr<TMonitor> m_monitor;
-    int m_abo = 0;
-    QTimer m_takt;
-    TComPort* m_beobachtet = nullptr;                       // the input port whose bytes are timed
-    std::function<void(TComPort&, std::uint16_t)> m_weiter; // its handler before
-    std::optional<TMonitorLage::TUhr::time_point> m_letzteDaten;
+    std::unique_ptr<TStationsBlick> m_blick; // ends before the monitor
 };

@@ -2,13 +2,13 @@
 
 #include "common/melder.h"
 #include "common/text.h"
-#include "intake/tcomport.h"
+#include "intake/tleitungen.h"
 
 #include <QMetaObject>
 #include <cstdio>
 
-TMqttAnschluss::TMqttAnschluss(TProgrammTeile& Teile, TMelder& Melder, TEinspeisen Einspeisen)
-    : m_teile(Teile), m_melder(Melder), m_einspeisen(std::move(Einspeisen))
+TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
+    : m_leitungen(Teile.Leitungen), m_melder(Melder), m_einspeisen(std::move(Einspeisen))
 {
     if (!Teile.Einstellungen)
         return;
@@ -29,26 +29,25 @@ TMqttAnschluss::TMqttAnschluss(TProgrammTeile& Teile, TMelder& Melder, TEinspeis
         });
     std::fprintf(stderr, "MQTT: %s, Thema %s\n", m_klient->Optionen().Adresse().c_str(),
                  m_klient->Optionen().Thema.c_str());
-    m_abo = Teile.Alarme.Abonnieren([this](const std::shared_ptr<const TAlarm>& Alarm) {
-        const std::string json = AlarmJson(*Alarm);
-        m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json);
-        m_klient->Zustand(m_klient->Optionen().Letzter(), json);
-    });
     if (Teile.Leitungen)
         Teile.Leitungen->OnTelegramm = [this](const std::string& T) { return VonDerLeitung(T); };
-    m_takt.setInterval(LeitungsTakt);
-    QObject::connect(&m_takt, &QTimer::timeout, [this] { LeitungenAnsehen(); });
-    m_takt.start();
-    LeitungenAnsehen();
+    m_blick = std::make_unique<TStationsBlick>(
+        Teile.Alarme, Teile.Leitungen,
+        [this](const std::shared_ptr<const TAlarm>& Alarm) {
+            const std::string json = AlarmJson(*Alarm);
+            m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json);
+            m_klient->Zustand(m_klient->Optionen().Letzter(), json);
+        },
+        [this](const TLeitungsStand& Stand) {
+            m_klient->Zustand(m_klient->Optionen().Leitungen(), LeitungenJson(Stand));
+        });
 }
 
 TMqttAnschluss::~TMqttAnschluss()
 {
-    m_takt.stop();
-    if (m_abo)
-        m_teile.Alarme.Abbestellen(m_abo);
-    if (m_klient && m_teile.Leitungen)
-        m_teile.Leitungen->OnTelegramm = nullptr;
+    m_blick.reset();
+    if (m_klient && m_leitungen)
+        m_leitungen->OnTelegramm = nullptr;
     m_klient.reset(); // "offline"; its reports after this point go nowhere
 }
 
@@ -90,18 +89,4 @@ void TMqttAnschluss::VomBroker(std::string Telegramm)
         return;
     }
     m_einspeisen(Telegramm);
-}
-
-void TMqttAnschluss::LeitungenAnsehen()
-{
-    TLeitungen* leitungen = m_teile.Leitungen.get();
-    TLeitungsStand stand;
-    stand.EingangVerbunden = leitungen && leitungen->EingangPort && leitungen->EingangPort->Open();
-    if (leitungen)
-        stand.LetzteDaten = leitungen->LetzteDaten;
-    stand.AusgangVerbunden = leitungen && leitungen->AusgangPort && leitungen->AusgangPort->Open();
-    if (m_leitungen == stand)
-        return;
-    m_leitungen = stand;
-    m_klient->Zustand(m_klient->Optionen().Leitungen(), LeitungenJson(stand));
 }

@@ -5,28 +5,34 @@
 // where they enter the same road as the line's. A telegram that came over both roads is
 // evaluated once.
 
-#include "alarm/tleitungsstand.h"
+#include "alarm/talarmnabe.h"
 #include "mqtt/tdoppelfilter.h"
 #include "mqtt/tmqttklient.h"
-#include "tprogrammteile.h"
+#include "settings/teinstellungen.h"
+#include "stationsblick.h"
 
 #include <QObject>
-#include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 
+class TLeitungen;
 class TMelder;
 
 class TMqttAnschluss {
 public:
-    static constexpr std::chrono::milliseconds LeitungsTakt{1000};
     // Where a telegram from the broker enters the program (its bytes, without NUL).
     using TEinspeisen = std::function<void(const std::string& Telegramm)>;
 
+    // The parts it reads, not owned; they must outlive it.
+    struct TTeile {
+        const std::unique_ptr<TEinstellungen>& Einstellungen;
+        const std::unique_ptr<TLeitungen>& Leitungen; // the line's telegrams pass through here
+        TAlarmNabe& Alarme;
+    };
+
     // Starts the client when the settings switch it on; raises EMqttFehler when they keep it
-    // off. The parts and the report are not owned and must outlive it.
-    TMqttAnschluss(TProgrammTeile& Teile, TMelder& Melder, TEinspeisen Einspeisen);
+    // off. The report is not owned and must outlive it.
+    TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen);
     ~TMqttAnschluss();
     TMqttAnschluss(const TMqttAnschluss&) = delete;
     TMqttAnschluss& operator=(const TMqttAnschluss&) = delete;
@@ -37,15 +43,12 @@ private:
     void Melden(TMqttKlient::TArt Art, const std::string& Text);
     bool VonDerLeitung(const std::string& Telegramm);
     void VomBroker(std::string Telegramm);
-    void LeitungenAnsehen();
 
-    TProgrammTeile& m_teile;
+    const std::unique_ptr<TLeitungen>& m_leitungen;
     TMelder& m_melder;
     TEinspeisen m_einspeisen;
     QObject m_kontext; // the user-interface thread's end of the client's reports
     TDoppelFilter m_doppelt;
     std::unique_ptr<TMqttKlient> m_klient;
-    int m_abo = 0;
-    QTimer m_takt;
-    std::optional<TLeitungsStand> m_leitungen; // the state published last
+    std::unique_ptr<TStationsBlick> m_blick;
 };

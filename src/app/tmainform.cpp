@@ -179,8 +179,9 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
-    TabellenWache =
-        std::make_unique<TTabellenWache>(*this, *this, [this] { return !Auswertung->Laeuft(); });
+    TabellenWache = std::make_unique<TTabellenWache>(
+        TTabellenWache::TTeile{Einstellungen, StichwortInfo, OrtInfo}, *this,
+        [this] { return !Auswertung->Laeuft(); });
     TabellenWache->Starten();
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
@@ -227,13 +228,15 @@ void TMainForm::AusgangStarten()
 
 void TMainForm::MonitorStarten()
 {
-    Monitor = std::make_unique<TMonitorAnschluss>(*this);
+    Monitor = std::make_unique<TMonitorAnschluss>(
+        TMonitorAnschluss::TTeile{Einstellungen, StichwortInfo, OrtInfo, Leitungen, Alarme});
 }
 
 void TMainForm::MqttStarten()
 {
     Mqtt = std::make_unique<TMqttAnschluss>(
-        *this, *this, [this](const std::string& Telegramm) { TelegrammEinspeisen(Telegramm); });
+        TMqttAnschluss::TTeile{Einstellungen, Leitungen, Alarme}, *this,
+        [this](const std::string& Telegramm) { TelegrammEinspeisen(Telegramm); });
 }
 
 void TMainForm::NeueEmpfangsDepesche()

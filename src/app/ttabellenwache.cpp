@@ -81,7 +81,7 @@ void NeuLesen(std::shared_ptr<T>& Tabelle, const TEinstellungen& Einstellungen,
 
 } // namespace
 
-TTabellenWache::TTabellenWache(TProgrammTeile& Teile, TMelder& Melder, std::function<bool()> Frei)
+TTabellenWache::TTabellenWache(TTeile Teile, TMelder& Melder, std::function<bool()> Frei)
     : m_teile(Teile), m_melder(Melder), m_frei(std::move(Frei))
 {
     QObject::connect(&m_uhr, &QTimer::timeout, &m_uhr,

@@ -6,7 +6,9 @@
 // looked up in; the next one uses the new table.
 
 #include "common/dateistand.h"
-#include "tprogrammteile.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
+#include "settings/teinstellungen.h"
 
 #include <QTimer>
 #include <chrono>
@@ -21,8 +23,16 @@ class TTabellenWache {
 public:
     static constexpr std::chrono::milliseconds StandardAbstand{2000};
 
+    // The parts it reads, not owned: the settings name the files, and each table is replaced
+    // when its file was read again.
+    struct TTeile {
+        const std::unique_ptr<TEinstellungen>& Einstellungen;
+        std::shared_ptr<TStichwortInfo>& StichwortInfo;
+        std::shared_ptr<TOrtInfo>& OrtInfo;
+    };
+
     // Frei tells whether no evaluation is running now. Nothing is owned.
-    TTabellenWache(TProgrammTeile& Teile, TMelder& Melder, std::function<bool()> Frei);
+    TTabellenWache(TTeile Teile, TMelder& Melder, std::function<bool()> Frei);
 
     // Notes the files as they are now, the tables just read, and looks every Abstand.
     void Starten(std::chrono::milliseconds Abstand = StandardAbstand);
@@ -40,7 +50,7 @@ private:
     void StichworteLesen();
     void OrteLesen();
 
-    TProgrammTeile& m_teile;
+    const TTeile m_teile;
     TMelder& m_melder;
     std::function<bool()> m_frei;
     TDatei m_stichworte;

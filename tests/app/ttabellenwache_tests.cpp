@@ -1,3 +1,4 @@
+#include "app/tprogrammteile.h"
 #include "app/ttabellenwache.h"
 #include "common/text.h"
 #include "testhilfe.h"
@@ -16,7 +17,8 @@ struct TWache : ::testing::Test {
     TProgrammTeile teile;
     TMelderAufzeichnung melder;
     bool frei = true;
-    TTabellenWache wache{teile, melder, [this] { return frei; }};
+    TTabellenWache wache{
+        {teile.Einstellungen, teile.StichwortInfo, teile.OrtInfo}, melder, [this] { return frei; }};
 
     TWache()
     {

@@ -128,6 +128,18 @@ TEST(MonitorImBrowser, AlarmAppearsReturnsToIdleAndSurvivesARestart)
                 MsSeitEpoche(ereignisGesehen) - ausgewertet, seiteUm - ausgewertet);
     RecordProperty("auswertung_bis_seite_ms", std::to_string(seiteUm - ausgewertet));
     EXPECT_LT(seiteUm - ausgewertet, 10000); // generous: the aim is under a second
+    // The input line's last byte came with the telegram; the next look at the lines shows it.
+    EXPECT_TRUE(WarteBis(
+        [&] {
+            const QJsonObject jetzt =
+                QJsonDocument::fromJson(
+                    QByteArray::fromStdString(Holen(port, "/api/lage", {Bearer}).Rumpf))
+                    .object();
+            const QJsonValue letzte = jetzt["Leitungen"]["Eingang"]["letzteDaten"];
+            return letzte.isString() && IsoMs(letzte.toString()) >= MsSeitEpoche(gesendet);
+        },
+        5s))
+        << programm->Konsole();
 
     EXPECT_EQ(browser.Auswerten("document.getElementById('a-stichwort').textContent").toString(),
               "F3");
