@@ -16,6 +16,16 @@ std::function<TDateTime()>& Uhr()
 constexpr int TagNull = -25569; // 30 December 1899 as days since 1 January 1970
 constexpr double MsProTag = 86400000.0;
 
+// The moment to the second, its fields taken by position: 1$ Jahr, 2$ Monat, 3$ Tag,
+// 4$ Stunde, 5$ Minute, 6$ Sekunde.
+std::string SekundenText(TDateTime Zeit, const char* Muster)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char text[64];
+    std::snprintf(text, sizeof text, Muster, t.Jahr, t.Monat, t.Tag, t.Stunde, t.Minute, t.Sekunde);
+    return text;
+}
+
 } // namespace
 
 TDateTime KodiereZeit(const TZeitTeile& T)
@@ -52,20 +62,12 @@ TZeitTeile DekodiereZeit(TDateTime Zeit)
 
 std::string IsoZeit(TDateTime Zeit)
 {
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Jahr, t.Monat, t.Tag,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return text;
+    return SekundenText(Zeit, "%1$04d-%2$02d-%3$02dT%4$02d:%5$02d:%6$02d");
 }
 
 std::string DatumUhrzeit(TDateTime Zeit)
 {
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.Tag, t.Monat, t.Jahr,
-                  t.Stunde, t.Minute, t.Sekunde);
-    return text;
+    return SekundenText(Zeit, "%3$02d.%2$02d.%1$04d %4$02d:%5$02d:%6$02d");
 }
 
 TDateTime Jetzt()

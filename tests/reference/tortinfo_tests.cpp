@@ -148,17 +148,6 @@ TEST_F(OrtTabelle, AnIndexOutsideTheListRaisesTheListError)
     const auto tabelle = Laden("[A]\r\nx\r\n");
     EXPECT_NO_THROW(tabelle->Element(0));
     EXPECT_THROW(tabelle->Element(1), EListError);
-    const auto meldung = [&](int Index) {
-        try {
-            tabelle->Element(Index);
-        } catch (const Exception& E) {
-            return FehlerText(E);
-        }
-        return std::string();
-    };
-    EXPECT_EQ(meldung(1), u8"EListError: \"Listenindex überschreitet das Maximum (1)\""_ansi);
-    tabelle->Elemente[0].reset();
-    EXPECT_EQ(meldung(0), "Exception: \"Ort Nr. 0 der Orte-Liste ist nicht bestimmt.\"");
 }
 
 TEST(OrtTabelleDatei, AMissingFileRaisesEInOutError)

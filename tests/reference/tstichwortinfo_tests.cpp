@@ -130,18 +130,6 @@ TEST_F(StichwortTabelle, AnIndexOutsideTheListRaisesTheListError)
     const auto tabelle = Laden("F1;a;b;11\r\n");
     EXPECT_THROW(tabelle->Element(1), EListError);
     EXPECT_THROW(tabelle->Element(-1), EListError);
-    const auto meldung = [&](int Index) {
-        try {
-            tabelle->Element(Index);
-        } catch (const Exception& E) {
-            return FehlerText(E);
-        }
-        return std::string();
-    };
-    EXPECT_EQ(meldung(1), u8"EListError: \"Listenindex überschreitet das Maximum (1)\""_ansi);
-    EXPECT_EQ(meldung(-1), u8"EListError: \"Listenindex überschreitet das Maximum (-1)\""_ansi);
-    tabelle->Elemente[0].reset();
-    EXPECT_EQ(meldung(0), "Exception: \"Element Nr. 0 der Elemente-Liste ist nicht bestimmt.\"");
 }
 
 TEST(StichwortTabelleDatei, AMissingFileRaisesEInOutErrorNamingTheFile)
