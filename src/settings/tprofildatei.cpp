@@ -149,19 +149,42 @@ std::optional<std::size_t> TProfilDatei::FindeSchluessel(const TBereich& Bereich
     return std::nullopt;
 }
 
-std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
-                                              std::string_view Schluessel) const
+void TProfilDatei::LesefehlerMelden() const
 {
     if (m_lesefehler)
         throw EFOpenError("Datei " + PfadText(m_pfad) + u8" kann nicht geöffnet werden. "_ansi +
                           SystemGrund(m_lesefehler));
+}
+
+std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
+                                              std::string_view Schluessel) const
+{
+    const int zeile = Zeile(Abschnitt, Schluessel);
+    if (zeile == 0)
+        return std::nullopt;
+    return Eintrag(m_zeilen[std::size_t(zeile - 1)].Text)->Wert;
+}
+
+int TProfilDatei::Zeile(std::string_view Abschnitt, std::string_view Schluessel) const
+{
+    LesefehlerMelden();
     const auto bereich = FindeAbschnitt(Abschnitt);
     if (!bereich)
-        return std::nullopt;
+        return 0;
     const auto zeile = FindeSchluessel(*bereich, Schluessel);
-    if (!zeile)
-        return std::nullopt;
-    return Eintrag(m_zeilen[*zeile].Text)->Wert;
+    return zeile ? int(*zeile) + 1 : 0;
+}
+
+std::vector<TProfilDatei::TSchluesselZeile>
+TProfilDatei::SchluesselZeilen(std::string_view Abschnitt) const
+{
+    LesefehlerMelden();
+    std::vector<TSchluesselZeile> schluessel;
+    if (const auto bereich = FindeAbschnitt(Abschnitt))
+        for (std::size_t i = bereich->Kopf + 1; i < bereich->Ende; ++i)
+            if (const auto eintrag = Eintrag(m_zeilen[i].Text))
+                schluessel.push_back({eintrag->Schluessel, int(i) + 1});
+    return schluessel;
 }
 
 std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view Schluessel,
@@ -173,10 +196,14 @@ std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view 
 std::int32_t TProfilDatei::LiesZahl(std::string_view Abschnitt, std::string_view Schluessel,
                                     std::int32_t Vorgabe) const
 {
+    return Zahl(Abschnitt, Schluessel).value_or(Vorgabe);
+}
+
+std::optional<std::int32_t> TProfilDatei::Zahl(std::string_view Abschnitt,
+                                               std::string_view Schluessel) const
+{
     const auto text = Wert(Abschnitt, Schluessel);
-    if (!text)
-        return Vorgabe;
-    return TextZuInt32(*text).value_or(Vorgabe);
+    return text ? TextZuInt32(*text) : std::nullopt;
 }
 
 bool TProfilDatei::LiesSchalter(std::string_view Abschnitt, std::string_view Schluessel,
