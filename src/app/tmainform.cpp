@@ -381,7 +381,8 @@ void TMainForm::EinstellungenMenuClick()
 {
     if (!Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen");
-    Bearbeiten(*Einstellungen, *this, InstallierteDrucker, this);
+    Bearbeiten(*Einstellungen, *this, DruckerQuelle([this] { return m_drucksystem.Drucker(); }),
+               this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.

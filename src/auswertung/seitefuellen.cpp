@@ -87,6 +87,6 @@ std::vector<std::string> EineKopieJeDrucker(const std::vector<std::string>& Druc
 {
     std::vector<std::string> liste;
     for (const std::string& eintrag : Drucker)
-        liste.push_back(eintrag.substr(0, eintrag.find('=')) + "=1");
+        liste.push_back(TDruckerEintrag(eintrag).MitKopien(1).Text());
     return liste;
 }

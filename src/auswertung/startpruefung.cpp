@@ -2,8 +2,8 @@
 
 #include "common/melder.h"
 #include "common/text.h"
-#include "common/zahl.h"
 #include "drucker/tqtdrucksystem.h"
+#include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
 
 #include <sys/stat.h>
@@ -53,9 +53,13 @@ void VerzeichnisPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E)
 void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
                     const std::vector<std::string>& Installiert)
 {
-    for (const std::string& eintrag : E.Drucker) {
-        const auto index = TextZuInt32(Trim(eintrag.substr(0, eintrag.find('='))));
-        if (index && *index >= 0 && std::size_t(*index) < Installiert.size())
+    for (std::size_t i = 0; i < E.Drucker.size(); ++i) {
+        const std::string& eintrag = E.Drucker[i];
+        const auto index = TDruckerEintrag(eintrag).Index();
+        // Printing finds a recorded queue wherever it stands now.
+        const std::string name = i < E.DruckerNamen.size() ? E.DruckerNamen[i] : "";
+        if (index &&
+            DruckerZielInstalliert(DruckerZielSuchen(*index, name, Installiert), Installiert))
             continue;
         Befunde.push_back({IniName, 0,
                            u8"Der eingetragene Drucker "_ansi + Zitat(eintrag) +

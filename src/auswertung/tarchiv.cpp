@@ -1,7 +1,6 @@
 #include "tarchiv.h"
 
-#include "common/fehler.h"
-#include "common/text.h"
+#include "common/datei.h"
 #include "drucker/tqtdrucksystem.h"
 
 #include <algorithm>
@@ -9,10 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <tuple>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -40,47 +36,27 @@ std::string DateiName(const TDepesche& D, bool Erneut, TDateTime Zeit)
 
 // A name's text file made new, never one that is there: the name is this alarm's alone.
 // Returns the name without extension and the open file.
-std::pair<std::string, int> NameBelegen(const std::string& Basis)
+std::pair<std::string, TDeskriptor> NameBelegen(const std::string& Basis)
 {
     for (int zaehler = 1; zaehler <= GroessterZaehler; ++zaehler) {
         const std::string name = zaehler == 1 ? Basis : Basis + "-" + std::to_string(zaehler);
         std::error_code fehler;
         if (fs::exists(name + ".pdf", fehler))
             continue;
-        const int fd =
-            ::open((name + ".txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            return {name, fd};
-        if (errno != EEXIST)
-            throw EFCreateError("Datei \"" + PfadText(name + ".txt") +
-                                "\" kann nicht erstellt werden. " + SystemGrund(errno));
+        TDeskriptor datei = DateiOeffnen(name + ".txt", O_WRONLY | O_CREAT | O_EXCL, fehler, 0644);
+        if (!fehler)
+            return {name, std::move(datei)};
+        if (fehler.value() != EEXIST)
+            throw DateiErstellenFehler(name + ".txt", fehler.value());
     }
-    throw EFCreateError("Datei \"" + PfadText(Basis + ".txt") +
-                        "\" kann nicht erstellt werden. Mehr als " +
-                        std::to_string(GroessterZaehler) + " Alarme mit diesem Namen");
+    throw DateiErstellenFehler(Basis + ".txt", "Mehr als " + std::to_string(GroessterZaehler) +
+                                                   " Alarme mit diesem Namen");
 }
 
-void TelegrammSchreiben(int Fd, const std::string& Telegramm, const std::string& Datei)
+void TelegrammSchreiben(TDeskriptor Datei, const std::string& Telegramm, const std::string& Pfad)
 {
-    const char* daten = Telegramm.data();
-    std::size_t rest = Telegramm.size();
-    int fehler = 0;
-    while (rest > 0) {
-        const ssize_t n = ::write(Fd, daten, rest);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fehler = errno;
-            break;
-        }
-        daten += n;
-        rest -= std::size_t(n);
-    }
-    if (::close(Fd) != 0 && fehler == 0)
-        fehler = errno;
-    if (fehler != 0)
-        throw EFCreateError("Datei \"" + PfadText(Datei) + "\" kann nicht erstellt werden. " +
-                            SystemGrund(fehler));
+    if (const std::error_code fehler = Datei.SchreibenUndSchliessen(Telegramm))
+        throw DateiErstellenFehler(Pfad, fehler.value());
 }
 
 // Oldest first: by name, and "-10" after "-9" among the names of one second.
@@ -100,15 +76,14 @@ std::string Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTim
 {
     std::error_code fehler;
     fs::create_directories(Verzeichnis, fehler);
-    const auto [basis, fd] = NameBelegen(Verzeichnis + DateiName(D, Erneut, Zeit));
-    TelegrammSchreiben(fd, D.Telegramm, basis + ".txt");
+    auto [basis, datei] = NameBelegen(Verzeichnis + DateiName(D, Erneut, Zeit));
+    TelegrammSchreiben(std::move(datei), D.Telegramm, basis + ".txt");
     // The archive's page is one PDF job; without the file its last report says why.
     TQtDrucksystem pdf(basis + ".pdf");
     TArchivMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
     if (fs::file_size(basis + ".pdf", fehler) == 0 || fehler)
-        throw EFCreateError("Datei \"" + PfadText(basis + ".pdf") +
-                            "\" kann nicht erstellt werden. " + melder.Fehler);
+        throw DateiErstellenFehler(basis + ".pdf", melder.Fehler);
     return fs::path(basis + ".pdf").filename().string();
 }
 
@@ -119,10 +94,10 @@ std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis)
     for (const auto& datei : fs::directory_iterator(Verzeichnis, fehler)) {
         if (datei.path().extension() != ".txt")
             continue;
-        std::ifstream text(datei.path(), std::ios::binary);
         TArchivEintrag e;
         e.Name = datei.path().stem().string();
-        e.Telegramm.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+        std::error_code unlesbar; // such a file shows as an empty telegram
+        e.Telegramm = DateiLesen(datei.path(), unlesbar);
         e.HatSeite = fs::exists(fs::path(datei.path()).replace_extension(".pdf"));
         eintraege.push_back(std::move(e));
     }

@@ -3,15 +3,14 @@
 // so the kernel lets go when the process ends, however it ends, and no stale lock is ever
 // left behind. The holder's pid stands in the file, so a second process can name it.
 
+#include "datei.h"
+
 #include <string>
 #include <sys/types.h>
 
 class TSperrdatei {
 public:
     explicit TSperrdatei(std::string Pfad);
-    ~TSperrdatei();
-    TSperrdatei(const TSperrdatei&) = delete;
-    TSperrdatei& operator=(const TSperrdatei&) = delete;
 
     const std::string& Pfad() const { return m_pfad; }
 
@@ -23,5 +22,5 @@ public:
 
 private:
     std::string m_pfad;
-    int m_fd = -1;
+    TDeskriptor m_datei;
 };

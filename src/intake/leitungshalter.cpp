@@ -1,10 +1,11 @@
 #include "leitungshalter.h"
 
+#include "common/datei.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -34,12 +35,20 @@ bool Lebt(pid_t Pid)
     return Pid > 0 && (::kill(Pid, 0) == 0 || errno == EPERM);
 }
 
+// The bytes of a small file; none when it cannot be read.
+std::string Lesen(const fs::path& Datei)
+{
+    std::error_code fehler;
+    return DateiLesen(Datei, fehler);
+}
+
 // The pid on the first line, in Qt's form or in the blank-padded UUCP form.
 std::optional<pid_t> PidAusSperre(const fs::path& Datei)
 {
-    std::ifstream datei(Datei);
-    long pid = 0;
-    if (!(datei >> pid) || !Lebt(pid_t(pid)))
+    const std::string inhalt = Lesen(Datei);
+    char* ende = nullptr;
+    const long pid = std::strtol(inhalt.c_str(), &ende, 10);
+    if (ende == inhalt.c_str() || pid != pid_t(pid) || !Lebt(pid_t(pid)))
         return std::nullopt;
     return pid_t(pid);
 }
@@ -76,13 +85,12 @@ std::optional<pid_t> PidAusOffenenDateien(const fs::path& Geraet)
 // The program's file name, as the administrator started it.
 std::string Programm(pid_t Pid)
 {
-    std::ifstream befehl("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
-    std::string erstes;
-    std::getline(befehl, erstes, '\0');
+    const std::string prozess = "/proc/" + std::to_string(Pid);
+    const std::string befehl = Lesen(prozess + "/cmdline");
+    const std::string erstes = befehl.substr(0, befehl.find('\0'));
     if (erstes.empty()) {
-        std::ifstream comm("/proc/" + std::to_string(Pid) + "/comm");
-        std::getline(comm, erstes);
-        return erstes;
+        const std::string comm = Lesen(prozess + "/comm");
+        return comm.substr(0, comm.find('\n'));
     }
     return fs::path(erstes).filename().string();
 }

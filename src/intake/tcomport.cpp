@@ -1,8 +1,8 @@
 #include "tcomport.h"
 
+#include "common/datei.h"
 #include "common/text.h"
 #include "common/version.h"
-#include "dateifehler.h"
 #include "leitungshalter.h"
 
 #include <QSysInfo>
@@ -347,15 +347,7 @@ void TComPort::Melden(const std::exception& E)
 
 void TComPort::Dumpen()
 {
-    DumpNach([this](const std::string& Text, bool) {
-        std::FILE* datei = std::fopen(LogName.c_str(), "wb");
-        if (!datei)
-            throw DateiErstellenFehler(LogName, errno);
-        const bool geschrieben = std::fwrite(Text.data(), 1, Text.size(), datei) == Text.size();
-        const int fehler = errno;
-        if (std::fclose(datei) != 0 || !geschrieben)
-            throw DateiEAFehler(LogName, "geschrieben", geschrieben ? errno : fehler);
-    });
+    DumpNach([this](const std::string& Text, bool) { DateiSchreiben(LogName, Text); });
 }
 
 void TComPort::DumpNach(const TDumpZiel& Ziel)

@@ -1,94 +1,22 @@
 #include "tleitungen.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
-#include "dateifehler.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A file descriptor that is closed also when an exception passes.
-class TDatei {
-public:
-    explicit TDatei(int Fd) : m_fd(Fd) {}
-    ~TDatei()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TDatei(const TDatei&) = delete;
-    TDatei& operator=(const TDatei&) = delete;
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
 
 bool Vorhanden(const std::string& Pfad)
 {
     struct stat info {};
     return ::stat(Pfad.c_str(), &info) == 0;
 }
-
-// Opened for this process alone (among those that ask), as a second writer would
-// interleave its dumps with ours.
-int Oeffnen(const std::string& Pfad, int Modus)
-{
-    const int fd = ::open(Pfad.c_str(), Modus | O_CLOEXEC, 0644);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int fehler = errno == EWOULDBLOCK ? EBUSY : errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (Modus & O_CREAT)
-            throw DateiErstellenFehler(Pfad, fehler);
-        throw DateiOeffnenFehler(Pfad, fehler);
-    }
-    return fd;
-}
-
-void Schreiben(int Fd, const char* Daten, std::size_t Anzahl, const std::string& Pfad)
-{
-    while (Anzahl > 0) {
-        const ssize_t n = ::write(Fd, Daten, Anzahl);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw DateiEAFehler(Pfad, "geschrieben", n < 0 ? errno : EIO);
-        Daten += n;
-        Anzahl -= std::size_t(n);
-    }
-}
-
-// The collection, opened for appending or created. A dump that goes into a collection that
-// existed is set off by CR LF, unless it continues the block of lines before it.
-class TSammlung {
-public:
-    TSammlung(const std::string& Pfad, bool Absetzen)
-        : m_pfad(Pfad), m_absetzen(Absetzen && Vorhanden(Pfad)),
-          m_datei(Oeffnen(Pfad, O_WRONLY | O_APPEND | (Vorhanden(Pfad) ? 0 : O_CREAT)))
-    {
-    }
-    void Anhaengen(const char* Daten, std::size_t Anzahl)
-    {
-        if (Anzahl == 0)
-            return;
-        if (m_absetzen)
-            Schreiben(m_datei.Fd(), "\r\n", 2, m_pfad);
-        m_absetzen = false;
-        Schreiben(m_datei.Fd(), Daten, Anzahl, m_pfad);
-    }
-
-private:
-    const std::string& m_pfad;
-    bool m_absetzen;
-    const TDatei m_datei;
-};
 
 } // namespace
 
@@ -101,25 +29,25 @@ bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bo
 {
     if (!Vorhanden(DumpDatei))
         return false;
-    TSammlung ziel(Sammlung, Absetzen);
-    const TDatei quelle(Oeffnen(DumpDatei, O_RDONLY));
-    char puffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(quelle.Fd(), puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw DateiEAFehler(DumpDatei, "gelesen", errno);
-        if (n == 0)
-            return true;
-        ziel.Anhaengen(puffer, std::size_t(n));
+    std::string dump;
+    {
+        const TDeskriptor quelle = DateiOeffnen(DumpDatei, O_RDONLY);
+        if (const std::error_code fehler = quelle.Sperren())
+            throw DateiOeffnenFehler(DumpDatei, fehler.value());
+        if (const std::error_code fehler = quelle.LesenBisEnde(dump))
+            throw DateiEAFehler(DumpDatei, "gelesen", fehler.value());
     }
+    TextAnhaengen(dump, Sammlung, Absetzen);
+    return true;
 }
 
+// Held exclusively meanwhile, as a second writer would interleave its dumps with ours.
 void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Absetzen)
 {
-    TSammlung ziel(Sammlung, Absetzen);
-    ziel.Anhaengen(Text.data(), Text.size());
+    if (Absetzen && !Text.empty() && Vorhanden(Sammlung))
+        DateiAnhaengen(Sammlung, "\r\n" + Text, 0644);
+    else
+        DateiAnhaengen(Sammlung, Text, 0644);
 }
 
 namespace {

@@ -1,12 +1,12 @@
 #include "tmqttoptionen.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 
 #include <QString>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -56,11 +56,12 @@ std::string PasswortLesen(const std::string& Pfad)
         throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
                           u8" ist für Gruppe oder andere lesbar; bitte mit "
                           u8"\"chmod 600\" nur dem Benutzer des Programms erlauben"_ansi);
-    std::ifstream datei(Pfad, std::ios::binary);
-    std::string zeile;
-    if (!datei || !std::getline(datei, zeile))
+    std::error_code fehler;
+    const std::string inhalt = DateiLesen(Pfad, fehler);
+    if (fehler || inhalt.empty())
         throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
                           " ist leer oder nicht lesbar");
+    std::string zeile = inhalt.substr(0, inhalt.find('\n'));
     if (!zeile.empty() && zeile.back() == '\r')
         zeile.pop_back();
     return zeile;

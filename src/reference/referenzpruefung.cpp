@@ -1,5 +1,6 @@
 #include "referenzpruefung.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "intake/tdelimitedqueue.h"
@@ -152,7 +153,7 @@ std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
 {
     std::string inhalt;
     try {
-        inhalt = DateiInhaltLesen(m_pfad);
+        inhalt = DateiLesen(m_pfad);
     } catch (const EInOutError& E) {
         return {{DateiName(m_pfad), 0,
                  E.Message() + u8"; das Programm meldet beim Start diesen Fehler und hat "_ansi +

@@ -3,8 +3,8 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "common/version.h"
-#include "common/zahl.h"
 #include "common/zeit.h"
+#include "settings/tdruckereintrag.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -54,11 +54,11 @@ std::string NameFehlt(const std::string& Name)
 int ZielWaehlen(const TDruckerEintrag& Eintrag, const std::string& Name, int Nummer,
                 const std::vector<std::string>& Installiert, TDrucksystem& System, TMelder& Melder)
 {
-    const TDruckerZiel ziel = DruckerZielSuchen(Eintrag.Index, Name, Installiert);
-    const bool gueltig = ziel.Index >= 0 && std::size_t(ziel.Index) < Installiert.size();
+    const std::int32_t index = Eintrag.DruckIndex();
+    const TDruckerZiel ziel = DruckerZielSuchen(index, Name, Installiert);
     const std::string fehlt = ziel.Art == TDruckerZiel::NameFehlt ? NameFehlt(Name) : "";
-    if (!gueltig) {
-        Melder.Melden(fehlt + IndexUngueltig(Eintrag.Index, Nummer));
+    if (!DruckerZielInstalliert(ziel, Installiert)) {
+        Melder.Melden(fehlt + IndexUngueltig(index, Nummer));
         return -1;
     }
     if (!fehlt.empty())
@@ -66,9 +66,9 @@ int ZielWaehlen(const TDruckerEintrag& Eintrag, const std::string& Name, int Num
                       " geht an Druckerindex " + std::to_string(ziel.Index) + " \"" +
                       Installiert[std::size_t(ziel.Index)] + "\"");
     const std::string anlass =
-        Name + '\n' + std::to_string(Eintrag.Index) + '\n' + std::to_string(ziel.Index);
+        Name + '\n' + std::to_string(index) + '\n' + std::to_string(ziel.Index);
     if (ziel.Art == TDruckerZiel::Verschoben && System.ErstesMal(anlass))
-        Melder.Melden(Verschoben(Name, Eintrag.Index, ziel.Index, Nummer));
+        Melder.Melden(Verschoben(Name, index, ziel.Index, Nummer));
     return ziel.Index;
 }
 
@@ -142,15 +142,6 @@ std::int32_t MmZuPixel(double Millimeter, double Dpi)
     return static_cast<std::int32_t>(gerundet);
 }
 
-TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag)
-{
-    const auto gleich = Eintrag.find('=');
-    const auto index = TextZuInt32(Trim(Eintrag.substr(0, gleich)));
-    const auto kopien =
-        gleich == std::string::npos ? std::nullopt : TextZuInt32(Trim(Eintrag.substr(gleich + 1)));
-    return {index.value_or(0), kopien.value_or(1)};
-}
-
 TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
                                const std::vector<std::string>& Installiert)
 {
@@ -162,6 +153,11 @@ TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
     if (gefunden != Installiert.end())
         return {TDruckerZiel::Verschoben, std::int32_t(gefunden - Installiert.begin())};
     return {TDruckerZiel::NameFehlt, Index};
+}
+
+bool DruckerZielInstalliert(const TDruckerZiel& Ziel, const std::vector<std::string>& Installiert)
+{
+    return Ziel.Index >= 0 && std::size_t(Ziel.Index) < Installiert.size();
 }
 
 TDruck::TDruck(std::int32_t BildDPI) : BildDPI(BildDPI) {}
@@ -191,11 +187,11 @@ std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& 
     for (std::size_t i = 0; i < Drucker.size(); ++i) {
         TDruckAuftrag& auftrag = auftraege[i];
         auftrag.Nummer = int(i) + 1;
-        const TDruckerEintrag eintrag = DruckerEintragLesen(Drucker[i]);
+        const TDruckerEintrag eintrag(Drucker[i]);
         const std::string name = i < Namen.size() ? Namen[i] : std::string();
         auftrag.Index =
             ZielWaehlen(eintrag, name, auftrag.Nummer, installiert, System, auftrag.Meldungen);
-        auftrag.Kopien = eintrag.Kopien;
+        auftrag.Kopien = eintrag.DruckKopien();
         if (auftrag.Index >= 0)
             auftrag.Drucker = installiert[std::size_t(auftrag.Index)];
     }
@@ -253,9 +249,8 @@ void TDruck::KopieFuellen(TDruck& Kopie) const
 
 void TDruck::AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien)
 {
-    // A count below one would print nothing on most drivers; the station wants its page.
     System.Waehlen(Index);
-    System.SetzeKopien(Kopien < 1 ? 1 : Kopien);
+    System.SetzeKopien(Kopien);
     System.SetzeTitel(Titel);
     QPainter& maler = System.Beginnen();
     Durchgang(maler, System.DpiX(), System.DpiY(), System.OffsetX(), System.OffsetY());

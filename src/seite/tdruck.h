@@ -22,14 +22,6 @@ enum TAusrichtung { links, rechts, zentriert };
 // result does not fit 32 bits.
 std::int32_t MmZuPixel(double Millimeter, double Dpi);
 
-// One entry of a printer list, "index=copies": an index that is no integer reads as 0, a
-// count that is none (or missing with its "=") as 1.
-struct TDruckerEintrag {
-    std::int32_t Index = 0;
-    std::int32_t Kopien = 1;
-};
-TDruckerEintrag DruckerEintragLesen(const std::string& Eintrag);
-
 // Where an entry prints. An entry with the name of its queue recorded (Name not empty) goes
 // to that queue wherever it stands now; when the queue is gone, or no name was recorded, it
 // goes to its index as before.
@@ -45,14 +37,16 @@ struct TDruckerZiel {
 };
 TDruckerZiel DruckerZielSuchen(std::int32_t Index, const std::string& Name,
                                const std::vector<std::string>& Installiert);
+// Whether the entry prints at all: the printer it goes to is one of the installed ones.
+bool DruckerZielInstalliert(const TDruckerZiel& Ziel, const std::vector<std::string>& Installiert);
 
 // One entry of a printer list on its way through Drucken: where it prints and what it
 // reports, in order. The jobs of different entries may run side by side, each on its own copy
 // of the page (Kopie) with its own printing system (TDrucksystem::Einzeln).
 struct TDruckAuftrag {
-    int Nummer = 0; // the entry's place in the list, from 1
-    int Index = -1; // the installed printer it goes to; -1 when it prints nothing
-    int Kopien = 1;
+    int Nummer = 0;      // the entry's place in the list, from 1
+    int Index = -1;      // the installed printer it goes to; -1 when it prints nothing
+    int Kopien = 1;      // as printing makes them (TDruckerEintrag::DruckKopien)
     std::string Drucker; // that printer's name
     TMeldungsPuffer Meldungen;
 };
@@ -90,7 +84,7 @@ public:
 
     void SetTitel(const std::string& NeuerTitel) { Titel = NeuerTitel; }
 
-    // One job per entry of Drucker ("index=copies"), then Bild. Namen holds each entry's
+    // One job per entry of Drucker (TDruckerEintrag), then Bild. Namen holds each entry's
     // recorded queue (DruckerZielSuchen; empty or missing for none). Entries naming no
     // installed printer, a queue gone or moved (moved: once per run of System), no printers
     // at all, jobs the printing system refuses and a Bild that cannot be made are reported

@@ -6,7 +6,6 @@
 #include "teinstellungendialog.h"
 #include "verzeichnisanzeige.h"
 
-#include <QPrinterInfo>
 #include <memory>
 
 namespace {
@@ -104,9 +103,14 @@ void Zurueckschreiben(const TEinstellungenDialog& Dialog, TEinstellungen& Einste
 
 } // namespace
 
-QStringList InstallierteDrucker()
+TDruckerQuelle DruckerQuelle(std::function<std::vector<std::string>()> Drucker)
 {
-    return QPrinterInfo::availablePrinterNames();
+    return [Drucker = std::move(Drucker)] {
+        QStringList namen;
+        for (const std::string& name : Drucker())
+            namen.push_back(AnsiZuQString(name));
+        return namen;
+    };
 }
 
 void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,

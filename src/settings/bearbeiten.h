@@ -7,15 +7,20 @@
 #include "tdruckerhinzufdialog.h"
 
 #include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 class TEinstellungen;
 class TMelder;
 
-// The installed printers now: QPrinterInfo::availablePrinterNames(), in that order.
-QStringList InstallierteDrucker();
+// The dialogs' view of a printing system's list of installed printers (Windows-1252 names in
+// the order of their indices, as TDrucksystem::Drucker gives them), asked afresh at each call.
+// The window hands over its printing system this way, so the dialogs need none of their own.
+TDruckerQuelle DruckerQuelle(std::function<std::vector<std::string>()> Drucker);
 
-// Drucker: the installed printers as they are at each call (InstallierteDrucker); Melder: the
+// Drucker: the installed printers as they are at each call (DruckerQuelle); Melder: the
 // operator report for a corrupt printer list; Eltern: the dialog's owner. Errors other than a
 // corrupt printer list leave it as exceptions. A store whose file was not read completely is
 // only shown, with a notice why, and never saved. With /setup, a corrupt list keeps only the

@@ -1,6 +1,7 @@
 #include "tdruckerhinzufdialog.h"
 
 #include "common/text.h"
+#include "tdruckereintrag.h"
 #include "ui/formular.h"
 
 #include <QComboBox>
@@ -48,8 +49,8 @@ void TDruckerHinzufDialog::FormCreate()
 
 std::string TDruckerHinzufDialog::Eintrag() const
 {
-    return std::to_string(DruckerComboBox->currentIndex()) + "=" +
-           std::to_string(FeldZahl(*AnzahlEdit));
+    return TDruckerEintrag(DruckerComboBox->currentIndex(), std::int32_t(FeldZahl(*AnzahlEdit)))
+        .Text();
 }
 
 std::string TDruckerHinzufDialog::Name() const

@@ -5,6 +5,7 @@
 // written back only by the settings dialog. Other parts read the fields directly.
 
 #include "common/programmverzeichnis.h"
+#include "tdruckereintrag.h"
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,7 @@ public:
     TComEinstellung Ausgang;
     TComEinstellung Eingang;
     std::string Feuerwehr;
+    // The printer list, each entry as it stands in the file; read through TDruckerEintrag.
     std::vector<std::string> Drucker;
     // For each entry of Drucker the name of the queue the settings dialog chose for it
     // (section "DruckerNamen", same keys), so that printing finds the queue when its index

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/zahl.h"
+#include "tdruckereintrag.h"
 #include "tdruckerhinzufdialog.h"
 #include "ui/formular.h"
 
@@ -40,20 +41,10 @@ std::int32_t ZahlOder(const QLineEdit& Edit, std::int32_t Ersatz)
     return TextZuInt32(QStringZuAnsi(Edit.text())).value_or(Ersatz);
 }
 
-} // namespace
-
-std::string DruckerIndexText(const std::string& Eintrag)
-{
-    return Eintrag.substr(0, Eintrag.find('='));
-}
-
-namespace {
-
 // The entry with its index replaced, the copy text kept as it stands.
 std::string MitIndex(const std::string& Eintrag, qsizetype Index)
 {
-    const std::size_t gleich = Eintrag.find('=');
-    return std::to_string(Index) + (gleich == std::string::npos ? "" : Eintrag.substr(gleich));
+    return TDruckerEintrag(Eintrag).MitIndex(std::int32_t(Index)).Text();
 }
 
 std::string Korrupt(std::size_t Nummer, const std::string& Was)
@@ -87,12 +78,13 @@ TDruckerAbgleich DruckerAbgleichen(const std::vector<std::string>& Liste,
                 fehlt(i + 1, "Warteschlange \"" + name + "\"");
             continue;
         }
-        const std::string indexText = DruckerIndexText(Liste[i]);
-        const auto index = TextZuInt32(indexText);
+        const TDruckerEintrag eintrag(Liste[i]);
+        const auto index = eintrag.Index();
         if (!index && abgleich.Fehler.empty())
-            throw EConvertError("'" + indexText + u8"' ist kein gültiger Integerwert"_ansi);
+            throw EConvertError("'" + eintrag.IndexText() +
+                                u8"' ist kein gültiger Integerwert"_ansi);
         if (!index || *index >= Installiert.size())
-            fehlt(i + 1, "Druckerindex " + (index ? std::to_string(*index) : indexText));
+            fehlt(i + 1, "Druckerindex " + (index ? std::to_string(*index) : eintrag.IndexText()));
         else // a negative index passes, as it always did; it names no queue
             gefunden(Liste[i], *index < 0 ? "" : QStringZuAnsi(Installiert[*index]), false);
     }
@@ -316,18 +308,16 @@ void TEinstellungenDialog::showEvent(QShowEvent* Ereignis)
 
 std::string TEinstellungenDialog::DruckerZeile(std::size_t Eintrag) const
 {
-    const std::string& eintrag = m_drucker[Eintrag];
-    const std::size_t gleich = eintrag.find('=');
-    const std::string kopien = gleich == std::string::npos ? "" : eintrag.substr(gleich + 1);
-    const std::int32_t index = TextZuInt32(DruckerIndexText(eintrag)).value_or(0);
+    const TDruckerEintrag eintrag(m_drucker[Eintrag]);
+    const std::int32_t index = eintrag.DruckIndex();
     // A negative index passes the check but names no printer; it is shown, so that the
     // operator can delete it.
     const std::string name = !m_namen[Eintrag].empty() ? m_namen[Eintrag]
                              : index < 0
                                  ? "Druckerindex " + std::to_string(index) + " existiert nicht"
                                  : QStringZuAnsi(m_installiert[index]);
-    const bool einer = TextZuInt32(kopien).value_or(0) == 1;
-    return name + " (" + kopien + " Ausdruck" + (einer ? "" : "e") + ")";
+    const bool einer = eintrag.Kopien() == 1;
+    return name + " (" + eintrag.KopienText() + " Ausdruck" + (einer ? "" : "e") + ")";
 }
 
 void TEinstellungenDialog::DruckerAnzeigen()
@@ -335,7 +325,7 @@ void TEinstellungenDialog::DruckerAnzeigen()
     DruckerListBox->clear();
     m_zeilenEintrag.clear();
     for (std::size_t i = 0; i < m_drucker.size(); ++i) {
-        if (TextZuInt32(DruckerIndexText(m_drucker[i])).value_or(0) >= m_installiert.size())
+        if (TDruckerEintrag(m_drucker[i]).DruckIndex() >= m_installiert.size())
             continue;
         DruckerListBox->addItem(AnsiZuQString(DruckerZeile(i)));
         m_zeilenEintrag.push_back(i);

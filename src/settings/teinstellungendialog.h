@@ -111,9 +111,6 @@ private:
     std::vector<std::size_t> m_zeilenEintrag;
 };
 
-// The printer index of an entry: the part before its first "=".
-std::string DruckerIndexText(const std::string& Eintrag);
-
 // A stored printer list held against the installed printers. An entry with a recorded name
 // is found by that name, wherever its queue stands now, and its index is set to that place;
 // an entry without one is found by its index, as before.

@@ -1,13 +1,11 @@
 #include "tprofildatei.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zahl.h"
-#include "dateiersetzen.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -74,28 +72,6 @@ std::string EineZeile(std::string_view Wert)
     return text;
 }
 
-// The whole file; the errno when it cannot be read (ENOENT when it does not exist).
-int DateiLesen(const std::string& Pfad, std::string& Inhalt)
-{
-    const int fd = ::open(Pfad.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char puffer[8192];
-    int fehler = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fehler = n < 0 ? errno : 0;
-            break;
-        }
-        Inhalt.append(puffer, std::size_t(n));
-    }
-    ::close(fd);
-    return fehler;
-}
-
 } // namespace
 
 TProfilDatei::TProfilDatei(std::string Pfad) : m_pfad(std::move(Pfad))
@@ -105,10 +81,11 @@ TProfilDatei::TProfilDatei(std::string Pfad) : m_pfad(std::move(Pfad))
 
 void TProfilDatei::Einlesen()
 {
-    std::string inhalt;
-    if (const int fehler = DateiLesen(m_pfad, inhalt); fehler != 0) {
-        if (fehler != ENOENT && fehler != ENOTDIR) // a missing file reads as empty
-            m_lesefehler = fehler;
+    std::error_code fehler;
+    const std::string inhalt = DateiLesen(m_pfad, fehler);
+    if (fehler) {
+        if (fehler.value() != ENOENT && fehler.value() != ENOTDIR) // a missing file reads as empty
+            m_lesefehler = fehler.value();
         return;
     }
     std::size_t anfang = 0;
@@ -149,19 +126,42 @@ std::optional<std::size_t> TProfilDatei::FindeSchluessel(const TBereich& Bereich
     return std::nullopt;
 }
 
-std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
-                                              std::string_view Schluessel) const
+void TProfilDatei::LesefehlerMelden() const
 {
     if (m_lesefehler)
         throw EFOpenError("Datei " + PfadText(m_pfad) + u8" kann nicht geöffnet werden. "_ansi +
                           SystemGrund(m_lesefehler));
+}
+
+std::optional<std::string> TProfilDatei::Wert(std::string_view Abschnitt,
+                                              std::string_view Schluessel) const
+{
+    const int zeile = Zeile(Abschnitt, Schluessel);
+    if (zeile == 0)
+        return std::nullopt;
+    return Eintrag(m_zeilen[std::size_t(zeile - 1)].Text)->Wert;
+}
+
+int TProfilDatei::Zeile(std::string_view Abschnitt, std::string_view Schluessel) const
+{
+    LesefehlerMelden();
     const auto bereich = FindeAbschnitt(Abschnitt);
     if (!bereich)
-        return std::nullopt;
+        return 0;
     const auto zeile = FindeSchluessel(*bereich, Schluessel);
-    if (!zeile)
-        return std::nullopt;
-    return Eintrag(m_zeilen[*zeile].Text)->Wert;
+    return zeile ? int(*zeile) + 1 : 0;
+}
+
+std::vector<TProfilDatei::TSchluesselZeile>
+TProfilDatei::SchluesselZeilen(std::string_view Abschnitt) const
+{
+    LesefehlerMelden();
+    std::vector<TSchluesselZeile> schluessel;
+    if (const auto bereich = FindeAbschnitt(Abschnitt))
+        for (std::size_t i = bereich->Kopf + 1; i < bereich->Ende; ++i)
+            if (const auto eintrag = Eintrag(m_zeilen[i].Text))
+                schluessel.push_back({eintrag->Schluessel, int(i) + 1});
+    return schluessel;
 }
 
 std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view Schluessel,
@@ -173,10 +173,14 @@ std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view 
 std::int32_t TProfilDatei::LiesZahl(std::string_view Abschnitt, std::string_view Schluessel,
                                     std::int32_t Vorgabe) const
 {
+    return Zahl(Abschnitt, Schluessel).value_or(Vorgabe);
+}
+
+std::optional<std::int32_t> TProfilDatei::Zahl(std::string_view Abschnitt,
+                                               std::string_view Schluessel) const
+{
     const auto text = Wert(Abschnitt, Schluessel);
-    if (!text)
-        return Vorgabe;
-    return TextZuInt32(*text).value_or(Vorgabe);
+    return text ? TextZuInt32(*text) : std::nullopt;
 }
 
 bool TProfilDatei::LiesSchalter(std::string_view Abschnitt, std::string_view Schluessel,
@@ -249,7 +253,9 @@ void TProfilDatei::Zurueckschreiben()
     std::string inhalt;
     for (const auto& zeile : m_zeilen)
         inhalt += zeile.Text + zeile.Ende;
-    if (DateiErsetzen(m_pfad, inhalt) != 0) {
+    std::error_code fehler;
+    DateiErsetzen(m_pfad, inhalt, fehler);
+    if (fehler) {
         // Memory follows the disk, so a later write does not carry this change along.
         m_zeilen.clear();
         Einlesen();

@@ -17,6 +17,8 @@ public:
     explicit TProfilDatei(std::string Pfad);
 
     const std::string& Pfad() const { return m_pfad; }
+    // Whether the file was read; a missing one reads as empty and counts as read.
+    bool Gelesen() const { return m_lesefehler == 0; }
 
     // The value of the key, or none when the section or the key is missing. A file that
     // exists but cannot be read raises EFOpenError.
@@ -26,8 +28,21 @@ public:
     // Decimal, or hexadecimal after "0x" or "$"; anything else gives the fallback.
     std::int32_t LiesZahl(std::string_view Abschnitt, std::string_view Schluessel,
                           std::int32_t Vorgabe) const;
+    // The value as LiesZahl reads it; none when the key is missing or its value is no number.
+    std::optional<std::int32_t> Zahl(std::string_view Abschnitt, std::string_view Schluessel) const;
     // Any integer other than 0 is true.
     bool LiesSchalter(std::string_view Abschnitt, std::string_view Schluessel, bool Vorgabe) const;
+
+    // Where the key that Wert reads stands: its line, counted from 1; 0 when it is missing.
+    // Raises like Wert.
+    int Zeile(std::string_view Abschnitt, std::string_view Schluessel) const;
+    struct TSchluesselZeile {
+        std::string Name; // as the file spells it
+        int Zeile = 0;    // counted from 1
+    };
+    // The keys of the section that Wert reads (the first of that name), in file order. Raises
+    // like Wert.
+    std::vector<TSchluesselZeile> SchluesselZeilen(std::string_view Abschnitt) const;
 
     // Each of these writes the whole file at once; failing, it raises EIniFileException
     // "In %s kann nicht geschrieben werden" and the file stays as it was.
@@ -50,6 +65,7 @@ private:
     };
 
     void Einlesen();
+    void LesefehlerMelden() const; // raises EFOpenError for a file that could not be read
     std::optional<TBereich> FindeAbschnitt(std::string_view Abschnitt) const;
     std::optional<std::size_t> FindeSchluessel(const TBereich& Bereich,
                                                std::string_view Schluessel) const;

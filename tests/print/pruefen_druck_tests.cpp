@@ -156,6 +156,25 @@ TEST(PruefenTestdruck, JederEingetrageneDruckerMitSeinenKopien)
     EXPECT_EQ(GrosseWoerter(cupsd.Ausgabe("Buero"), 8), std::vector<std::string>{"Buero"});
 }
 
+// dateien holds an entry against the printers as printing finds them: by its recorded queue
+// wherever that stands now, by its index when none is recorded.
+TEST(PruefenDateien, GemerkterDruckerZaehltAnSeinerNeuenStelle)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Buero");
+    TTestVerzeichnis v;
+    EinstellungenSchreiben(v, "0=5=1\r\n1=6=1\r\n[DruckerNamen]\r\n0=Buero\r\n");
+    const auto lauf = Befehl({PRUEFEN_PROGRAMM, "dateien", "--verzeichnis", v.Pfad()});
+    EXPECT_EQ(lauf.Ausgabe.find("\"5=1\""), std::string::npos) << lauf.Ausgabe;
+    EXPECT_NE(lauf.Ausgabe.find("Einstellungen.ini, Zeile 5: Der Druckereintrag \"6=1\" nennt den "
+                                "Drucker Nr. 6, installiert ist nur Nr. 0 \"Buero\": auf ihm "
+                                "wird nicht gedruckt."),
+              std::string::npos)
+        << lauf.Ausgabe;
+}
+
 TEST(PruefenTestdruck, GemerkterNameFolgtSeinerQueueUndDieVerschiebungIstEinBefund)
 {
     TPrivaterCupsd cupsd;

@@ -74,22 +74,6 @@ TEST(MmZuPixel, RundetHalbeZurGeradenZahlUndPrueftDenBereich)
     EXPECT_THROW(MmZuPixel(-1e9, 300), ERangeError);
 }
 
-TEST(DruckerEintrag, IndexUndKopienMitIhrenErsatzwerten)
-{
-    struct {
-        const char* Eintrag;
-        int Index, Kopien;
-    } const faelle[] = {
-        {"0=2", 0, 2},   {"1=1", 1, 1}, {"0=abc", 0, 1},   {"abc=3", 0, 3}, {"2", 2, 1},
-        {"-1=0", -1, 0}, {"5=", 5, 1},  {" 3 = 4 ", 3, 4}, {"1=2=3", 1, 1},
-    };
-    for (const auto& f : faelle) {
-        const TDruckerEintrag e = DruckerEintragLesen(f.Eintrag);
-        EXPECT_EQ(e.Index, f.Index) << f.Eintrag;
-        EXPECT_EQ(e.Kopien, f.Kopien) << f.Eintrag;
-    }
-}
-
 TEST(Bild, GroesseWeissUndKopfzeileBeiBeidenAufloesungen)
 {
     for (const int dpi : {92, 300}) {

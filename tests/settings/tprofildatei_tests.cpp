@@ -69,6 +69,36 @@ TEST(TProfilDatei, ReadsValuesTheWayWindowsDoes)
         EXPECT_EQ(WertAus(f.Inhalt, f.Abschnitt, f.Schluessel), f.Erwartet) << f.Inhalt;
 }
 
+// The line of a key is the line Wert reads, so a finding about a value points at the line
+// the program took it from.
+TEST(TProfilDatei, NamesTheLineOfTheKeyItReads)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("t.ini", "; Kopf\r\n[Drucker]\r\n0=1\r\n\r\n;1=9\r\n 1 = 2 \r\nk\r\n"
+                           "0=3\n[qmx]\nA=1\n[DRUCKER]\n2=1\n[B]\nx=1");
+    const TProfilDatei ini(dir.Datei("t.ini"));
+    const struct {
+        const char* Abschnitt;
+        const char* Schluessel;
+        int Zeile;
+    } faelle[] = {
+        {"drucker", "0", 3}, {"Drucker", "1", 6}, {"QMX", "a", 10}, {"Drucker", "2", 0},
+        {"B", "x", 14},      {"B", "y", 0},       {"C", "x", 0},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(ini.Zeile(f.Abschnitt, f.Schluessel), f.Zeile)
+            << f.Abschnitt << " " << f.Schluessel;
+        EXPECT_EQ(ini.Wert(f.Abschnitt, f.Schluessel).has_value(), f.Zeile != 0);
+    }
+    std::vector<std::pair<std::string, int>> drucker;
+    for (const auto& s : ini.SchluesselZeilen("DRUCKER"))
+        drucker.emplace_back(s.Name, s.Zeile);
+    EXPECT_EQ(drucker, (std::vector<std::pair<std::string, int>>{{"0", 3}, {"1", 6}, {"0", 8}}));
+    EXPECT_TRUE(ini.SchluesselZeilen("C").empty());
+    EXPECT_EQ(ini.Zahl("Drucker", "1"), 2);
+    EXPECT_EQ(ini.Zahl("B", "y"), std::nullopt);
+}
+
 TEST(TProfilDatei, ReadsIntegersAndBooleansWithFallback)
 {
     struct Fall {
@@ -209,6 +239,8 @@ TEST(TProfilDatei, AFileThatCannotBeReadRaisesInsteadOfReadingEmpty)
     std::filesystem::create_directory(dir.Datei("t.ini"));
     TProfilDatei ini(dir.Datei("t.ini"));
     EXPECT_THROW(ini.LiesText("A", "x", ""), EFOpenError);
+    EXPECT_THROW(ini.Zeile("A", "x"), EFOpenError);
+    EXPECT_THROW(ini.SchluesselZeilen("A"), EFOpenError);
     // Writing over a file it could not read would lose that file's other keys.
     EXPECT_THROW(ini.SchreibeText("A", "x", "1"), EIniFileException);
 }

@@ -4,8 +4,6 @@
 #include <QThread>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 TTestVerzeichnis::TTestVerzeichnis(const std::string& Unterordner)
@@ -34,23 +32,13 @@ TTestVerzeichnis::~TTestVerzeichnis()
 
 void TTestVerzeichnis::Schreiben(const std::string& Name, const std::string& Inhalt) const
 {
-    std::ofstream datei(Datei(Name), std::ios::binary | std::ios::trunc);
-    datei << Inhalt;
+    std::error_code fehler; // a directory a test made read-only stays without the file
+    DateiSchreiben(Datei(Name), Inhalt, fehler);
 }
 
 std::string TTestVerzeichnis::Lesen(const std::string& Name) const
 {
     return DateiLesen(Datei(Name));
-}
-
-std::string DateiLesen(const std::string& Pfad)
-{
-    std::ifstream datei(Pfad, std::ios::binary);
-    if (!datei)
-        throw std::runtime_error("cannot read " + Pfad);
-    std::ostringstream inhalt;
-    inhalt << datei.rdbuf();
-    return inhalt.str();
 }
 
 std::string Fixture(const std::string& Name)

@@ -3,6 +3,7 @@
 // object lives), a report that records instead of beeping, reading fixture files, and
 // waiting for a condition with a deadline.
 
+#include "common/datei.h"
 #include "common/melder.h"
 
 #include <chrono>
@@ -37,8 +38,7 @@ public:
     void Melden(const std::string& Text) override { Meldungen.push_back(Text); }
 };
 
-// Bytes of a file; of a fixture when the name has no "/" (tests/data).
-std::string DateiLesen(const std::string& Pfad);
+// Bytes of a fixture in tests/data; those of any file are DateiLesen's.
 std::string Fixture(const std::string& Name);
 
 // A test that needs a peer (a cupsd, an X server, a station's ptys) is skipped when the peer

@@ -1,5 +1,6 @@
 #include "telegramme.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zeit.h"
@@ -7,7 +8,6 @@
 #include <QStringDecoder>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -45,13 +45,13 @@ constexpr TBeispiel Beispiele[] = {
 
 std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad)
 {
-    std::ifstream datei(Pfad, std::ios::binary);
-    std::ostringstream inhalt;
-    if (!datei || !(inhalt << datei.rdbuf()) || datei.bad())
-        throw EFOpenError(u8"Die Datei lässt sich nicht lesen: "_ansi + Utf8ZuAnsi(Pfad));
-    auto telegramme = TelegrammeAusText(inhalt.str());
+    std::error_code fehler;
+    std::string inhalt = DateiLesen(Pfad, fehler);
+    if (fehler)
+        throw EFOpenError(u8"Die Datei lässt sich nicht lesen: "_ansi + PfadText(Pfad));
+    auto telegramme = TelegrammeAusText(std::move(inhalt));
     if (telegramme.empty())
-        throw EConvertError(u8"Die Datei enthält kein Telegramm: "_ansi + Utf8ZuAnsi(Pfad));
+        throw EConvertError(u8"Die Datei enthält kein Telegramm: "_ansi + PfadText(Pfad));
     return telegramme;
 }
 

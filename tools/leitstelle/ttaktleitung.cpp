@@ -1,5 +1,6 @@
 #include "ttaktleitung.h"
 
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 
@@ -49,30 +50,21 @@ TTaktLeitung::TTaktLeitung(const std::string& Geraet, int Baud)
     : m_geraet(Geraet), m_bytezeit(Bytezeit(Baud))
 {
     // Non-blocking only for opening, so that a modem line without carrier cannot hold us.
-    m_fd = ::open(Geraet.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        Fehler(u8"Die Leitung lässt sich nicht öffnen"_ansi, errno);
-    try {
-        if (!::isatty(m_fd))
-            Fehler("Das ist keine serielle Schnittstelle", ENOTTY);
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-        Einstellen(Baud);
-    } catch (...) {
-        ::close(m_fd);
-        throw;
-    }
+    std::error_code fehler;
+    m_leitung = DateiOeffnen(Geraet, O_WRONLY | O_NOCTTY | O_NONBLOCK, fehler);
+    if (fehler)
+        Fehler(u8"Die Leitung lässt sich nicht öffnen"_ansi, fehler.value());
+    if (!::isatty(m_leitung.Fd()))
+        Fehler("Das ist keine serielle Schnittstelle", ENOTTY);
+    ::fcntl(m_leitung.Fd(), F_SETFL, ::fcntl(m_leitung.Fd(), F_GETFL) & ~O_NONBLOCK);
+    Einstellen(Baud);
     m_frei = TUhr::now();
-}
-
-TTaktLeitung::~TTaktLeitung()
-{
-    ::close(m_fd);
 }
 
 void TTaktLeitung::Einstellen(int Baud)
 {
     termios modus{};
-    if (::tcgetattr(m_fd, &modus) != 0)
+    if (::tcgetattr(m_leitung.Fd(), &modus) != 0)
         Fehler(u8"Die Leitung lässt sich nicht einstellen"_ansi, errno);
     ::cfmakeraw(&modus);
     modus.c_cflag &= ~tcflag_t(CSTOPB | PARENB | CRTSCTS | CSIZE);
@@ -83,7 +75,7 @@ void TTaktLeitung::Einstellen(int Baud)
         Fehler("Diese Geschwindigkeit kennt die Leitung nicht: " + std::to_string(Baud), EINVAL);
     ::cfsetispeed(&modus, *speed);
     ::cfsetospeed(&modus, *speed);
-    if (::tcsetattr(m_fd, TCSANOW, &modus) != 0)
+    if (::tcsetattr(m_leitung.Fd(), TCSANOW, &modus) != 0)
         Fehler("Die Leitung nimmt " + std::to_string(Baud) + " Baud, 8N1 nicht an", errno);
 }
 
@@ -101,23 +93,11 @@ void TTaktLeitung::Senden(std::string_view Bytes)
         // After a late wake-up every byte whose time has come goes at once.
         const auto verstrichen = std::size_t((jetzt - beginn) / m_bytezeit) + 1;
         const std::size_t anzahl = std::min(Bytes.size(), verstrichen) - gesendet;
-        Schreiben(Bytes.data() + gesendet, anzahl);
+        if (const std::error_code fehler = m_leitung.Schreiben(Bytes.substr(gesendet, anzahl)))
+            Fehler("Schreiben auf die Leitung fehlgeschlagen", fehler.value());
         gesendet += anzahl;
     }
     m_frei = beginn + m_bytezeit * std::int64_t(Bytes.size());
-}
-
-void TTaktLeitung::Schreiben(const char* Daten, std::size_t Anzahl)
-{
-    while (Anzahl > 0) {
-        const ssize_t n = ::write(m_fd, Daten, Anzahl);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fehler("Schreiben auf die Leitung fehlgeschlagen", errno);
-        Daten += n;
-        Anzahl -= std::size_t(n);
-    }
 }
 
 void TTaktLeitung::Pause(std::chrono::nanoseconds Dauer)
@@ -127,7 +107,7 @@ void TTaktLeitung::Pause(std::chrono::nanoseconds Dauer)
 
 void TTaktLeitung::Abwarten()
 {
-    while (::tcdrain(m_fd) != 0)
+    while (::tcdrain(m_leitung.Fd()) != 0)
         if (errno != EINTR)
             Fehler("Warten auf das Ende der Sendung fehlgeschlagen", errno);
     SchlafenBis(m_frei);
@@ -135,5 +115,5 @@ void TTaktLeitung::Abwarten()
 
 void TTaktLeitung::Fehler(const std::string& Was, int Fehlernummer) const
 {
-    throw EInOutError(Was + ": " + Utf8ZuAnsi(m_geraet) + " (" + SystemGrund(Fehlernummer) + ")");
+    throw EInOutError(Was + ": " + PfadText(m_geraet) + " (" + SystemGrund(Fehlernummer) + ")");
 }

@@ -3,6 +3,8 @@
 // each byte takes ten bit times on the line. Bytes go out at absolute deadlines from the start
 // of a telegram, so the total time is right however late a single wake-up comes.
 
+#include "common/datei.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -15,9 +17,6 @@ public:
 
     // Opens and sets up the device; EInOutError with a German message when it cannot.
     TTaktLeitung(const std::string& Geraet, int Baud);
-    ~TTaktLeitung();
-    TTaktLeitung(const TTaktLeitung&) = delete;
-    TTaktLeitung& operator=(const TTaktLeitung&) = delete;
 
     // The termios speed of a baud rate, none when the line cannot take it.
     static std::optional<speed_t> Geschwindigkeit(int Baud);
@@ -33,11 +32,10 @@ public:
 
 private:
     void Einstellen(int Baud);
-    void Schreiben(const char* Daten, std::size_t Anzahl);
     [[noreturn]] void Fehler(const std::string& Was, int Fehlernummer) const;
 
     std::string m_geraet;
-    int m_fd = -1;
+    TDeskriptor m_leitung;
     std::chrono::nanoseconds m_bytezeit{};
     TUhr::time_point m_frei{}; // when the last byte sent has left the line
 };

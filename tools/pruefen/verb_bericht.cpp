@@ -5,6 +5,7 @@
 
 #include "ausgabe.h"
 #include "auswertung/tarchiv.h"
+#include "common/datei.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "common/zeit.h"
@@ -17,9 +18,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -110,17 +109,18 @@ std::string OhneGeheimes(const std::string& Inhalt, std::vector<std::string>& We
 
 std::optional<std::string> Lesen(const fs::path& Datei)
 {
-    std::ifstream datei(Datei, std::ios::binary);
-    if (!datei)
+    std::error_code fehler;
+    std::string inhalt = DateiLesen(Datei, fehler);
+    if (fehler)
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>());
+    return inhalt;
 }
 
 bool Schreiben(const fs::path& Datei, const std::string& Inhalt)
 {
-    std::ofstream datei(Datei, std::ios::binary | std::ios::trunc);
-    datei << Inhalt;
-    return bool(datei.flush());
+    std::error_code fehler;
+    DateiSchreiben(Datei, Inhalt, fehler);
+    return !fehler;
 }
 
 // A directory of its own below the system's temporary directory, removed at the end.

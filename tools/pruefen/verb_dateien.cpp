@@ -6,19 +6,20 @@
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zahl.h"
+#include "drucker/tqtdrucksystem.h"
 #include "json.h"
 #include "map/kartendienst.h"
 #include "pruefen.h"
 #include "reference/referenzpruefung.h"
-#include "reference/textdatei.h"
 #include "reference/tortinfo.h"
+#include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
+#include "settings/tprofildatei.h"
 
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -26,82 +27,6 @@
 using pruefung::Zitat;
 
 namespace {
-
-// Where a key stands in the settings file, found by the profile file's rules: the first
-// section of that name, the first key of that name in it, names without regard to case.
-class TIniStellen {
-public:
-    explicit TIniStellen(std::vector<std::string> Zeilen) : m_zeilen(std::move(Zeilen)) {}
-
-    // 1-based line of the key, 0 when it is missing.
-    int Zeile(std::string_view Abschnitt, std::string_view Schluessel) const
-    {
-        for (const auto& [name, zeile] : AlleSchluessel(Abschnitt))
-            if (Gleich(name, Schluessel))
-                return zeile;
-        return 0;
-    }
-
-    // The value as the profile file reads it, none when the key is missing.
-    std::optional<std::string> Text(std::string_view Abschnitt, std::string_view Name) const
-    {
-        const int zeile = Zeile(Abschnitt, Name);
-        if (zeile == 0)
-            return std::nullopt;
-        const std::string& text = m_zeilen[std::size_t(zeile - 1)];
-        return Trim(std::string_view(text).substr(text.find('=') + 1));
-    }
-
-    std::optional<std::int32_t> Zahl(std::string_view Abschnitt, std::string_view Name) const
-    {
-        const auto text = Text(Abschnitt, Name);
-        return text ? TextZuInt32(*text) : std::nullopt;
-    }
-
-    // The keys of the first section of that name with their lines, in file order.
-    std::vector<std::pair<std::string, int>> AlleSchluessel(std::string_view Abschnitt) const
-    {
-        std::vector<std::pair<std::string, int>> schluessel;
-        bool drin = false;
-        for (std::size_t i = 0; i < m_zeilen.size(); ++i) {
-            const std::string text = Trim(m_zeilen[i]);
-            if (const auto name = AbschnittsName(text)) {
-                if (drin)
-                    break;
-                drin = Gleich(*name, Abschnitt);
-            } else if (drin && !text.empty() && text[0] != ';' &&
-                       text.find('=') != std::string::npos) {
-                schluessel.emplace_back(Trim(std::string_view(text).substr(0, text.find('='))),
-                                        int(i) + 1);
-            }
-        }
-        return schluessel;
-    }
-
-private:
-    static std::optional<std::string> AbschnittsName(const std::string& Text)
-    {
-        if (Text.empty() || Text[0] != '[' || Text.find(']') == std::string::npos)
-            return std::nullopt;
-        return Trim(std::string_view(Text).substr(1, Text.find(']') - 1));
-    }
-    static unsigned char Klein(char Zeichen)
-    {
-        const auto c = static_cast<unsigned char>(Zeichen);
-        return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20 : c;
-    }
-    static bool Gleich(std::string_view X, std::string_view Y)
-    {
-        if (X.size() != Y.size())
-            return false;
-        for (std::size_t i = 0; i < X.size(); ++i)
-            if (Klein(X[i]) != Klein(Y[i]))
-                return false;
-        return true;
-    }
-
-    std::vector<std::string> m_zeilen;
-};
 
 constexpr const char* IniName = "Einstellungen.ini";
 
@@ -111,28 +36,35 @@ std::string WertText(std::string_view Abschnitt, std::string_view Schluessel)
            std::string(Abschnitt) + "]";
 }
 
-// The first key that loading takes as a 16-bit value and that lies outside it: its line (0
-// when there is none) and how to name it.
-std::pair<int, std::string> BereichsFehlerStelle(const TIniStellen& Ini)
+// The first key that loading takes as a 16-bit value and that lies outside it (Zeile 0 when
+// there is none), and how to name it.
+struct TBereichsFehler {
+    int Zeile = 0;
+    std::string Text;
+    std::string Abschnitt, Schluessel;
+};
+
+TBereichsFehler BereichsFehlerStelle(const TProfilDatei& Ini)
 {
     for (const char* abschnitt : {"Eingang", "Ausgang"})
         for (const char* name : {"DataBits", "StopBits", "HWFlowOptions", "ComNumber"})
             if (const auto wert = Ini.Zahl(abschnitt, name); wert && (*wert < 0 || *wert > 0xFFFF))
                 return {Ini.Zeile(abschnitt, name),
-                        WertText(abschnitt, name) + " (" + std::to_string(*wert) + ")"};
-    return {0, u8"Ein Wert"_ansi};
+                        WertText(abschnitt, name) + " (" + std::to_string(*wert) + ")", abschnitt,
+                        name};
+    return {0, u8"Ein Wert"_ansi, {}, {}};
 }
 
 // The settings as the program loads them once every value that stops loading is mended, so
-// that one finding does not hide the others: each such key is left out in turn, on a copy,
-// until the program's own loading goes through.
+// that one finding does not hide the others: each such key is emptied in turn (loading then
+// keeps its default), on a copy, until the program's own loading goes through.
 struct TGeladen {
     std::unique_ptr<TEinstellungen> Einstellungen;
     std::vector<std::pair<int, std::string>> Bereichsfehler; // in the order loading meets them
     std::exception_ptr Ladefehler;                           // what still ends loading
 };
 
-TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeilen)
+TGeladen VollLaden(const std::string& Verzeichnis)
 {
     TGeladen g;
     g.Einstellungen = std::make_unique<TEinstellungen>(Verzeichnis, g.Ladefehler);
@@ -140,23 +72,27 @@ TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeil
         return g;
     const QTemporaryDir kopie;
     const std::string ordner = QStringZuPfad(kopie.path()) + "/";
-    while (g.Ladefehler && kopie.isValid()) {
+    std::error_code fehler;
+    if (!kopie.isValid() ||
+        !std::filesystem::copy_file(Verzeichnis + IniName, ordner + IniName, fehler))
+        return g;
+    while (g.Ladefehler) {
         try {
             std::rethrow_exception(g.Ladefehler);
         } catch (const ERangeError&) {
         } catch (...) {
             return g;
         }
-        const auto stelle = BereichsFehlerStelle(TIniStellen(Zeilen));
-        if (stelle.first == 0)
+        try {
+            TProfilDatei ini(ordner + IniName);
+            const TBereichsFehler stelle = BereichsFehlerStelle(ini);
+            if (stelle.Zeile == 0)
+                return g;
+            g.Bereichsfehler.emplace_back(stelle.Zeile, stelle.Text);
+            ini.SchreibeText(stelle.Abschnitt, stelle.Schluessel, "");
+        } catch (const std::exception&) {
             return g;
-        g.Bereichsfehler.push_back(stelle);
-        Zeilen[std::size_t(stelle.first - 1)].clear();
-        std::ofstream datei(ordner + IniName, std::ios::binary | std::ios::trunc);
-        for (const std::string& zeile : Zeilen)
-            datei << zeile << "\r\n";
-        if (!datei.flush())
-            return g;
+        }
         g.Ladefehler = nullptr;
         g.Einstellungen = std::make_unique<TEinstellungen>(ordner, g.Ladefehler);
     }
@@ -165,7 +101,7 @@ TGeladen VollLaden(const std::string& Verzeichnis, std::vector<std::string> Zeil
 
 class TEinstellungsPruefung {
 public:
-    TEinstellungsPruefung(const TGeladen& Geladen, const TIniStellen& Ini,
+    TEinstellungsPruefung(const TGeladen& Geladen, const TProfilDatei& Ini,
                           std::vector<std::string> Drucker,
                           std::optional<std::vector<std::string>> Orte)
         : m_e(*Geladen.Einstellungen), m_geladen(Geladen), m_ini(Ini),
@@ -175,6 +111,11 @@ public:
 
     std::vector<TBefund> Pruefen()
     {
+        if (!m_ini.Gelesen()) { // nothing of the file to look at; loading says why
+            if (m_geladen.Ladefehler)
+                LadefehlerMelden(m_geladen.Ladefehler);
+            return std::move(m_befunde);
+        }
         BereichsfehlerMelden();
         if (m_geladen.Ladefehler)
             LadefehlerMelden(m_geladen.Ladefehler);
@@ -250,7 +191,7 @@ private:
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
                        u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
                        u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
-        if (const auto dienst = m_ini.Text("QMX", "Kartendienst");
+        if (const auto dienst = m_ini.Wert("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
                    Wert("QMX", "Kartendienst") + " " + Zitat(*dienst) +
@@ -316,7 +257,7 @@ private:
     // Whether the key stands in the file with a value; an empty one is a finding of its own.
     bool NameGegeben(std::string_view Schluessel, const char* Vorgabe)
     {
-        const auto text = m_ini.Text("QMX", Schluessel);
+        const auto text = m_ini.Wert("QMX", Schluessel);
         if (text && text->empty())
             Melden(m_ini.Zeile("QMX", Schluessel),
                    Wert("QMX", Schluessel) + u8" ist leer: das Programm nimmt die Vorgabe "_ansi +
@@ -401,33 +342,34 @@ private:
 
     void DruckerPruefen()
     {
-        for (const auto& [name, zeile] : m_ini.AlleSchluessel("Drucker")) {
+        for (const auto& [name, zeile] : m_ini.SchluesselZeilen("Drucker")) {
             const auto nummer = TextZuInt32(name);
             if (nummer && *nummer >= 0 && std::size_t(*nummer) >= m_e.Drucker.size())
                 Melden(zeile, u8"Der Druckereintrag "_ansi + Zitat(name) +
                                   u8" folgt auf eine Lücke in der Nummerierung oder einen "
                                   u8"leeren Eintrag und wird nicht geladen."_ansi);
         }
+        const std::vector<std::string>& namen = m_e.DruckerNamen;
         for (std::size_t i = 0; i < m_e.Drucker.size(); ++i)
-            DruckerEintragPruefen(m_e.Drucker[i], m_ini.Zeile("Drucker", std::to_string(i)));
+            DruckerEintragPruefen(m_e.Drucker[i], i < namen.size() ? namen[i] : "",
+                                  m_ini.Zeile("Drucker", std::to_string(i)));
     }
 
-    void DruckerEintragPruefen(const std::string& Eintrag, int Zeile)
+    // Name: the queue recorded for the entry, which printing finds wherever it stands now.
+    void DruckerEintragPruefen(const std::string& Eintrag, const std::string& Name, int Zeile)
     {
-        const std::size_t gleich = Eintrag.find('=');
-        const auto index = TextZuInt32(Trim(Eintrag.substr(0, gleich)));
-        const auto kopien = gleich == std::string::npos
-                                ? std::nullopt
-                                : TextZuInt32(Trim(Eintrag.substr(gleich + 1)));
+        const TDruckerEintrag eintrag(Eintrag);
+        const auto index = eintrag.Index();
         const std::string anfang = u8"Der Druckereintrag "_ansi + Zitat(Eintrag);
         if (!index)
             Melden(Zeile, anfang + u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
                                    u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
                                    u8"sich mit einem Fehler nicht."_ansi);
-        else if (*index < 0 || std::size_t(*index) >= m_drucker.size())
+        else if (!DruckerZielInstalliert(DruckerZielSuchen(*index, Name, m_drucker), m_drucker))
             Melden(Zeile, anfang + u8" nennt den Drucker Nr. "_ansi + std::to_string(*index) +
                               ", " + Installiert() + u8": auf ihm wird nicht gedruckt."_ansi);
-        if (!kopien || *kopien < 1)
+        // The count written is not the count printed: it is none, or less than one.
+        if (eintrag.Kopien() != eintrag.DruckKopien())
             Melden(Zeile, anfang + u8" hat keine Kopienzahl ab 1: es wird eine Kopie "
                                    u8"gedruckt."_ansi);
     }
@@ -446,19 +388,11 @@ private:
 
     const TEinstellungen& m_e; // as loaded once every range error is mended
     const TGeladen& m_geladen;
-    const TIniStellen& m_ini;
+    const TProfilDatei& m_ini;                      // the file itself, for where each key stands
     std::vector<std::string> m_drucker;             // installed printers, in the system's order
     std::optional<std::vector<std::string>> m_orte; // towns of OrtInfo.txt; none unreadable
     std::vector<TBefund> m_befunde;
 };
-
-std::vector<std::string> InstallierteDrucker()
-{
-    std::vector<std::string> namen;
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        namen.push_back(QStringZuAnsi(name));
-    return namen;
-}
 
 // The towns of the place table, as the table spells them; none when it cannot be read.
 std::optional<std::vector<std::string>> OrtNamen(const std::string& Verzeichnis)
@@ -480,15 +414,9 @@ std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
         return {{IniName, 0,
                  u8"Die Datei fehlt: das Programm arbeitet mit den Vorgaben (Eingang COM1, "
                  u8"Ausgang COM2, kein Drucker)."_ansi}};
-    std::vector<std::string> zeilen;
-    try {
-        zeilen = TextZeilenLesen(datei);
-    } catch (const EInOutError&) {
-        // Reported through the loading error below.
-    }
-    const TGeladen geladen = VollLaden(Verzeichnis, zeilen);
-    const TIniStellen ini(std::move(zeilen));
-    return TEinstellungsPruefung(geladen, ini, InstallierteDrucker(), OrtNamen(Verzeichnis))
+    const TGeladen geladen = VollLaden(Verzeichnis);
+    const TProfilDatei ini(datei);
+    return TEinstellungsPruefung(geladen, ini, TQtDrucksystem().Drucker(), OrtNamen(Verzeichnis))
         .Pruefen();
 }
 

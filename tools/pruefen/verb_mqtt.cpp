@@ -4,14 +4,13 @@
 // the file to the input topic, for a test alarm.
 
 #include "ausgabe.h"
+#include "common/datei.h"
 #include "common/text.h"
 #include "mqtt/verbindung.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace {
 
@@ -39,14 +38,12 @@ bool Abonnieren(mqtt::async_client& Klient, const std::string& Thema)
 
 int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::string& Datei)
 {
-    std::ifstream datei(Datei, std::ios::binary);
-    if (!datei) {
+    std::error_code fehler;
+    const std::string telegramm = DateiLesen(Datei, fehler);
+    if (fehler) {
         FehlerAusgeben("Telegrammdatei %p nicht lesbar\n", Datei);
         return 2;
     }
-    std::ostringstream inhalt;
-    inhalt << datei.rdbuf();
-    const std::string telegramm = inhalt.str();
     try {
         Klient.publish(Thema, telegramm.data(), telegramm.size(), 1, false)->wait_for(Frist);
     } catch (const mqtt::exception& E) {

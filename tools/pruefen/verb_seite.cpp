@@ -6,6 +6,7 @@
 
 #include "ausgabe.h"
 #include "auswertung/tseitenbau.h"
+#include "common/datei.h"
 #include "common/text.h"
 #include "common/zeit.h"
 #include "drucker/tqtdrucksystem.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -103,12 +103,12 @@ std::optional<TSeitenAufruf> AufrufLesen(const TAufruf& Aufruf)
 // The telegram of a file as the line would bring it: the bytes up to the first NUL.
 bool DepescheLesen(const std::string& Datei, TDepesche& Depesche)
 {
-    std::ifstream datei(Datei, std::ios::binary);
-    if (!datei) {
+    std::error_code fehler;
+    std::string bytes = DateiLesen(Datei, fehler);
+    if (fehler) {
         FehlerAusgeben("Die Datei %p kann nicht gelesen werden.\n", Datei);
         return false;
     }
-    std::string bytes{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
     if (const auto nul = bytes.find('\0'); nul != std::string::npos)
         bytes.resize(nul);
     if (Trim(bytes).empty()) {

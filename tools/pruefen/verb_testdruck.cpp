@@ -40,15 +40,15 @@ protected:
 std::string EintragText(std::size_t Nummer, const std::string& Eintrag, const std::string& Name,
                         const std::vector<std::string>& Installiert)
 {
-    const TDruckerEintrag e = DruckerEintragLesen(Eintrag);
-    const TDruckerZiel ziel = DruckerZielSuchen(e.Index, Name, Installiert);
+    const TDruckerEintrag e(Eintrag);
+    const TDruckerZiel ziel = DruckerZielSuchen(e.DruckIndex(), Name, Installiert);
     std::string text = "Nr. " + std::to_string(Nummer) + ": " + Eintrag + " -> ";
     const std::string fehlt = ziel.Art == TDruckerZiel::NameFehlt
                                   ? " (eingetragen ist \"" + Name + "\", den es nicht mehr gibt)"
                                   : "";
     if (ziel.Index < 0 || std::size_t(ziel.Index) >= Installiert.size())
-        return text + "kein Drucker mit Index " + std::to_string(e.Index) + fehlt;
-    const int kopien = e.Kopien < 1 ? 1 : e.Kopien;
+        return text + "kein Drucker mit Index " + std::to_string(e.DruckIndex()) + fehlt;
+    const int kopien = e.DruckKopien();
     const std::string verschoben = ziel.Art == TDruckerZiel::Verschoben
                                        ? " (jetzt Index " + std::to_string(ziel.Index) + ")"
                                        : "";

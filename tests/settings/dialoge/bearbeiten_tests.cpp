@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "drucker/tqtdrucksystem.h"
 #include "modal.h"
 #include "settings/bearbeiten.h"
 #include "settings/teinstellungen.h"
@@ -234,6 +235,7 @@ TEST_F(TFlow, AddDialogListsAQueueSetUpAfterTheProgramStarted)
     cupsd.QueueAnlegen("Buero");
     Einstellungen.Gesperrt = false;
     Einstellungen.Drucker = {"0=2"};
+    TQtDrucksystem drucksystem; // as the window hands over the one it prints on
     ASSERT_TRUE(Bearbeite(
         [&cupsd](TEinstellungenDialog& D) {
             cupsd.QueueAnlegen("Aufenthalt");
@@ -248,9 +250,22 @@ TEST_F(TFlow, AddDialogListsAQueueSetUpAfterTheProgramStarted)
             EXPECT_EQ(D.DruckerListBox->item(1)->text(), "Aufenthalt (1 Ausdruck)");
             QTest::mouseClick(D.OkBtn, Qt::LeftButton);
         },
-        InstallierteDrucker));
+        DruckerQuelle([&drucksystem] { return drucksystem.Drucker(); })));
     EXPECT_EQ(Einstellungen.Drucker, (std::vector<std::string>{"1=2", "0=1"}));
     EXPECT_EQ(Einstellungen.DruckerNamen, (std::vector<std::string>{"Buero", "Aufenthalt"}));
+}
+
+// The printing system's names are Windows-1252; the dialogs list them as text.
+TEST(DruckerQuelle, ListsThePrintingSystemsNamesAskedAtEachCall)
+{
+    int gefragt = 0;
+    const TDruckerQuelle quelle = DruckerQuelle([&gefragt] {
+        ++gefragt;
+        return std::vector<std::string>{u8"Büro"_ansi, "Halle"};
+    });
+    EXPECT_EQ(quelle(), (QStringList{QString::fromUtf8(u8"Büro"), "Halle"}));
+    quelle();
+    EXPECT_EQ(gefragt, 2);
 }
 
 TEST_F(TFlow, IndexThatIsNoNumberLeavesBeforeTheDialog)

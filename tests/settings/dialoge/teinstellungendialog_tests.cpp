@@ -41,6 +41,18 @@ TEST(TEinstellungenDialog, PrinterRowsShowNameAndCopies)
                      "Buero (007 Ausdrucke)", "Druckerindex -1 existiert nicht (1 Ausdruck)"}));
 }
 
+// The profile file keeps blanks inside a value; printing reads "1 = 2" as two copies on
+// printer 1, so the dialog reads it so too instead of refusing to open.
+TEST(TEinstellungenDialog, EntriesWithBlanksReadAsPrintingReadsThem)
+{
+    TEinstellungenDialog dialog(ZweiDrucker, nullptr);
+    dialog.SetzeDrucker({"1 = 2", "0= 1"});
+    dialog.DruckerAnzeigen();
+    EXPECT_EQ(Zeilen(*dialog.DruckerListBox),
+              QStringList({"Halle ( 2 Ausdrucke)", "Buero ( 1 Ausdruck)"}));
+    EXPECT_EQ(dialog.Drucker(), (std::vector<std::string>{"1 = 2", "0= 1"}));
+}
+
 TEST(TEinstellungenDialog, CorruptListIsRefusedAndLeavesTheWorkingCopy)
 {
     TEinstellungenDialog dialog(ZweiDrucker, nullptr);
