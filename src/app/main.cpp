@@ -28,7 +28,7 @@ void Konsole(const std::string& Ansi)
 
 // False when another program holds the directory. A lock that cannot be made at all
 // (a read-only directory) does not keep the alarm receiver from starting.
-bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::string& Verzeichnis)
+bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::filesystem::path& Verzeichnis)
 {
     try {
         if (Sperre.Nehmen())
@@ -51,11 +51,11 @@ int main(int argc, char** argv)
     // The evaluation prints, draws and fetches maps on threads of their own; with a heap per
     // thread (glibc's default) each would keep what a burst of alarms needed, megabytes each.
     mallopt(M_ARENA_MAX, 2);
-    const std::string verzeichnis = ProgrammVerzeichnis();
+    const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())
         std::fprintf(stderr, "%s\n", fehler.c_str());
-    TSperrdatei sperre(verzeichnis + SperrDateiName);
+    TSperrdatei sperre(verzeichnis / SperrDateiName);
     if (!AlleinImVerzeichnis(sperre, verzeichnis))
         return LaeuftBereits;
     TApplication app(argc, argv);

@@ -240,7 +240,7 @@ void TAuswertung::Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut,
         kopien.push_back(Seite.Kopie());
     const std::unique_ptr<TDruck> bild = Seite.Kopie();
     const std::unique_ptr<TDruck> archiv = einstellungen.Archiv ? Seite.Kopie() : nullptr;
-    const std::string verzeichnis = einstellungen.ArchivVerzeichnis;
+    const std::filesystem::path verzeichnis = einstellungen.ArchivVerzeichnis;
     const TDateTime zeit = Jetzt();
     TMeldungsPuffer vorab, bildMeldungen, archivMeldungen;
     std::string archivName;

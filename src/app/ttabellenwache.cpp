@@ -98,7 +98,7 @@ void TTabellenWache::Starten(std::chrono::milliseconds Abstand)
     m_uhr.start(Abstand);
 }
 
-bool TTabellenWache::Geaendert(TDatei& Datei, const std::string& Pfad)
+bool TTabellenWache::Geaendert(TDatei& Datei, const std::filesystem::path& Pfad)
 {
     const TDateiStand jetzt = TDateiStand::Von(Pfad);
     const bool ruhig = jetzt == Datei.Gesehen;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -46,7 +47,7 @@ private:
     };
 
     // True when the file has changed and then stayed as it is for one look.
-    static bool Geaendert(TDatei& Datei, const std::string& Pfad);
+    static bool Geaendert(TDatei& Datei, const std::filesystem::path& Pfad);
     void StichworteLesen();
     void OrteLesen();
 

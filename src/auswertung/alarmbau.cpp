@@ -73,7 +73,7 @@ std::shared_ptr<const TAlarm> AlarmBauen(const TDepesche& D, bool Erneut,
 // The archive's alarms in the order they were evaluated: by the time in their name, and
 // within one second by when their file was written (the names of one second sort by number).
 static std::vector<std::pair<TAlarm::TUhr::time_point, TArchivEintrag>>
-ArchivFolge(const std::string& Verzeichnis)
+ArchivFolge(const std::filesystem::path& Verzeichnis)
 {
     std::vector<
         std::tuple<TAlarm::TUhr::time_point, std::filesystem::file_time_type, TArchivEintrag>>
@@ -82,7 +82,7 @@ ArchivFolge(const std::string& Verzeichnis)
         const auto zeit = NamensZeit(eintrag.Name);
         std::error_code fehler;
         const auto geschrieben =
-            std::filesystem::last_write_time(Verzeichnis + eintrag.Name + ".txt", fehler);
+            std::filesystem::last_write_time(Verzeichnis / (eintrag.Name + ".txt"), fehler);
         if (zeit)
             folge.emplace_back(*zeit, geschrieben, std::move(eintrag));
     }
@@ -96,7 +96,7 @@ ArchivFolge(const std::string& Verzeichnis)
 }
 
 std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Quellen,
-                                                        const std::string& Verzeichnis,
+                                                        const std::filesystem::path& Verzeichnis,
                                                         std::size_t Anzahl,
                                                         TAlarm::TUhr::time_point SeiteAb)
 {

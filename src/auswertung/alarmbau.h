@@ -7,6 +7,7 @@
 #include "seite/tdruck.h"
 #include "tseitenbau.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,6 @@ AlarmBauen(const TDepesche& D, bool Erneut, const TEinstellungen& Einstellungen,
 // the tables asked again, no map fetched. Only alarms evaluated after SeiteAb get their page
 // drawn again. What cannot be read is left out.
 std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Quellen,
-                                                        const std::string& Verzeichnis,
+                                                        const std::filesystem::path& Verzeichnis,
                                                         std::size_t Anzahl,
                                                         TAlarm::TUhr::time_point SeiteAb);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* IniName = "Einstellungen.ini";
 
-bool Vorhanden(const std::string& Pfad)
+bool Vorhanden(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     return ::stat(Pfad.c_str(), &info) == 0;
@@ -32,14 +32,9 @@ void GeraetPruefen(std::vector<TBefund>& Befunde, const TComEinstellung& C,
             {IniName, 0, Geraet + " " + PfadText(pfad) + u8" fehlt: "_ansi + Folge + "."});
 }
 
-std::string Verzeichnis(const TEinstellungen& E)
-{
-    return E.IniDatei.substr(0, E.IniDatei.rfind('/') + 1);
-}
-
 void VerzeichnisPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E)
 {
-    const std::string verzeichnis = Verzeichnis(E);
+    const std::filesystem::path verzeichnis = E.Verzeichnis();
     const std::string folge = u8": Ereignisprotokoll, Mitschnitt der Eingangsleitung und "
                               u8"Archiv gehen verloren."_ansi;
     if (!Vorhanden(verzeichnis))
@@ -67,7 +62,7 @@ void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
     }
 }
 
-void TabelleVorhanden(std::vector<TBefund>& Befunde, const std::string& Datei,
+void TabelleVorhanden(std::vector<TBefund>& Befunde, const std::filesystem::path& Datei,
                       const std::string& Folge)
 {
     if (!Vorhanden(Datei))

@@ -34,26 +34,34 @@ std::string DateiName(const TDepesche& D, bool Erneut, TDateTime Zeit)
     return name;
 }
 
+// The path with Anhang put at the end of its name: "-2", ".pdf".
+fs::path Mit(fs::path Pfad, const std::string& Anhang)
+{
+    Pfad += Anhang;
+    return Pfad;
+}
+
 // A name's text file made new, never one that is there: the name is this alarm's alone.
-// Returns the name without extension and the open file.
-std::pair<std::string, TDeskriptor> NameBelegen(const std::string& Basis)
+// Returns the path without extension and the open file.
+std::pair<fs::path, TDeskriptor> NameBelegen(const fs::path& Basis)
 {
     for (int zaehler = 1; zaehler <= GroessterZaehler; ++zaehler) {
-        const std::string name = zaehler == 1 ? Basis : Basis + "-" + std::to_string(zaehler);
+        const fs::path name = zaehler == 1 ? Basis : Mit(Basis, "-" + std::to_string(zaehler));
         std::error_code fehler;
-        if (fs::exists(name + ".pdf", fehler))
+        if (fs::exists(Mit(name, ".pdf"), fehler))
             continue;
-        TDeskriptor datei = DateiOeffnen(name + ".txt", O_WRONLY | O_CREAT | O_EXCL, fehler, 0644);
+        TDeskriptor datei =
+            DateiOeffnen(Mit(name, ".txt"), O_WRONLY | O_CREAT | O_EXCL, fehler, 0644);
         if (!fehler)
             return {name, std::move(datei)};
         if (fehler.value() != EEXIST)
-            throw DateiErstellenFehler(name + ".txt", fehler.value());
+            throw DateiErstellenFehler(Mit(name, ".txt"), fehler.value());
     }
-    throw DateiErstellenFehler(Basis + ".txt", "Mehr als " + std::to_string(GroessterZaehler) +
-                                                   " Alarme mit diesem Namen");
+    throw DateiErstellenFehler(Mit(Basis, ".txt"), "Mehr als " + std::to_string(GroessterZaehler) +
+                                                       " Alarme mit diesem Namen");
 }
 
-void TelegrammSchreiben(TDeskriptor Datei, const std::string& Telegramm, const std::string& Pfad)
+void TelegrammSchreiben(TDeskriptor Datei, const std::string& Telegramm, const fs::path& Pfad)
 {
     if (const std::error_code fehler = Datei.SchreibenUndSchliessen(Telegramm))
         throw DateiErstellenFehler(Pfad, fehler.value());
@@ -72,22 +80,23 @@ std::tuple<std::string, long> Reihenfolge(const std::string& Name)
 } // namespace
 
 std::string Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
-                        const std::string& Verzeichnis)
+                        const fs::path& Verzeichnis)
 {
     std::error_code fehler;
     fs::create_directories(Verzeichnis, fehler);
-    auto [basis, datei] = NameBelegen(Verzeichnis + DateiName(D, Erneut, Zeit));
-    TelegrammSchreiben(std::move(datei), D.Telegramm, basis + ".txt");
+    auto [basis, datei] = NameBelegen(Verzeichnis / DateiName(D, Erneut, Zeit));
+    TelegrammSchreiben(std::move(datei), D.Telegramm, Mit(basis, ".txt"));
     // The archive's page is one PDF job; without the file its last report says why.
-    TQtDrucksystem pdf(basis + ".pdf");
+    const fs::path seite = Mit(basis, ".pdf");
+    TQtDrucksystem pdf(seite);
     TArchivMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
-    if (fs::file_size(basis + ".pdf", fehler) == 0 || fehler)
-        throw DateiErstellenFehler(basis + ".pdf", melder.Fehler);
-    return fs::path(basis + ".pdf").filename().string();
+    if (fs::file_size(seite, fehler) == 0 || fehler)
+        throw DateiErstellenFehler(seite, melder.Fehler);
+    return seite.filename().string();
 }
 
-std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis)
+std::vector<TArchivEintrag> ArchivLesen(const fs::path& Verzeichnis)
 {
     std::vector<TArchivEintrag> eintraege;
     std::error_code fehler;

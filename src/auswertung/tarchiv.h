@@ -8,6 +8,7 @@
 #include "intake/tdepesche.h"
 #include "seite/tdruck.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 // no record is ever overwritten. Returns the PDF's file name (without the directory). Raises
 // EFCreateError when a file cannot be written.
 std::string Archivieren(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
-                        const std::string& Verzeichnis);
+                        const std::filesystem::path& Verzeichnis);
 
 // One archived alarm, as the check tool lists them: oldest first, "-10" after "-9".
 struct TArchivEintrag {
@@ -25,4 +26,4 @@ struct TArchivEintrag {
     std::string Telegramm;
     bool HatSeite = false; // the PDF is there
 };
-std::vector<TArchivEintrag> ArchivLesen(const std::string& Verzeichnis);
+std::vector<TArchivEintrag> ArchivLesen(const std::filesystem::path& Verzeichnis);

@@ -18,12 +18,6 @@ std::error_code Grund(int Fehler)
     return {Fehler, std::system_category()};
 }
 
-// Paths are the file system's UTF-8; a message is Windows-1252 like every text.
-std::string Text(const fs::path& Pfad)
-{
-    return PfadText(Pfad.native());
-}
-
 } // namespace
 
 TDeskriptor::TDeskriptor(TDeskriptor&& Anderer) noexcept : m_fd(std::exchange(Anderer.m_fd, -1)) {}
@@ -99,13 +93,13 @@ std::error_code TDeskriptor::SchreibenUndSchliessen(std::string_view Daten) noex
 
 EFOpenError DateiOeffnenFehler(const fs::path& Pfad, int Fehler)
 {
-    return EFOpenError("Datei " + Text(Pfad) + u8" kann nicht geöffnet werden. "_ansi +
+    return EFOpenError("Datei " + PfadText(Pfad) + u8" kann nicht geöffnet werden. "_ansi +
                        SystemGrund(Fehler));
 }
 
 EFCreateError DateiErstellenFehler(const fs::path& Pfad, const std::string& Grund)
 {
-    return EFCreateError("Datei \"" + Text(Pfad) + "\" kann nicht erstellt werden. " + Grund);
+    return EFCreateError("Datei \"" + PfadText(Pfad) + "\" kann nicht erstellt werden. " + Grund);
 }
 
 EFCreateError DateiErstellenFehler(const fs::path& Pfad, int Fehler)
@@ -115,7 +109,7 @@ EFCreateError DateiErstellenFehler(const fs::path& Pfad, int Fehler)
 
 EInOutError DateiEAFehler(const fs::path& Pfad, const char* Was, int Fehler)
 {
-    return EInOutError("Datei " + Text(Pfad) + " kann nicht " + Was + " werden. " +
+    return EInOutError("Datei " + PfadText(Pfad) + " kann nicht " + Was + " werden. " +
                        SystemGrund(Fehler));
 }
 
@@ -158,7 +152,7 @@ std::string DateiLesen(const fs::path& Pfad)
     std::error_code fehler;
     std::string inhalt = DateiLesen(Pfad, fehler);
     if (fehler)
-        throw EInOutError("Die Datei \"" + Text(Pfad) +
+        throw EInOutError("Die Datei \"" + PfadText(Pfad) +
                           "\" kann nicht gelesen werden: " + SystemGrund(fehler.value()));
     return inhalt;
 }

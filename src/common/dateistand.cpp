@@ -8,7 +8,7 @@ bool TDateiStand::operator==(const TDateiStand& B) const
            Geaendert.tv_sec == B.Geaendert.tv_sec && Geaendert.tv_nsec == B.Geaendert.tv_nsec;
 }
 
-TDateiStand TDateiStand::Von(const std::string& Pfad)
+TDateiStand TDateiStand::Von(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     if (::stat(Pfad.c_str(), &info) != 0)

@@ -3,7 +3,7 @@
 // written (size and time of the last change). Used to notice a table changed on disk and a
 // trace dump that was left as it was.
 
-#include <string>
+#include <filesystem>
 #include <sys/types.h>
 #include <time.h>
 
@@ -16,5 +16,5 @@ struct TDateiStand {
 
     bool operator==(const TDateiStand& B) const;
     // The file as it is now; a file that cannot be looked at counts as gone.
-    static TDateiStand Von(const std::string& Pfad);
+    static TDateiStand Von(const std::filesystem::path& Pfad);
 };

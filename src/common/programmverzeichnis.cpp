@@ -3,16 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string MitSchraegstrich(std::string Verzeichnis)
+fs::path MitSchraegstrich(fs::path Verzeichnis)
 {
-    if (Verzeichnis.empty() || Verzeichnis.back() != '/')
-        Verzeichnis += '/';
+    if (!Verzeichnis.native().ends_with('/'))
+        Verzeichnis += "/";
     return Verzeichnis;
 }
 
@@ -29,27 +30,27 @@ bool PaketOrdner(const std::filesystem::path& Ordner)
     return Ordner.filename() == "bin" && Ordner.parent_path().filename() == "usr";
 }
 
-std::string BenutzerVerzeichnis()
+fs::path BenutzerVerzeichnis()
 {
-    std::string daten = Umgebung("XDG_DATA_HOME");
-    if (daten.empty() || daten[0] != '/') {
+    fs::path daten = Umgebung("XDG_DATA_HOME");
+    if (!daten.is_absolute()) {
         std::string heim = Umgebung("HOME");
         if (heim.empty())
             if (const passwd* benutzer = ::getpwuid(::getuid()); benutzer && benutzer->pw_dir)
                 heim = benutzer->pw_dir;
-        daten = MitSchraegstrich(heim) + ".local/share";
+        daten = MitSchraegstrich(heim) / ".local/share";
     }
-    return MitSchraegstrich(daten) + "melvorad/";
+    return MitSchraegstrich(daten) / "melvorad/";
 }
 
-std::string ProgrammVerzeichnisZu(const std::filesystem::path& Programm)
+fs::path ProgrammVerzeichnisZu(const fs::path& Programm)
 {
     if (const std::string env = Umgebung("MELVORAD_DIR"); !env.empty())
         return MitSchraegstrich(env);
     const fs::path ordner = Programm.parent_path();
     if (PaketOrdner(ordner))
         return BenutzerVerzeichnis();
-    return MitSchraegstrich(ordner.string());
+    return MitSchraegstrich(ordner);
 }
 
 std::filesystem::path LaufendesProgramm()
@@ -60,7 +61,7 @@ std::filesystem::path LaufendesProgramm()
     return fehler ? fs::current_path() / "melvorad" : programm;
 }
 
-std::string ProgrammVerzeichnis()
+fs::path ProgrammVerzeichnis()
 {
     return ProgrammVerzeichnisZu(LaufendesProgramm());
 }

@@ -5,13 +5,12 @@
 // the running executable, as an install into a prefix of its own has it.
 
 #include <filesystem>
-#include <string>
 
-std::string ProgrammVerzeichnis();
+std::filesystem::path ProgrammVerzeichnis();
 
 // The rule for a given executable, so that it can be checked for /usr/bin without
 // installing there.
-std::string ProgrammVerzeichnisZu(const std::filesystem::path& Programm);
+std::filesystem::path ProgrammVerzeichnisZu(const std::filesystem::path& Programm);
 
 // Whether an executable in this directory belongs to a packaged install: a "bin" directly in
 // a "usr" (/usr/bin, or a package unpacked below another root).
@@ -19,7 +18,7 @@ bool PaketOrdner(const std::filesystem::path& Ordner);
 
 // The user's directory of a packaged install: $XDG_DATA_HOME/melvorad/, by default
 // ~/.local/share/melvorad/.
-std::string BenutzerVerzeichnis();
+std::filesystem::path BenutzerVerzeichnis();
 
 // The path of the running executable (/proc/self/exe).
 std::filesystem::path LaufendesProgramm();

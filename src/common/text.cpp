@@ -50,17 +50,18 @@ std::string AnsiZuUtf8(std::string_view Ansi)
     return AnsiZuQString(Ansi).toStdString();
 }
 
-QString PfadZuQString(std::string_view Pfad)
+QString PfadZuQString(const std::filesystem::path& Pfad)
 {
-    return QFile::decodeName(QByteArray(Pfad.data(), qsizetype(Pfad.size())));
+    const std::string& bytes = Pfad.native();
+    return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
-std::string QStringZuPfad(const QString& Pfad)
+std::filesystem::path QStringZuPfad(const QString& Pfad)
 {
     return QFile::encodeName(Pfad).toStdString();
 }
 
-std::string PfadText(std::string_view Pfad)
+std::string PfadText(const std::filesystem::path& Pfad)
 {
     return QStringZuAnsi(PfadZuQString(Pfad));
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -79,12 +80,13 @@ std::string Utf8ZuAnsi(std::string_view Utf8);
 std::string Utf8ZuAnsi(std::u8string_view Utf8);
 std::string AnsiZuUtf8(std::string_view Ansi);
 
-// Paths are bytes as the system gives them (UTF-8), never Windows-1252: a path goes unchanged
-// from the program directory to every open. These are its only ways across, to Qt and back,
-// and into a message, where a character Windows-1252 lacks becomes "?".
-QString PfadZuQString(std::string_view Pfad);
-std::string QStringZuPfad(const QString& Pfad);
-std::string PfadText(std::string_view Pfad);
+// Paths are std::filesystem::path, their bytes as the system gives them (UTF-8), never
+// Windows-1252: a path goes unchanged from the program directory to every open. These are its
+// only ways across, to Qt and back, and into a message, where a character Windows-1252 lacks
+// becomes "?".
+QString PfadZuQString(const std::filesystem::path& Pfad);
+std::filesystem::path QStringZuPfad(const QString& Pfad);
+std::string PfadText(const std::filesystem::path& Pfad);
 
 // Blanks and control characters (codes 0 to 32) removed at both ends.
 std::string Trim(std::string_view Text);

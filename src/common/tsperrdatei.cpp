@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-TSperrdatei::TSperrdatei(std::string Pfad) : m_pfad(std::move(Pfad)) {}
+TSperrdatei::TSperrdatei(std::filesystem::path Pfad) : m_pfad(std::move(Pfad)) {}
 
 bool TSperrdatei::Nehmen()
 {

@@ -5,14 +5,13 @@
 
 #include "datei.h"
 
-#include <string>
 #include <sys/types.h>
 
 class TSperrdatei {
 public:
-    explicit TSperrdatei(std::string Pfad);
+    explicit TSperrdatei(std::filesystem::path Pfad);
 
-    const std::string& Pfad() const { return m_pfad; }
+    const std::filesystem::path& Pfad() const { return m_pfad; }
 
     // True when this process holds the lock now; false when another one holds it. Raises
     // EFCreateError when the file cannot be opened or made.
@@ -21,6 +20,6 @@ public:
     pid_t Halter() const;
 
 private:
-    std::string m_pfad;
+    std::filesystem::path m_pfad;
     TDeskriptor m_datei;
 };

@@ -60,7 +60,7 @@ std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
 
 TQtDrucksystem::TQtDrucksystem() = default;
 
-TQtDrucksystem::TQtDrucksystem(std::string PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
+TQtDrucksystem::TQtDrucksystem(std::filesystem::path PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
 
 TQtDrucksystem::~TQtDrucksystem() = default;
 

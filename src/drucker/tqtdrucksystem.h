@@ -10,6 +10,7 @@
 #include "seite/tdrucksystem.h"
 
 #include <QPainter>
+#include <filesystem>
 #include <memory>
 
 // Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
@@ -19,8 +20,8 @@ class TQtDrucksystem : public TDrucksystem {
 public:
     // The installed printers.
     TQtDrucksystem();
-    // One printer that writes the page as PDF into Datei (Windows-1252 path).
-    explicit TQtDrucksystem(std::string PdfDatei);
+    // One printer that writes the page as PDF into PdfDatei.
+    explicit TQtDrucksystem(std::filesystem::path PdfDatei);
     ~TQtDrucksystem() override;
 
     std::vector<std::string> Drucker() override;
@@ -43,7 +44,7 @@ private:
     QPrinter& Aktiv() const;
     std::vector<std::string> Namen() const;
 
-    std::string m_pdfDatei;
+    std::filesystem::path m_pdfDatei;
     std::vector<std::string> m_namen; // as Drucker last listed them
     bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
 

@@ -55,13 +55,13 @@ std::optional<pid_t> PidAusSperre(const fs::path& Datei)
 
 std::optional<pid_t> PidAusSperrdateien(const std::vector<std::string>& Namen)
 {
-    std::vector<std::string> verzeichnisse(std::begin(SperrVerzeichnisse),
-                                           std::end(SperrVerzeichnisse));
+    std::vector<fs::path> verzeichnisse(std::begin(SperrVerzeichnisse),
+                                        std::end(SperrVerzeichnisse));
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
         verzeichnisse.emplace_back(tmp);
-    for (const std::string& verzeichnis : verzeichnisse)
+    for (const fs::path& verzeichnis : verzeichnisse)
         for (const std::string& name : Namen)
-            if (const auto pid = PidAusSperre(fs::path(verzeichnis) / name))
+            if (const auto pid = PidAusSperre(verzeichnis / name))
                 return pid;
     return std::nullopt;
 }
@@ -85,11 +85,11 @@ std::optional<pid_t> PidAusOffenenDateien(const fs::path& Geraet)
 // The program's file name, as the administrator started it.
 std::string Programm(pid_t Pid)
 {
-    const std::string prozess = "/proc/" + std::to_string(Pid);
-    const std::string befehl = Lesen(prozess + "/cmdline");
+    const fs::path prozess = fs::path("/proc") / std::to_string(Pid);
+    const std::string befehl = Lesen(prozess / "cmdline");
     const std::string erstes = befehl.substr(0, befehl.find('\0'));
     if (erstes.empty()) {
-        const std::string comm = Lesen(prozess + "/comm");
+        const std::string comm = Lesen(prozess / "comm");
         return comm.substr(0, comm.find('\n'));
     }
     return fs::path(erstes).filename().string();

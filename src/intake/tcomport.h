@@ -12,6 +12,7 @@
 #include <QSerialPort>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ public:
     // Line settings and device; they take effect when the port opens.
     TLeitungsEinstellung Leitung;
     // The file a dump of the trace replaces.
-    std::string LogName;
+    std::filesystem::path LogName;
 
     // Called with the number of received bytes not yet read; the handler reads exactly that
     // many. Without a handler received bytes are dropped. Never called again while running.

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Vorhanden(const std::string& Pfad)
+bool Vorhanden(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     return ::stat(Pfad.c_str(), &info) == 0;
@@ -25,7 +25,8 @@ std::string AusgangBefehl(const std::string& Code)
     return "@0100" + Code + "\r";
 }
 
-bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bool Absetzen)
+bool DumpAnhaengen(const std::filesystem::path& DumpDatei, const std::filesystem::path& Sammlung,
+                   bool Absetzen)
 {
     if (!Vorhanden(DumpDatei))
         return false;
@@ -42,7 +43,7 @@ bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bo
 }
 
 // Held exclusively meanwhile, as a second writer would interleave its dumps with ours.
-void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Absetzen)
+void TextAnhaengen(const std::string& Text, const std::filesystem::path& Sammlung, bool Absetzen)
 {
     if (Absetzen && !Text.empty() && Vorhanden(Sammlung))
         DateiAnhaengen(Sammlung, "\r\n" + Text, 0644);
@@ -54,7 +55,7 @@ namespace {
 const std::string EingangAusgefallen = "Eingang ausgefallen";
 
 // The file is there and just as Stand saw it.
-bool Unveraendert(const TDateiStand& Stand, const std::string& Pfad)
+bool Unveraendert(const TDateiStand& Stand, const std::filesystem::path& Pfad)
 {
     return Stand.Da && Stand == TDateiStand::Von(Pfad);
 }
@@ -178,8 +179,8 @@ void TLeitungen::ComRaus(const std::string& Text)
 
 void TLeitungen::DebugLog()
 {
-    const std::string& dump = m_einstellungen.DebugLogTmpDatei;
-    const std::string& sammlung = m_einstellungen.DebugLogDatei;
+    const std::filesystem::path& dump = m_einstellungen.DebugLogTmpDatei;
+    const std::filesystem::path& sammlung = m_einstellungen.DebugLogDatei;
     // Errors after which the trace still reached the collection (a dump file that cannot be
     // deleted or written) are raised at the end, once the live trace is in.
     std::exception_ptr spaeter;
@@ -212,7 +213,7 @@ void TLeitungen::DebugLog()
 
 // A dump file that cannot be deleted after appending (a program directory without write
 // access) is emptied instead, or else remembered as it is, so that no dump is appended twice.
-void TLeitungen::Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler)
+void TLeitungen::Wegraeumen(const std::filesystem::path& Dump, std::exception_ptr& Fehler)
 {
     if (::unlink(Dump.c_str()) == 0 || errno == ENOENT) {
         m_bleibt = {};

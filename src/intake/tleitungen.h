@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,7 +76,7 @@ public:
     void Schliessen();
 
 private:
-    void Wegraeumen(const std::string& Dump, std::exception_ptr& Fehler);
+    void Wegraeumen(const std::filesystem::path& Dump, std::exception_ptr& Fehler);
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
     void UnfertigesAbschliessen(const std::string& Grund);
@@ -101,6 +102,7 @@ std::string AusgangBefehl(const std::string& Code);
 // Appends the dump file to the collection, after CR LF when the collection existed and
 // Absetzen holds (an empty dump adds nothing); false when there is no dump file. The dump
 // file stays: deleting it is the caller's part.
-bool DumpAnhaengen(const std::string& DumpDatei, const std::string& Sammlung, bool Absetzen = true);
+bool DumpAnhaengen(const std::filesystem::path& DumpDatei, const std::filesystem::path& Sammlung,
+                   bool Absetzen = true);
 // Appends a dump's text to the collection by the same rules.
-void TextAnhaengen(const std::string& Text, const std::string& Sammlung, bool Absetzen);
+void TextAnhaengen(const std::string& Text, const std::filesystem::path& Sammlung, bool Absetzen);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-TFehlerLog::TFehlerLog(std::string Name) : Dateiname(std::move(Name)) {}
+TFehlerLog::TFehlerLog(std::filesystem::path Name) : Dateiname(std::move(Name)) {}
 
 void TFehlerLog::Eintragen(const std::string& Text)
 {

@@ -6,19 +6,20 @@
 
 #include "common/zeit.h"
 
+#include <filesystem>
 #include <string>
 
 class TFehlerLog {
 public:
     // Does not touch the file.
-    explicit TFehlerLog(std::string Dateiname);
+    explicit TFehlerLog(std::filesystem::path Dateiname);
 
     // Appends "yyyy-mm-ddThh:nn:ss Text" and CR LF, holding the file exclusively meanwhile,
     // then sets LetzteMeldung. A file that cannot be opened, created or written raises
     // (EFOpenError, EFCreateError, EInOutError); LetzteMeldung then stays as it was.
     void Eintragen(const std::string& Text);
 
-    const std::string Dateiname;
+    const std::filesystem::path Dateiname;
     std::string LetzteMeldung;
 };
 

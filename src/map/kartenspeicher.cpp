@@ -134,7 +134,7 @@ std::atomic<bool> UnerreichbarGemeldet{false};
 
 } // namespace
 
-TKartenspeicher::TKartenspeicher(std::string Datei, std::int64_t MaxBytes,
+TKartenspeicher::TKartenspeicher(std::filesystem::path Datei, std::int64_t MaxBytes,
                                  std::vector<std::exception_ptr>& Hinweise)
     : Jetzt(std::time(nullptr)), m_datei(std::move(Datei)), m_maxBytes(MaxBytes),
       m_hinweise(Hinweise)
@@ -149,8 +149,8 @@ TKartenspeicher::TKartenspeicher(std::string Datei, std::int64_t MaxBytes,
         sqlite3_close(std::exchange(m_db, nullptr));
         if ((E.Code & 0xFF) != SQLITE_BUSY && !UnerreichbarGemeldet.exchange(true))
             m_hinweise.push_back(std::make_exception_ptr(EKartenspeicher(
-                "Der Kartenspeicher " + m_datei + u8" kann nicht geöffnet werden ("_ansi + E.Text +
-                "); die Karten kommen ohne ihn.")));
+                "Der Kartenspeicher " + PfadText(m_datei) + u8" kann nicht geöffnet werden ("_ansi +
+                E.Text + "); die Karten kommen ohne ihn.")));
     }
 }
 
@@ -186,10 +186,11 @@ void TKartenspeicher::Oeffnen()
 void TKartenspeicher::Beiseitelegen()
 {
     sqlite3_close(std::exchange(m_db, nullptr));
-    const std::string beiseite = m_datei + ".defekt";
+    std::filesystem::path beiseite = m_datei;
+    beiseite += ".defekt";
     for (const char* endung : {"", "-wal", "-shm", "-journal"}) {
-        std::remove((beiseite + endung).c_str());
-        std::rename((m_datei + endung).c_str(), (beiseite + endung).c_str());
+        std::remove((beiseite.native() + endung).c_str());
+        std::rename((m_datei.native() + endung).c_str(), (beiseite.native() + endung).c_str());
     }
     std::string weiter = "ein neuer wird angelegt";
     try {
@@ -198,9 +199,9 @@ void TKartenspeicher::Beiseitelegen()
         sqlite3_close(std::exchange(m_db, nullptr));
         weiter = "ein neuer kann nicht angelegt werden (" + E.Text + ")";
     }
-    m_hinweise.push_back(std::make_exception_ptr(
-        EKartenspeicher("Der Kartenspeicher " + m_datei + u8" ist beschädigt und wurde nach "_ansi +
-                        beiseite + " verschoben; " + weiter + ".")));
+    m_hinweise.push_back(std::make_exception_ptr(EKartenspeicher(
+        "Der Kartenspeicher " + PfadText(m_datei) + u8" ist beschädigt und wurde nach "_ansi +
+        PfadText(beiseite) + " verschoben; " + weiter + ".")));
 }
 
 template <typename F> void TKartenspeicher::Sicher(F&& Aufgabe)

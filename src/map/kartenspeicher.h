@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     // Opens or makes the file. A damaged one is moved aside (".defekt") and a new one made;
     // that report, or the one of a cache that cannot be had (then Offen() is false), goes to
     // Hinweise. Never raises.
-    TKartenspeicher(std::string Datei, std::int64_t MaxBytes,
+    TKartenspeicher(std::filesystem::path Datei, std::int64_t MaxBytes,
                     std::vector<std::exception_ptr>& Hinweise);
     ~TKartenspeicher();
     TKartenspeicher(const TKartenspeicher&) = delete;
@@ -71,7 +72,7 @@ private:
     void Stutzen();
     template <typename F> void Sicher(F&& Aufgabe);
 
-    std::string m_datei;
+    std::filesystem::path m_datei;
     std::int64_t m_maxBytes;
     std::vector<std::exception_ptr>& m_hinweise;
     sqlite3* m_db = nullptr;

@@ -8,6 +8,7 @@
 #include "osmkacheln.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,7 @@ struct TOsmDienst {
     std::string Kacheln = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
     // The station's mail or web address, sent in the User-Agent as the public services ask.
     std::string Kontakt;
-    std::string Speicher; // the cache file; no cache when empty
+    std::filesystem::path Speicher; // the cache file; no cache when empty
     std::int64_t SpeicherBytes = std::int64_t(500) * 1024 * 1024;
 };
 

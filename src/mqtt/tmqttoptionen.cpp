@@ -46,7 +46,7 @@ std::string StationsKennung(const std::string& Feuerwehr)
     return kennung.isEmpty() ? std::string("wache") : kennung.toStdString();
 }
 
-std::string PasswortLesen(const std::string& Pfad)
+std::string PasswortLesen(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     if (::stat(Pfad.c_str(), &info) != 0)

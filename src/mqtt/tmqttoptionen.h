@@ -6,6 +6,7 @@
 #include "common/fehler.h"
 #include "settings/teinstellungen.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -49,4 +50,4 @@ std::string StationsKennung(const std::string& Feuerwehr);
 
 // The first line of the password file; EMqttFehler when it is readable by group or others,
 // or cannot be read.
-std::string PasswortLesen(const std::string& Pfad);
+std::string PasswortLesen(const std::filesystem::path& Pfad);

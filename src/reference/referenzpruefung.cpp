@@ -17,10 +17,9 @@ std::string Zitat(const std::string& Text)
     return "\"" + Text + "\"";
 }
 
-std::string DateiName(const std::string& Pfad)
+std::string DateiName(const std::filesystem::path& Pfad)
 {
-    const std::size_t strich = Pfad.rfind('/');
-    return strich == std::string::npos ? Pfad : Pfad.substr(strich + 1);
+    return PfadText(Pfad.filename());
 }
 
 TSpalten SpaltenLesen(const std::string& Zeile, const std::string& Trenner, int Anzahl)
@@ -144,7 +143,8 @@ std::string Sichtbar(const std::string& Text)
     return text;
 }
 
-TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::string Pfad, TSpaltenArt Spalten)
+TZeilenPruefung::TZeilenPruefung(std::string Trenner, std::filesystem::path Pfad,
+                                 TSpaltenArt Spalten)
     : m_trenner(std::move(Trenner)), m_pfad(std::move(Pfad)), m_spalten(std::move(Spalten))
 {
 }

@@ -3,13 +3,14 @@
 // differently from what its writer probably meant, with one German sentence on what the
 // program will make of it. The files are read exactly as the tables read them.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 class TEinstellungen;
 
 struct TBefund {
-    std::string Datei; // the file's name without its directory
+    std::string Datei; // the file's name without its directory, as messages show it
     int Zeile = 0;     // 1-based; 0 for the file as a whole
     std::string Text;  // Windows-1252
 };
@@ -24,7 +25,8 @@ std::string BefundText(const TBefund& Befund);
 namespace pruefung {
 
 std::string Zitat(const std::string& Text);
-std::string DateiName(const std::string& Pfad);
+// The file's name without its directory, as messages show it.
+std::string DateiName(const std::filesystem::path& Pfad);
 // The fields of one row as the tables take them, and what lies behind the last one read.
 struct TSpalten {
     std::vector<std::string> Felder; // as many as the line holds, at most Anzahl
@@ -53,7 +55,7 @@ struct TSpaltenArt {
 // line it was found on.
 class TZeilenPruefung {
 public:
-    TZeilenPruefung(std::string Trenner, std::string Pfad, TSpaltenArt Spalten);
+    TZeilenPruefung(std::string Trenner, std::filesystem::path Pfad, TSpaltenArt Spalten);
     virtual ~TZeilenPruefung() = default;
 
     // Reads the file as the table reads it and checks every line. A file that cannot be read
@@ -83,7 +85,7 @@ private:
     // Lines that end in CR CR LF keep one CR as their last character.
     void ZeilenEndenPruefen(const std::vector<std::string>& Zeilen);
 
-    const std::string m_pfad;
+    const std::filesystem::path m_pfad;
     const TSpaltenArt m_spalten;
     std::vector<TBefund> m_befunde;
 };

@@ -31,8 +31,8 @@ std::string TeilsGeloeschtText(const std::vector<std::string>& Namen)
 // does about it.
 std::string NurAnsehenText(const TEinstellungen& Einstellungen)
 {
-    return Einstellungen.IniDatei + u8" wurde beim Start nicht vollständig gelesen: "_ansi +
-           Einstellungen.Ladefehler() +
+    return PfadText(Einstellungen.IniDatei) +
+           u8" wurde beim Start nicht vollständig gelesen: "_ansi + Einstellungen.Ladefehler() +
            u8". Speichern würde die Werte hinter dem Fehler und die Drucker löschen; "
            u8"darum lassen sich die Einstellungen nur ansehen. Bitte die Datei von Hand "
            u8"berichtigen und das Programm neu starten."_ansi;
@@ -123,8 +123,7 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQu
     dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
     dialog->SetzeGoogleMap(Einstellungen.GoogleMap);
-    VerzeichnisZeigen(*dialog,
-                      Einstellungen.IniDatei.substr(0, Einstellungen.IniDatei.rfind('/') + 1));
+    VerzeichnisZeigen(*dialog, Einstellungen.Verzeichnis());
     if (NurAnsehen(Einstellungen))
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);

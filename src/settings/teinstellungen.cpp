@@ -103,13 +103,14 @@ std::string TLeitungsEinstellung::Geraetepfad() const
     return ComNumber == 0 ? std::string() : "/dev/ttyS" + std::to_string(ComNumber - 1);
 }
 
-TEinstellungen::TEinstellungen(const std::string& Verzeichnis)
+TEinstellungen::TEinstellungen(const std::filesystem::path& Verzeichnis)
 {
     Vorgaben(Verzeichnis);
     Laden();
 }
 
-TEinstellungen::TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler)
+TEinstellungen::TEinstellungen(const std::filesystem::path& Verzeichnis,
+                               std::exception_ptr& Ladefehler)
 {
     Vorgaben(Verzeichnis);
     try {
@@ -122,18 +123,26 @@ TEinstellungen::TEinstellungen(const std::string& Verzeichnis, std::exception_pt
     }
 }
 
-void TEinstellungen::Vorgaben(const std::string& Verzeichnis)
+void TEinstellungen::Vorgaben(const std::filesystem::path& Verzeichnis)
 {
-    DebugLogDatei = Verzeichnis + "DebugLog.txt";
-    StichwortInfoDatei = Verzeichnis + "StichwortInfo.txt";
-    DebugLogTmpDatei = Verzeichnis + "DebugLog.tmp";
-    OrtInfoDatei = Verzeichnis + "OrtInfo.txt";
-    FehlerLogDatei = Verzeichnis + "FehlerLog.txt";
-    IniDatei = Verzeichnis + "Einstellungen.ini";
-    ArchivVerzeichnis = Verzeichnis + "Archiv/";
-    KartenspeicherDatei = Verzeichnis + "Kartenspeicher.mbtiles";
+    DebugLogDatei = Verzeichnis / "DebugLog.txt";
+    StichwortInfoDatei = Verzeichnis / "StichwortInfo.txt";
+    DebugLogTmpDatei = Verzeichnis / "DebugLog.tmp";
+    OrtInfoDatei = Verzeichnis / "OrtInfo.txt";
+    FehlerLogDatei = Verzeichnis / "FehlerLog.txt";
+    IniDatei = Verzeichnis / "Einstellungen.ini";
+    ArchivVerzeichnis = Verzeichnis / "Archiv/";
+    KartenspeicherDatei = Verzeichnis / "Kartenspeicher.mbtiles";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
+}
+
+std::filesystem::path TEinstellungen::Verzeichnis() const
+{
+    // Cut at the last "/" rather than parent_path(), which would drop a doubled "/" before the
+    // name and so change the directory the messages show.
+    const std::string& pfad = IniDatei.native();
+    return pfad.substr(0, pfad.rfind('/') + 1);
 }
 
 void TEinstellungen::Laden()
@@ -182,7 +191,8 @@ void TEinstellungen::Laden()
 void TEinstellungen::Speichern()
 {
     if (!m_ladefehler.empty())
-        throw EIniFileException(IniDatei + u8" wurde beim Start nicht vollständig gelesen ("_ansi +
+        throw EIniFileException(PfadText(IniDatei) +
+                                u8" wurde beim Start nicht vollständig gelesen ("_ansi +
                                 m_ladefehler +
                                 ") und wird darum nicht gespeichert. Bitte die Datei von Hand "
                                 "berichtigen und das Programm neu starten.");

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,10 @@ class TEinstellungen {
 public:
     // Defaults for the given program directory, then the file read over them. A value out
     // of range in the file raises ERangeError after the keys before it were taken over.
-    explicit TEinstellungen(const std::string& Verzeichnis = ProgrammVerzeichnis());
+    explicit TEinstellungen(const std::filesystem::path& Verzeichnis = ProgrammVerzeichnis());
     // The same, but an error of loading is handed back instead of raised, so the program can
     // start with what was read before it.
-    TEinstellungen(const std::string& Verzeichnis, std::exception_ptr& Ladefehler);
+    TEinstellungen(const std::filesystem::path& Verzeichnis, std::exception_ptr& Ladefehler);
 
     // Why the file was not read to its end, as the report reads it; empty once it was. Such a
     // store never writes the file back: saving would put defaults in place of every key
@@ -78,11 +79,11 @@ public:
 
     bool Gesperrt = true;
     std::string Trenner = ";";
-    std::string DebugLogDatei;
-    std::string StichwortInfoDatei;
-    std::string DebugLogTmpDatei;
-    std::string OrtInfoDatei;
-    std::string FehlerLogDatei;
+    std::filesystem::path DebugLogDatei;
+    std::filesystem::path StichwortInfoDatei;
+    std::filesystem::path DebugLogTmpDatei;
+    std::filesystem::path OrtInfoDatei;
+    std::filesystem::path FehlerLogDatei;
     TComEinstellung Ausgang;
     TComEinstellung Eingang;
     std::string Feuerwehr;
@@ -92,7 +93,9 @@ public:
     // (section "DruckerNamen", same keys), so that printing finds the queue when its index
     // moved; empty for an entry without one. Shorter than Drucker when entries have none.
     std::vector<std::string> DruckerNamen;
-    std::string IniDatei;
+    std::filesystem::path IniDatei;
+    // The directory IniDatei stands in, with its trailing "/" (empty for a bare name).
+    std::filesystem::path Verzeichnis() const;
     TSrText SrText = {"OHNE Sonderrechte / normal Fahrt",
                       "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---"};
     std::int32_t BildDPI = 92;
@@ -111,14 +114,14 @@ public:
     std::string OsmKacheln = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
     std::string OsmKontakt;
     std::int32_t KartenspeicherMB = 500;
-    std::string KartenspeicherDatei; // program directory + "Kartenspeicher.mbtiles"
+    std::filesystem::path KartenspeicherDatei; // program directory / "Kartenspeicher.mbtiles"
     // Whether each alarm wakes the screen and brings the window to the front; key
     // "BildschirmWecken" of section QMX, read, never written.
     bool BildschirmWecken = true;
     // Whether every evaluated page is kept in ArchivVerzeichnis; key "Archiv" of section
     // QMX, read, never written.
     bool Archiv = true;
-    std::string ArchivVerzeichnis; // program directory + "Archiv/"
+    std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
@@ -168,7 +171,7 @@ public:
     void Speichern();
 
 private:
-    void Vorgaben(const std::string& Verzeichnis);
+    void Vorgaben(const std::filesystem::path& Verzeichnis);
 
     std::string m_ladefehler;
 };

@@ -74,7 +74,7 @@ std::string EineZeile(std::string_view Wert)
 
 } // namespace
 
-TProfilDatei::TProfilDatei(std::string Pfad) : m_pfad(std::move(Pfad))
+TProfilDatei::TProfilDatei(std::filesystem::path Pfad) : m_pfad(std::move(Pfad))
 {
     Einlesen();
 }

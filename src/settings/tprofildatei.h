@@ -6,6 +6,7 @@
 // Text is taken as it is (Windows-1252); new lines end in CR LF.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@
 class TProfilDatei {
 public:
     // Reads the file now; a file that does not exist is empty and is not created by reading.
-    explicit TProfilDatei(std::string Pfad);
+    explicit TProfilDatei(std::filesystem::path Pfad);
 
-    const std::string& Pfad() const { return m_pfad; }
+    const std::filesystem::path& Pfad() const { return m_pfad; }
     // Whether the file was read; a missing one reads as empty and counts as read.
     bool Gelesen() const { return m_lesefehler == 0; }
 
@@ -73,7 +74,7 @@ private:
     void Zurueckschreiben();
     [[noreturn]] void SchreibFehler() const;
 
-    std::string m_pfad;
+    std::filesystem::path m_pfad;
     std::vector<TZeile> m_zeilen;
     int m_lesefehler = 0; // errno of a file that exists and could not be read
 };

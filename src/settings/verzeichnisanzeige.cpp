@@ -1,5 +1,7 @@
 #include "verzeichnisanzeige.h"
 
+#include "common/text.h"
+
 #include <QDialog>
 #include <QLabel>
 
@@ -10,12 +12,12 @@ constexpr int Hoehe = 30;
 
 } // namespace
 
-QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::string& Verzeichnis)
+QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::filesystem::path& Verzeichnis)
 {
     const int oben = Dialog.height();
     Dialog.setFixedSize(Dialog.width(), oben + Hoehe);
-    auto* label = new QLabel(
-        QStringLiteral("Dateien der Wache: ") + QString::fromLocal8Bit(Verzeichnis), &Dialog);
+    auto* label =
+        new QLabel(QStringLiteral("Dateien der Wache: ") + PfadZuQString(Verzeichnis), &Dialog);
     label->setObjectName(VerzeichnisLabelName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -3,7 +3,7 @@
 // administrator knows where "Einstellungen.ini" and the tables live (for a packaged install it
 // is a directory of the user's own, not the program's).
 
-#include <string>
+#include <filesystem>
 
 class QDialog;
 class QLabel;
@@ -11,4 +11,4 @@ class QLabel;
 inline constexpr const char* VerzeichnisLabelName = "VerzeichnisLabel";
 
 // Grows the fixed dialog by the line and returns the label (owned by the dialog).
-QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::string& Verzeichnis);
+QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::filesystem::path& Verzeichnis);

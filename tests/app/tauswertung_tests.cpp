@@ -370,7 +370,7 @@ TEST_F(TStation, EveryEvaluationIsArchivedAsPdfWithItsTelegram)
     EXPECT_EQ(eintraege[1].Name, "2026-05-17_14-32-05_Nr4711_erneut");
     EXPECT_EQ(eintraege[0].Telegramm, Voll);
     EXPECT_TRUE(eintraege[0].HatSeite);
-    EXPECT_EQ(DateiLesen(teile.Einstellungen->ArchivVerzeichnis + eintraege[0].Name + ".pdf")
+    EXPECT_EQ(DateiLesen(teile.Einstellungen->ArchivVerzeichnis / (eintraege[0].Name + ".pdf"))
                   .substr(0, 5),
               "%PDF-");
 }
@@ -444,7 +444,7 @@ TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
     EXPECT_EQ(voll.Ort->Hydranten, u8"H2 Ecke Mühlenweg"_ansi);
     EXPECT_EQ(voll.Seite.size(), gezeigt[0].size());
     EXPECT_TRUE(
-        std::filesystem::is_regular_file(teile.Einstellungen->ArchivVerzeichnis + voll.Archiv))
+        std::filesystem::is_regular_file(teile.Einstellungen->ArchivVerzeichnis / voll.Archiv))
         << voll.Archiv;
     EXPECT_EQ(voll.Archiv.find('/'), std::string::npos);
     EXPECT_TRUE(alarme[1]->Erneut);

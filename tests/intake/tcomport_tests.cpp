@@ -329,8 +329,8 @@ TEST_F(PortAufPty, DumpThatCannotBeWrittenKeepsTheTrace)
         port.SetLogging(tlDump);
         ADD_FAILURE() << "no error";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Datei \"" + port.LogName + "\" kann nicht erstellt werden. " +
-                                   SystemGrund(ENOENT));
+        EXPECT_EQ(e.Message(), "Datei \"" + port.LogName.string() +
+                                   "\" kann nicht erstellt werden. " + SystemGrund(ENOENT));
     }
     EXPECT_EQ(port.Logging(), tlOn);
     port.LogName = verzeichnis.Datei("DebugLog.tmp");

@@ -149,7 +149,7 @@ TEST_F(FehlerLogTest, AFileHeldExclusivelyElsewhereFailsTheEntry)
         log.Eintragen("nachher");
         ADD_FAILURE() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message().rfind("Datei " + log.Dateiname + " " + Geoeffnet, 0), 0u)
+        EXPECT_EQ(e.Message().rfind("Datei " + log.Dateiname.string() + " " + Geoeffnet, 0), 0u)
             << e.Message();
     }
     ::close(fremd);
@@ -170,16 +170,16 @@ TEST_F(FehlerLogTest, FileErrorsCarryThePathAndTheSystemsReason)
         fehlt.Eintragen("x");
         ADD_FAILURE();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Datei \"" + fehlt.Dateiname + "\" kann nicht erstellt werden. " +
-                                   SystemGrund(ENOENT));
+        EXPECT_EQ(e.Message(), "Datei \"" + fehlt.Dateiname.string() +
+                                   "\" kann nicht erstellt werden. " + SystemGrund(ENOENT));
     }
     EXPECT_THROW(unmoeglich.Eintragen("x"), EFCreateError);
     try {
         verzeichnis.Eintragen("x");
         ADD_FAILURE();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Datei " + verzeichnis.Dateiname + " " + Geoeffnet + SystemGrund(EISDIR));
+        EXPECT_EQ(e.Message(), "Datei " + verzeichnis.Dateiname.string() + " " + Geoeffnet +
+                                   SystemGrund(EISDIR));
     }
     EXPECT_EQ(fehlt.LetzteMeldung, "");
     EXPECT_EQ(verzeichnis.LetzteMeldung, "");

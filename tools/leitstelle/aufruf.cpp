@@ -157,16 +157,16 @@ void Pruefen(const TAuftrag& Auftrag)
 
 // The own unit of the station in that program directory. Its settings file must be there: a
 // mistyped directory would otherwise send for the default unit without a word.
-std::string EigeneEinheitLesen(std::string Verzeichnis)
+std::string EigeneEinheitLesen(const std::filesystem::path& Verzeichnis)
 {
-    if (!Verzeichnis.ends_with('/'))
-        Verzeichnis += '/';
+    // Joined with an empty name, a directory given without its "/" gets one.
+    const std::filesystem::path verzeichnis = Verzeichnis / "";
     std::error_code fehler;
-    if (!std::filesystem::is_regular_file(Verzeichnis + "Einstellungen.ini", fehler))
+    if (!std::filesystem::is_regular_file(verzeichnis / "Einstellungen.ini", fehler))
         throw EAufrufFehler("--verzeichnis: dort liegt keine Einstellungen.ini: " +
-                            Utf8ZuAnsi(Verzeichnis));
+                            PfadText(verzeichnis));
     std::exception_ptr ladefehler;
-    const TEinstellungen einstellungen(Verzeichnis, ladefehler);
+    const TEinstellungen einstellungen(verzeichnis, ladefehler);
     // [QMX] is read before the line settings, whose range errors do not matter here.
     if (ladefehler) {
         try {

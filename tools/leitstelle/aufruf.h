@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,12 +23,12 @@ struct TAuftrag {
     std::string Geraet;    // as given, for opening
     int Baud = 9600;
     std::chrono::nanoseconds Abstand = std::chrono::seconds(5);
-    std::string Datei;                       // as given, for opening
+    std::filesystem::path Datei;             // as given, for opening
     int Beispiel = 0;                        // 1-based; 0 sends every sample alarm
     TDepesche Felder;                        // the fields given as options
     std::vector<std::string> GegebeneFelder; // their option names
     std::optional<std::uint32_t> Nummer;     // the first dispatch number
-    std::string Verzeichnis;                 // a station's program directory, as given, for opening
+    std::filesystem::path Verzeichnis;       // a station's program directory, as given
     // The unit of --probealarm, of the sample alarms and of composed records without
     // --einheit: the key EigeneEinheit of the station named by --verzeichnis.
     std::string EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit;

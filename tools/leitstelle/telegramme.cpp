@@ -43,7 +43,7 @@ constexpr TBeispiel Beispiele[] = {
 
 } // namespace
 
-std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad)
+std::vector<std::string> TelegrammeAusDatei(const std::filesystem::path& Pfad)
 {
     std::error_code fehler;
     std::string inhalt = DateiLesen(Pfad, fehler);

@@ -6,6 +6,7 @@
 #include "settings/teinstellungen.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct TSendung {
 
 // The telegrams of a file, one a line: a file that is valid UTF-8 is converted, any other is
 // taken byte for byte. Blank lines are skipped, a CR before the line end is dropped.
-std::vector<std::string> TelegrammeAusDatei(const std::string& Pfad);
+std::vector<std::string> TelegrammeAusDatei(const std::filesystem::path& Pfad);
 std::vector<std::string> TelegrammeAusText(std::string Inhalt);
 
 // A few alarms that fit the sample reference files, for the station's own unit, the last one

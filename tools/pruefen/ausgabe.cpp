@@ -19,12 +19,12 @@ void FehlerAusgeben(const std::string& Ansi)
 
 namespace {
 
-std::string MitPfad(const std::string& Ansi, const std::string& Pfad)
+std::string MitPfad(const std::string& Ansi, const std::filesystem::path& Pfad)
 {
     const std::size_t stelle = Ansi.find("%p");
     if (stelle == std::string::npos)
         return AnsiZuUtf8(Ansi);
-    return AnsiZuUtf8(Ansi.substr(0, stelle)) + Pfad + AnsiZuUtf8(Ansi.substr(stelle + 2));
+    return AnsiZuUtf8(Ansi.substr(0, stelle)) + Pfad.native() + AnsiZuUtf8(Ansi.substr(stelle + 2));
 }
 
 // Which page the evaluation makes of the record, and why, for a person.
@@ -40,12 +40,12 @@ std::string SeitenText(const TDepesche& D, const TEinstellungen& E)
 
 } // namespace
 
-void Ausgeben(const std::string& Ansi, const std::string& Pfad)
+void Ausgeben(const std::string& Ansi, const std::filesystem::path& Pfad)
 {
     std::cout << MitPfad(Ansi, Pfad) << std::flush;
 }
 
-void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad)
+void FehlerAusgeben(const std::string& Ansi, const std::filesystem::path& Pfad)
 {
     std::cerr << MitPfad(Ansi, Pfad) << std::flush;
 }

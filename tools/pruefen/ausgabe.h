@@ -5,6 +5,7 @@
 #include "intake/tdepesche.h"
 #include "settings/teinstellungen.h"
 
+#include <filesystem>
 #include <string>
 
 // A Windows-1252 text to standard output / standard error in the terminal's encoding.
@@ -12,8 +13,8 @@ void Ausgeben(const std::string& Ansi);
 void FehlerAusgeben(const std::string& Ansi);
 // The same for a text with one path in it where "%p" stands: the path's bytes go out as the
 // system gave them, converted nowhere.
-void Ausgeben(const std::string& Ansi, const std::string& Pfad);
-void FehlerAusgeben(const std::string& Ansi, const std::string& Pfad);
+void Ausgeben(const std::string& Ansi, const std::filesystem::path& Pfad);
+void FehlerAusgeben(const std::string& Ansi, const std::filesystem::path& Pfad);
 
 // The record's fields, one German line each, or one JSON object, and which page the
 // station's settings give it. Calls AlsText.

@@ -58,7 +58,7 @@ std::string Hilfe()
                        "Prüft die Einrichtung einer Wache mit dem Code des Programms.\n\n";
     for (const TVerb& verb : Verben)
         text += std::string("  ") + verb.Hilfe + "\n";
-    text += "\nProgrammverzeichnis (ohne --verzeichnis): " + ProgrammVerzeichnis() + "\n";
+    text += "\nProgrammverzeichnis (ohne --verzeichnis): " + ProgrammVerzeichnis().native() + "\n";
     return text;
 }
 

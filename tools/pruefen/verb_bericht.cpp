@@ -34,7 +34,7 @@ constexpr const char* Tar = "/bin/tar";
 constexpr const char* GeheimeWoerter[] = {"passwort", "zugang", "token"};
 
 struct TBerichtAufruf {
-    std::string Datei; // as the system gave it
+    fs::path Datei; // as the system gave it
     std::optional<std::string> Alarm;
 };
 
@@ -172,7 +172,7 @@ void EinstellungenKopieren(const TEinstellungen& E, const fs::path& Ziel, TInhal
 {
     const std::optional<std::string> ini = Lesen(E.IniDatei);
     if (!ini) {
-        Inhalt.Fehlt.push_back("Einstellungen.ini fehlt: " + E.IniDatei);
+        Inhalt.Fehlt.push_back("Einstellungen.ini fehlt: " + E.IniDatei.native());
         return;
     }
     std::vector<std::string> weggelassen;
@@ -199,21 +199,20 @@ void AlarmKopieren(const TEinstellungen& E, const std::optional<std::string>& Al
     } else {
         const auto eintraege = ArchivLesen(E.ArchivVerzeichnis);
         if (eintraege.empty()) {
-            Inhalt.Hinweise.push_back("Kein Alarm im Archiv " + E.ArchivVerzeichnis);
+            Inhalt.Hinweise.push_back("Kein Alarm im Archiv " + E.ArchivVerzeichnis.native());
             return;
         }
         name = eintraege.back().Name;
     }
     Inhalt.Hinweise.push_back("Alarm: " + name);
-    Kopieren(fs::path(E.ArchivVerzeichnis) / (name + ".txt"), "Archiv/" + name + ".txt", Ziel,
-             Inhalt);
+    Kopieren(E.ArchivVerzeichnis / (name + ".txt"), "Archiv/" + name + ".txt", Ziel, Inhalt);
 }
 
 std::string BerichtText(const TInhalt& Inhalt)
 {
     std::string text = "Melvorad-Fehlerbericht\n" + AnsiZuUtf8(VersionsZeile()) + "\n";
     text += "Erstellt: " + IsoZeit(Jetzt()) + "\n";
-    text += "Programmverzeichnis: " + ProgrammVerzeichnis() + "\n";
+    text += "Programmverzeichnis: " + ProgrammVerzeichnis().native() + "\n";
     text += "Betriebssystem: " + QSysInfo::prettyProductName().toStdString() + ", Kernel " +
             QSysInfo::kernelVersion().toStdString() + "\n";
     for (const std::string& hinweis : Inhalt.Hinweise)
@@ -230,9 +229,9 @@ std::string Packen(const fs::path& Arbeit, const std::vector<std::string>& Mitgl
     QStringList argumente = {"--create",  "--gzip",    "--file",         "bericht.tar.gz",
                              "--owner=0", "--group=0", "--numeric-owner"};
     for (const std::string& m : Mitglieder)
-        argumente << QString::fromStdString(std::string(Ordner) + "/" + m);
+        argumente << PfadZuQString(fs::path(Ordner) / m);
     QProcess tar;
-    tar.setWorkingDirectory(PfadZuQString(Arbeit.string()));
+    tar.setWorkingDirectory(PfadZuQString(Arbeit));
     tar.start(Tar, argumente);
     if (!tar.waitForFinished(-1) || tar.exitStatus() != QProcess::NormalExit)
         return std::string(Tar) + " lief nicht: " + tar.errorString().toStdString();
@@ -295,14 +294,14 @@ int VerbBericht(const TAufruf& Aufruf)
     }
     if (const std::string fehler = Ablegen(arbeit.Pfad / "bericht.tar.gz", aufruf->Datei);
         !fehler.empty()) {
-        std::cerr << "Der Bericht kann nicht nach " << aufruf->Datei
+        std::cerr << "Der Bericht kann nicht nach " << aufruf->Datei.native()
                   << " geschrieben werden: " << fehler << "\n";
         return 2;
     }
     // UTF-8 texts and paths as the system gave them: both go to the terminal unchanged.
     for (const std::string& fehlt : inhalt.Fehlt)
         std::cerr << "Nicht im Bericht: " << fehlt << "\n";
-    std::cout << "Bericht geschrieben: " << aufruf->Datei << "\n";
+    std::cout << "Bericht geschrieben: " << aufruf->Datei.native() << "\n";
     for (const std::string& m : inhalt.Mitglieder)
         std::cout << "  " << Ordner << "/" << m << "\n";
     for (const std::string& hinweis : inhalt.Hinweise)

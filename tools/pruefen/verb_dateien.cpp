@@ -64,17 +64,17 @@ struct TGeladen {
     std::exception_ptr Ladefehler;                           // what still ends loading
 };
 
-TGeladen VollLaden(const std::string& Verzeichnis)
+TGeladen VollLaden(const std::filesystem::path& Verzeichnis)
 {
     TGeladen g;
     g.Einstellungen = std::make_unique<TEinstellungen>(Verzeichnis, g.Ladefehler);
     if (!g.Ladefehler)
         return g;
     const QTemporaryDir kopie;
-    const std::string ordner = QStringZuPfad(kopie.path()) + "/";
+    const std::filesystem::path ordner = QStringZuPfad(kopie.path());
     std::error_code fehler;
     if (!kopie.isValid() ||
-        !std::filesystem::copy_file(Verzeichnis + IniName, ordner + IniName, fehler))
+        !std::filesystem::copy_file(Verzeichnis / IniName, ordner / IniName, fehler))
         return g;
     while (g.Ladefehler) {
         try {
@@ -84,7 +84,7 @@ TGeladen VollLaden(const std::string& Verzeichnis)
             return g;
         }
         try {
-            TProfilDatei ini(ordner + IniName);
+            TProfilDatei ini(ordner / IniName);
             const TBereichsFehler stelle = BereichsFehlerStelle(ini);
             if (stelle.Zeile == 0)
                 return g;
@@ -395,7 +395,7 @@ private:
 };
 
 // The towns of the place table, as the table spells them; none when it cannot be read.
-std::optional<std::vector<std::string>> OrtNamen(const std::string& Verzeichnis)
+std::optional<std::vector<std::string>> OrtNamen(const std::filesystem::path& Verzeichnis)
 {
     try {
         std::exception_ptr ladefehler; // the table's file name does not come from the file
@@ -406,9 +406,9 @@ std::optional<std::vector<std::string>> OrtNamen(const std::string& Verzeichnis)
     }
 }
 
-std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
+std::vector<TBefund> EinstellungenPruefen(const std::filesystem::path& Verzeichnis)
 {
-    const std::string datei = Verzeichnis + IniName;
+    const std::filesystem::path datei = Verzeichnis / IniName;
     struct stat info {};
     if (::stat(datei.c_str(), &info) != 0 && errno == ENOENT)
         return {{IniName, 0,
@@ -420,7 +420,7 @@ std::vector<TBefund> EinstellungenPruefen(const std::string& Verzeichnis)
         .Pruefen();
 }
 
-bool Vorhanden(const std::string& Pfad)
+bool Vorhanden(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     return ::stat(Pfad.c_str(), &info) == 0;
@@ -444,7 +444,7 @@ int VerbDateien(const TAufruf& Aufruf)
         FehlerAusgeben(u8"Aufruf: melvorad-pruefen dateien [--json]\n"_ansi);
         return 2;
     }
-    const std::string verzeichnis = ProgrammVerzeichnis();
+    const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     std::vector<TBefund> befunde = EinstellungenPruefen(verzeichnis);
     std::exception_ptr ladefehler; // the tables' file names do not come from the file
     const TEinstellungen einstellungen(verzeichnis, ladefehler);

@@ -21,7 +21,7 @@ constexpr const char* KarteAufruf =
 
 struct TKartenAufruf {
     std::string Adresse;
-    std::string Ausgabe;
+    std::filesystem::path Ausgabe;
     std::optional<int> Zoom;
 };
 
@@ -45,7 +45,7 @@ std::optional<TKartenAufruf> AufrufLesen(const TAufruf& Aufruf)
     return aufruf;
 }
 
-int Speichern(const QImage& Bild, const std::string& Ausgabe)
+int Speichern(const QImage& Bild, const std::filesystem::path& Ausgabe)
 {
     if (!Bild.save(PfadZuQString(Ausgabe), "PNG")) {
         FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);

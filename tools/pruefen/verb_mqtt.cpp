@@ -36,7 +36,7 @@ bool Abonnieren(mqtt::async_client& Klient, const std::string& Thema)
     }
 }
 
-int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::string& Datei)
+int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::filesystem::path& Datei)
 {
     std::error_code fehler;
     const std::string telegramm = DateiLesen(Datei, fehler);
@@ -59,7 +59,7 @@ int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::stri
 
 int VerbMqtt(const TAufruf& Aufruf)
 {
-    std::string datei;
+    std::filesystem::path datei;
     const auto& roh = Aufruf.Roh;
     if (roh.size() == 2 && roh[0] == "--senden")
         datei = roh[1];

@@ -30,8 +30,8 @@ constexpr const char* SeiteAufruf = "Aufruf: melvorad-pruefen seite DATEI AUSGAB
 // What the verb was given: the two paths as the system gave them, and the moment of the
 // dispatch when one is known.
 struct TSeitenAufruf {
-    std::string Datei;
-    std::string Ausgabe;
+    std::filesystem::path Datei;
+    std::filesystem::path Ausgabe;
     std::optional<TDateTime> Zeit;
     std::string Herkunft; // where the moment comes from
 };
@@ -68,10 +68,10 @@ std::optional<TDateTime> ZeitLesen(const std::string& Text)
 }
 
 // The moment in the name of an archived telegram, "2026-12-22_05-36-33_Nr4711.txt".
-std::optional<TDateTime> ArchivZeit(const std::string& Datei)
+std::optional<TDateTime> ArchivZeit(const std::filesystem::path& Datei)
 {
     static const std::regex muster(R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})_Nr\d+(_erneut)?\.txt)");
-    const std::string name = std::filesystem::path(Datei).filename().string();
+    const std::string name = Datei.filename().string();
     std::smatch teile;
     if (!std::regex_match(name, teile, muster))
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<TSeitenAufruf> AufrufLesen(const TAufruf& Aufruf)
 }
 
 // The telegram of a file as the line would bring it: the bytes up to the first NUL.
-bool DepescheLesen(const std::string& Datei, TDepesche& Depesche)
+bool DepescheLesen(const std::filesystem::path& Datei, TDepesche& Depesche)
 {
     std::error_code fehler;
     std::string bytes = DateiLesen(Datei, fehler);
@@ -141,7 +141,7 @@ std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E,
     return SeiteBauen(D, stichwort, quellen, Melder);
 }
 
-int PdfSchreiben(TDruck& Seite, const std::string& Ausgabe)
+int PdfSchreiben(TDruck& Seite, const std::filesystem::path& Ausgabe)
 {
     TQtDrucksystem pdf(Ausgabe);
     TTerminalMelder melder;
@@ -149,9 +149,9 @@ int PdfSchreiben(TDruck& Seite, const std::string& Ausgabe)
     return melder.Anzahl ? 2 : 0;
 }
 
-int Schreiben(TDruck& Seite, const std::string& Ausgabe)
+int Schreiben(TDruck& Seite, const std::filesystem::path& Ausgabe)
 {
-    if (EndetMit(Ausgabe, ".pdf"))
+    if (EndetMit(Ausgabe.native(), ".pdf"))
         return PdfSchreiben(Seite, Ausgabe);
     Seite.Drucken();
     if (!Seite.Bild.save(PfadZuQString(Ausgabe), "PNG")) {
