@@ -68,7 +68,7 @@ TEST(Text, PathsCrossToQtUnchangedAndIntoMessagesReadably)
 {
     const std::string pfad = "/tmp/Stück-€-Ω/Archiv/x.pdf";
     EXPECT_EQ(PfadZuQString(pfad), QString::fromUtf8(pfad.c_str()));
-    EXPECT_EQ(QStringZuPfad(PfadZuQString(pfad)), pfad);
+    EXPECT_EQ(QStringZuPfad(PfadZuQString(pfad)).native(), pfad);
     EXPECT_EQ(PfadText(pfad), u8"/tmp/Stück-€-?/Archiv/x.pdf"_ansi);
 }
 
@@ -146,7 +146,7 @@ TEST(Zeit, FixedClockReplacesSystemClock)
 TEST(ProgrammVerzeichnis, EnvironmentNamesItWithTrailingSlash)
 {
     setenv("MELVORAD_DIR", "/tmp/station", 1);
-    EXPECT_EQ(ProgrammVerzeichnis(), "/tmp/station/");
+    EXPECT_EQ(ProgrammVerzeichnis().native(), "/tmp/station/");
     setenv("MELVORAD_DIR", "", 1);
     const std::string eigenes = ProgrammVerzeichnis();
     EXPECT_EQ(eigenes.back(), '/');
@@ -196,13 +196,20 @@ TEST(ProgrammVerzeichnis, PaketInUsrBinNimmtDasVerzeichnisDesBenutzers)
         {"/opt/melvorad/bin/melvorad", nullptr, nullptr, "/opt/melvorad/bin/"},
         {"/usr/local/bin/melvorad", nullptr, nullptr, "/usr/local/bin/"},
         {"/srv/usr/melvorad", nullptr, nullptr, "/srv/usr/"},
+        // The bytes as given: a doubled "/" and a name that is no UTF-8 stay.
+        {"/usr/bin/melvorad",
+         "/srv//St\xFC"
+         "ck",
+         nullptr,
+         "/srv//St\xFC"
+         "ck/"},
     };
     setenv("HOME", "/home/wache", 1);
     for (const TFall& f : faelle) {
         for (const auto& [name, wert] :
              {std::pair{"MELVORAD_DIR", f.MelvoradDir}, std::pair{"XDG_DATA_HOME", f.XdgDataHome}})
             wert ? setenv(name, wert, 1) : unsetenv(name);
-        EXPECT_EQ(ProgrammVerzeichnisZu(f.Programm), f.Erwartet) << f.Programm;
+        EXPECT_EQ(ProgrammVerzeichnisZu(f.Programm).native(), f.Erwartet) << f.Programm;
     }
     unsetenv("MELVORAD_DIR");
     unsetenv("XDG_DATA_HOME");

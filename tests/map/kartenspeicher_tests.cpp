@@ -186,3 +186,27 @@ TEST(Kartenspeicher, BleibtInSeinerGrenze)
     EXPECT_LE(std::filesystem::file_size(verzeichnis.Datei("k.mbtiles")),
               std::uintmax_t(2 * Grenze));
 }
+
+// A cache in a directory spelt with umlauts and a letter Windows-1252 lacks: the file opens
+// there, and the report of a damaged one names both files readably (the letter as "?").
+TEST(Kartenspeicher, BeschaedigtImVerzeichnisMitFremdenZeichen)
+{
+    const TTestVerzeichnis verzeichnis("Wache Stück-Ω");
+    const std::string muell(4096, 'x');
+    verzeichnis.Schreiben(KartenspeicherName, muell);
+    std::vector<std::exception_ptr> hinweise;
+    const TKartenspeicher speicher(verzeichnis.Datei(KartenspeicherName), 1 << 20, hinweise);
+    EXPECT_TRUE(speicher.Offen());
+    EXPECT_EQ(verzeichnis.Lesen(std::string(KartenspeicherName) + ".defekt"), muell);
+    ASSERT_EQ(hinweise.size(), 1u);
+    const std::string datei =
+        std::filesystem::path(verzeichnis.Pfad()).parent_path().parent_path().native() +
+        u8"/Wache Stück-?/Kartenspeicher.mbtiles"_ansi;
+    try {
+        std::rethrow_exception(hinweise[0]);
+    } catch (const EKartenspeicher& E) {
+        EXPECT_EQ(E.Message(), "Der Kartenspeicher " + datei +
+                                   u8" ist beschädigt und wurde nach "_ansi + datei +
+                                   ".defekt verschoben; ein neuer wird angelegt.");
+    }
+}

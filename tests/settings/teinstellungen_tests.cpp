@@ -325,6 +325,43 @@ TEST(TEinstellungen, AStoreReadOnlyInPartNeverWritesTheFile)
     EXPECT_NE(dir.Lesen("Einstellungen.ini").find("NichtWendborgZoom=3"), std::string::npos);
 }
 
+// A program directory spelt with umlauts and a letter Windows-1252 lacks, given with a doubled
+// "/": every file of the store lies in it byte for byte, the directory keeps its "/"s, and the
+// refusal to save names the file readably (the missing letter as "?").
+TEST(TEinstellungen, FilesLieInTheDirectoryAsSpeltAndMessagesNameItReadably)
+{
+    const TTestVerzeichnis dir("Wache Stück-Ω");
+    const std::string verzeichnis = dir.Pfad() + "/";
+    dir.Schreiben("Einstellungen.ini", "[Eingang]\r\nStopBits=-1\r\n");
+    std::exception_ptr fehler;
+    TEinstellungen e(verzeichnis, fehler);
+    ASSERT_TRUE(fehler);
+    EXPECT_EQ(e.Verzeichnis().native(), verzeichnis);
+    const std::pair<const std::filesystem::path&, const char*> dateien[] = {
+        {e.IniDatei, "Einstellungen.ini"},
+        {e.DebugLogDatei, "DebugLog.txt"},
+        {e.DebugLogTmpDatei, "DebugLog.tmp"},
+        {e.FehlerLogDatei, "FehlerLog.txt"},
+        {e.StichwortInfoDatei, "StichwortInfo.txt"},
+        {e.OrtInfoDatei, "OrtInfo.txt"},
+        {e.ArchivVerzeichnis, "Archiv/"},
+        {e.KartenspeicherDatei, "Kartenspeicher.mbtiles"},
+    };
+    for (const auto& [pfad, name] : dateien)
+        EXPECT_EQ(pfad.native(), verzeichnis + name);
+    const std::string wurzel = std::filesystem::path(dir.Pfad()).parent_path().parent_path();
+    try {
+        e.Speichern();
+        ADD_FAILURE() << "saved";
+    } catch (const EIniFileException& F) {
+        EXPECT_EQ(
+            F.Message().rfind(
+                wurzel + u8"/Wache Stück-?//Einstellungen.ini wurde beim Start nicht"_ansi, 0),
+            0u)
+            << F.Message();
+    }
+}
+
 TEST(TEinstellungen, QueueNamesBesideThePrintersRoundTrip)
 {
     // Names stand under the entries' keys; an entry without one, and names behind the end of

@@ -308,10 +308,12 @@ TEST_F(TFlow, ComNumberOutOfRangeChangesNothing)
 
 // After a load error the program runs with what it read, but OK must not write that back:
 // the keys behind the error would become defaults and the printers would be erased. The
-// dialog opens for viewing only, says why and what to do, and the file stays byte for byte.
+// dialog opens for viewing only, says why and what to do, and the file stays byte for byte. The
+// notice names the file readably, also in a directory with a letter Windows-1252 lacks ("?").
 TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
 {
-    TTestVerzeichnis dir;
+    TTestVerzeichnis dir("Wache Stück-Ω");
+    const std::string wurzel = std::filesystem::path(dir.Pfad()).parent_path().parent_path();
     const std::string inhalt = "[QMX]\r\nFeuerwehr=Nordstadt\r\nConnectTimeout=1500\r\n"
                                "EigenerSchluessel=x\r\n"
                                "[Eingang]\r\nComNumber=3\r\nDataBits=70000\r\n[Ausgang]\r\n"
@@ -331,8 +333,9 @@ TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
         }
         EXPECT_TRUE(D.HinweisLabel->isVisible());
         EXPECT_EQ(QStringZuAnsi(D.HinweisLabel->text()),
-                  dir.Datei("Einstellungen.ini") +
-                      u8" wurde beim Start nicht vollständig gelesen: ERangeError: \"Fehler bei "
+                  wurzel +
+                      u8"/Wache Stück-?/Einstellungen.ini wurde beim Start nicht vollständig "
+                      u8"gelesen: ERangeError: \"Fehler bei "
                       u8"Bereichsprüfung\". Speichern würde die Werte hinter dem Fehler und die "
                       u8"Drucker löschen; darum lassen "
                       u8"sich die Einstellungen nur ansehen. Bitte die Datei von Hand berichtigen "
