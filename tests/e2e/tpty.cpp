@@ -1,27 +1,9 @@
 #include "tpty.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
-#include <termios.h>
 #include <unistd.h>
-
-std::string RohePtyOeffnen(int& Master, int& Terminal)
-{
-    char name[256] = {};
-    if (::openpty(&Master, &Terminal, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    termios modus{};
-    ::tcgetattr(Terminal, &modus);
-    ::cfmakeraw(&modus);
-    ::tcsetattr(Terminal, TCSANOW, &modus);
-    ::fcntl(Master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(Terminal, F_SETFD, FD_CLOEXEC);
-    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
-    return name;
-}
 
 TPty::TPty() : m_pfad(RohePtyOeffnen(m_master, m_terminal)) {}
 
@@ -75,13 +57,5 @@ std::string TPty::Abholen()
 
 std::string TPty::Lesen(std::size_t Anzahl, std::chrono::milliseconds Frist)
 {
-    const auto ende = TUhr::now() + Frist;
-    std::string gelesen;
-    while (gelesen.size() < Anzahl) {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - TUhr::now());
-        if (rest.count() <= 0 || !Bereit(rest))
-            break;
-        gelesen += Abholen();
-    }
-    return gelesen;
+    return PtyLesen(m_master, Anzahl, Frist);
 }
