@@ -1,6 +1,5 @@
 #include "tpty.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -24,20 +23,11 @@ TPty::TUhr::time_point TPty::Schreiben(const std::string& Bytes)
 
 bool TPty::AllesSchreiben(const std::string& Bytes, std::chrono::milliseconds Frist)
 {
-    std::size_t geschrieben = 0;
-    while (geschrieben < Bytes.size()) {
-        const ssize_t n = ::write(m_master, Bytes.data() + geschrieben, Bytes.size() - geschrieben);
-        if (n > 0) {
-            geschrieben += std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
+    const auto platz = [&] {
         pollfd warten{m_master, POLLOUT, 0};
-        if (::poll(&warten, 1, int(Frist.count())) <= 0)
-            return false;
-    }
-    return true;
+        return ::poll(&warten, 1, int(Frist.count())) > 0;
+    };
+    return PtySchreiben(m_master, Bytes, platz) == Bytes.size();
 }
 
 bool TPty::Bereit(std::chrono::milliseconds Frist)

@@ -78,17 +78,14 @@ void TPtyGeraet::Schreiben(const std::string& Bytes)
 void TPtyGeraet::AllesSchreiben(const std::string& Bytes, int Millisekunden)
 {
     QDeadlineTimer frist(Millisekunden);
-    std::size_t geschrieben = 0;
-    while (geschrieben < Bytes.size()) {
-        const ssize_t n = ::write(m_master, Bytes.data() + geschrieben, Bytes.size() - geschrieben);
-        if (n > 0) {
-            geschrieben += std::size_t(n);
-            continue;
-        }
-        ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "write: " << errno;
-        ASSERT_FALSE(frist.hasExpired()) << geschrieben << " von " << Bytes.size() << " Bytes";
+    const auto lesenLassen = [&] {
+        if (frist.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+        return true;
+    };
+    const std::size_t geschrieben = PtySchreiben(m_master, Bytes, lesenLassen);
+    ASSERT_EQ(geschrieben, Bytes.size()) << "Bytes geschrieben, errno " << errno;
 }
 
 std::string TPtyGeraet::Lesen(std::size_t Anzahl, int Millisekunden)

@@ -1,5 +1,6 @@
 #include "ptypaar.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,4 +40,19 @@ std::string PtyLesen(int Master, std::size_t Anzahl, std::chrono::milliseconds F
             gelesen.append(puffer, std::size_t(n));
     }
     return gelesen;
+}
+
+std::size_t PtySchreiben(int Master, const std::string& Bytes, const std::function<bool()>& Warten)
+{
+    std::size_t geschrieben = 0;
+    while (geschrieben < Bytes.size()) {
+        const ssize_t n = ::write(Master, Bytes.data() + geschrieben, Bytes.size() - geschrieben);
+        if (n > 0) {
+            geschrieben += std::size_t(n);
+            continue;
+        }
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) || !Warten())
+            break;
+    }
+    return geschrieben;
 }
