@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A request that brought no usable answer: no connection, the time limit, an error status.
@@ -50,3 +51,9 @@ struct THttpErgebnis {
 // batch; the results in the order of the URLs. Wozu names them in the messages.
 std::vector<THttpErgebnis> HttpHolenAlle(const std::vector<std::string>& Urls,
                                          const THttpGrenzen& Grenzen, const std::string& Wozu);
+
+// How a URL query writes a blank: "%20" as RFC 3986 has it, or "+" as an HTML form sends it.
+enum class TLeerzeichen { Prozent, Plus };
+// Bytes for a URL: ASCII letters and digits and the bytes of Frei as they are, a blank as
+// Leerzeichen says, every other byte as "%" and two upper-case hex digits.
+std::string ProzentKodiert(std::string_view Bytes, std::string_view Frei, TLeerzeichen Leerzeichen);
