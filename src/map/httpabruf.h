@@ -51,9 +51,3 @@ struct THttpErgebnis {
 // batch; the results in the order of the URLs. Wozu names them in the messages.
 std::vector<THttpErgebnis> HttpHolenAlle(const std::vector<std::string>& Urls,
                                          const THttpGrenzen& Grenzen, const std::string& Wozu);
-
-// How a URL query writes a blank: "%20" as RFC 3986 has it, or "+" as an HTML form sends it.
-enum class TLeerzeichen { Prozent, Plus };
-// Bytes for a URL: ASCII letters and digits and the bytes of Frei as they are, a blank as
-// Leerzeichen says, every other byte as "%" and two upper-case hex digits.
-std::string ProzentKodiert(std::string_view Bytes, std::string_view Frei, TLeerzeichen Leerzeichen);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr const char* SuchZusatz = "&format=jsonv2&limit=1&countrycodes=de";
 
-// RFC 3986's unreserved bytes besides letters and digits.
-constexpr std::string_view Ungeschuetzt = "-._~";
-
 [[noreturn]] void Unlesbar(const std::string& Grund)
 {
     throw EKartenAntwort("Die Antwort der Adresssuche ist nicht lesbar: " + Grund + ".");
@@ -51,7 +48,7 @@ std::string OsmSuchUrl(const std::string& Basis, const std::string& Anfrage)
 {
     const char trenner = Basis.find('?') == std::string::npos ? '?' : '&';
     return Basis + trenner +
-           "q=" + ProzentKodiert(AnsiZuUtf8(Anfrage), Ungeschuetzt, TLeerzeichen::Prozent) +
+           "q=" + ProzentKodiert(AnsiZuUtf8(Anfrage), ProzentFrei, TLeerzeichen::Prozent) +
            SuchZusatz;
 }
 
