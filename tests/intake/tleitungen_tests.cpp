@@ -321,8 +321,9 @@ TEST_P(Programmverzeichnis, NichtBeschreibbar)
     verzeichnis.Schreiben("DebugLog.txt", "alt");
     if (fall.Uebrig)
         verzeichnis.Schreiben("DebugLog.tmp", "liegen geblieben");
-    if (fall.UebrigFremd)
+    if (fall.UebrigFremd) {
         ASSERT_EQ(::chown(tmp.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(verzeichnis.Pfad().c_str(), 0555), 0);
     {
         const TOhneDateirechte ohneRechte;

@@ -17,11 +17,6 @@ namespace {
 
 constexpr int Dpi = 2540; // one device pixel is 0.01 mm
 
-double Mm(int Pixel)
-{
-    return Pixel / (Dpi / 25.4);
-}
-
 const TGezeichneterText* Finde(const std::vector<TGezeichneterText>& Texte, const QString& Text,
                                int Ab = 0)
 {
