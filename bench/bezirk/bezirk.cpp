@@ -10,6 +10,7 @@
 //   melvorad-bezirk [--wachen N] [--alarme N] [--abonnent N]
 
 #include "common/text.h"
+#include "messung.h"
 #include "tmosquitto.h"
 #include "tstation.h"
 
@@ -41,23 +42,14 @@ std::size_t Ausgewertet(const TStation& Station)
     return n;
 }
 
-double Ms(TUhr::duration D)
-{
-    return std::chrono::duration<double, std::milli>(D).count();
-}
-
-void Zeile(const char* Was, std::vector<double> Werte)
+void Zeile(const char* Was, const std::vector<double>& Werte)
 {
     if (Werte.empty()) {
         std::printf("%-44s  keine Werte\n", Was);
         return;
     }
-    std::sort(Werte.begin(), Werte.end());
-    const auto an = [&](double Anteil) {
-        return Werte[std::min(Werte.size() - 1, std::size_t(Anteil * double(Werte.size())))];
-    };
     std::printf("%-44s  n=%4zu  Median %7.1f ms  p95 %7.1f ms  max %7.1f ms\n", Was, Werte.size(),
-                an(0.5), an(0.95), Werte.back());
+                Anteil(Werte, 0.5), Anteil(Werte, 0.95), Anteil(Werte, 1.0));
 }
 
 int Zahl(int Argc, char** Argv, const char* Name, int Vorgabe)

@@ -10,6 +10,7 @@
 //   melvorad-latenz [--anzahl N] [--verzoegerung MS] [--starts N]
 
 #include "common/text.h"
+#include "messung.h"
 #include "tstation.h"
 
 #include <algorithm>
@@ -42,48 +43,18 @@ std::string Telegramm(int Nummer)
            std::to_string(Nummer) + "*SR";
 }
 
-double Millisekunden(TUhr::duration Dauer)
-{
-    return std::chrono::duration<double, std::milli>(Dauer).count();
-}
-
 struct TWerte {
     double Median = 0, P95 = 0;
 };
 
-TWerte Auswerten(std::vector<double> Werte)
+TWerte Auswerten(const std::vector<double>& Werte)
 {
-    if (Werte.empty())
-        return {};
-    std::sort(Werte.begin(), Werte.end());
-    const auto an = [&](double Anteil) {
-        return Werte[std::min(Werte.size() - 1, std::size_t(Anteil * double(Werte.size())))];
-    };
-    return {an(0.5), an(0.95)};
+    return {Anteil(Werte, 0.5), Anteil(Werte, 0.95)};
 }
 
 struct TMessung {
     std::vector<double> Befehl, ErsterAuftrag, LetzterAuftrag, Bildschirm;
 };
-
-// The moments the view showed a new page, as the program wrote them (monotonic clock).
-std::vector<TUhr::time_point> Seitenzeiten(const TMelvorad& Programm)
-{
-    std::istringstream zeilen(Programm.Konsole());
-    std::vector<TUhr::time_point> zeiten;
-    constexpr std::string_view Kopf = "MELVORAD_MESSEN Seite ";
-    for (std::string zeile; std::getline(zeilen, zeile);)
-        if (zeile.starts_with(Kopf))
-            zeiten.emplace_back(std::chrono::nanoseconds(std::stoll(zeile.substr(Kopf.size()))));
-    return zeiten;
-}
-
-fs::path SpoolDatei(const TStation& Station, int Id)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "d%05d-001", Id);
-    return fs::path(Station.Cupsd->Ausgabe("Buero")).parent_path().parent_path() / "spool" / name;
-}
 
 // WarteBis at a finer step, for the moments that are measured.
 bool Genau(const std::function<bool()>& Bedingung, std::chrono::milliseconds Frist)
@@ -112,7 +83,7 @@ bool EineDepesche(TStation& Station, const TMelvorad& Programm, int I, TMessung&
     std::error_code fehler;
     TUhr::time_point auftrag[Drucker];
     for (std::size_t d = 0; d < Drucker; ++d) {
-        const fs::path datei = SpoolDatei(Station, int(std::size_t(I) * Drucker + d + 1));
+        const fs::path datei = Station.Cupsd->Dokument(int(std::size_t(I) * Drucker + d + 1));
         if (!Genau([&] { return fs::exists(datei, fehler); }, 10s)) {
             std::fprintf(stderr, "Depesche %d: kein Auftrag %s\n", I, datei.c_str());
             return false;
@@ -121,15 +92,15 @@ bool EineDepesche(TStation& Station, const TMelvorad& Programm, int I, TMessung&
     }
     // The welcome page is the first page shown; this dispatch's is number I + 2.
     std::vector<TUhr::time_point> seiten;
-    if (!WarteBis([&] { return (seiten = Seitenzeiten(Programm)).size() >= std::size_t(I + 2); },
+    if (!WarteBis([&] { return (seiten = Programm.Seitenzeiten()).size() >= std::size_t(I + 2); },
                   10s)) {
         std::fprintf(stderr, "Depesche %d: keine Seite auf dem Bildschirm\n", I);
         return false;
     }
-    Messung.Befehl.push_back(Millisekunden(befehlDa - nul));
-    Messung.ErsterAuftrag.push_back(Millisekunden(auftrag[0] - nul));
-    Messung.LetzterAuftrag.push_back(Millisekunden(auftrag[Drucker - 1] - nul));
-    Messung.Bildschirm.push_back(Millisekunden(seiten[std::size_t(I) + 1] - nul));
+    Messung.Befehl.push_back(Ms(befehlDa - nul));
+    Messung.ErsterAuftrag.push_back(Ms(auftrag[0] - nul));
+    Messung.LetzterAuftrag.push_back(Ms(auftrag[Drucker - 1] - nul));
+    Messung.Bildschirm.push_back(Ms(seiten[std::size_t(I) + 1] - nul));
     // The evaluation ends with its log line; the next telegram comes after it.
     return WarteBis([&] { return Station.Meldungen().size() >= std::size_t(I + 1); }, 10s);
 }
@@ -162,8 +133,8 @@ std::vector<double> Starts(int Anzahl)
         const auto beginn = TUhr::now();
         const auto programm = station.Starten(Messen);
         std::vector<TUhr::time_point> seiten;
-        if (programm && WarteBis([&] { return !(seiten = Seitenzeiten(*programm)).empty(); }, 10s))
-            dauer.push_back(Millisekunden(seiten.front() - beginn));
+        if (programm && WarteBis([&] { return !(seiten = programm->Seitenzeiten()).empty(); }, 10s))
+            dauer.push_back(Ms(seiten.front() - beginn));
         if (programm) {
             programm->Signal(SIGTERM);
             programm->WarteAufEnde();

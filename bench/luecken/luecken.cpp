@@ -8,6 +8,7 @@
 
 #include "intake/tcomport.h"
 #include "leitstelle/ttaktleitung.h"
+#include "messung.h"
 #include "testhilfe.h"
 #include "tsocatpaar.h"
 
@@ -30,11 +31,6 @@ constexpr auto Abstand = std::chrono::milliseconds(200); // between two telegram
 
 const std::string Telegramm = "Wache / Toralarm:12:34*F1*Brand*Schule*Hauptstrasse 5*Schule*"
                               "1-19*Neuhof*Meier*ZO 7*4711*SR";
-
-double Ms(TUhr::duration Dauer)
-{
-    return std::chrono::duration<double, std::milli>(Dauer).count();
-}
 
 struct TMessung {
     std::size_t Ereignisse = 0;
@@ -123,16 +119,9 @@ int main(int argc, char** argv)
             std::printf("%8d  Fehler: %s\n", baud, m.Fehler.c_str());
             continue;
         }
-        std::sort(m.Luecken.begin(), m.Luecken.end());
-        const auto an = [&](double Anteil) {
-            return m.Luecken.empty()
-                       ? 0.0
-                       : m.Luecken[std::min(m.Luecken.size() - 1,
-                                            std::size_t(Anteil * double(m.Luecken.size())))];
-        };
         std::printf("%8d %10.3f %12.1f %10zu %12.2f %12.2f %12.2f\n", baud, byte,
-                    byte * double(Telegramm.size() + 1), m.Ereignisse, an(0.5), an(0.99),
-                    m.Luecken.empty() ? 0.0 : m.Luecken.back());
+                    byte * double(Telegramm.size() + 1), m.Ereignisse, Anteil(m.Luecken, 0.5),
+                    Anteil(m.Luecken, 0.99), Anteil(m.Luecken, 1.0));
         std::fflush(stdout);
     }
     return 0;

@@ -10,6 +10,7 @@
 //   melvorad-sturm [--laeufe N] [--verzoegerungen MS,MS,...]
 
 #include "common/text.h"
+#include "messung.h"
 #include "tstation.h"
 
 #include <algorithm>
@@ -47,23 +48,10 @@ std::string Telegramm(int Nummer, int I)
            std::to_string(Nummer) + "*SR";
 }
 
-double Ms(TUhr::duration Dauer)
-{
-    return std::chrono::duration<double, std::milli>(Dauer).count();
-}
-
-double Anteil(std::vector<double> Werte, double Stelle)
-{
-    if (Werte.empty())
-        return 0;
-    std::sort(Werte.begin(), Werte.end());
-    return Werte[std::min(Werte.size() - 1, std::size_t(Stelle * double(Werte.size())))];
-}
-
 // The moments CUPS spooled the documents of the jobs, read on a thread of its own.
 class TSpoolBeobachter {
 public:
-    explicit TSpoolBeobachter(fs::path Spool) : m_spool(std::move(Spool))
+    explicit TSpoolBeobachter(const TPrivaterCupsd& Cupsd) : m_cupsd(Cupsd)
     {
         m_faden = std::thread([this] { Laufen(); });
     }
@@ -88,10 +76,8 @@ private:
             for (int id = naechste; id < naechste + 4 * Drucker; ++id) {
                 if (Zeit(id))
                     continue;
-                char name[32];
-                std::snprintf(name, sizeof name, "d%05d-001", id);
                 std::error_code fehler;
-                if (fs::exists(m_spool / name, fehler)) {
+                if (fs::exists(m_cupsd.Dokument(id), fehler)) {
                     std::lock_guard sperre(m_sperre);
                     m_zeiten[id] = TUhr::now();
                 }
@@ -102,23 +88,12 @@ private:
         }
     }
 
-    fs::path m_spool;
+    const TPrivaterCupsd& m_cupsd;
     std::atomic<bool> m_ende{false};
     mutable std::mutex m_sperre;
     std::map<int, TUhr::time_point> m_zeiten;
     std::thread m_faden;
 };
-
-std::vector<TUhr::time_point> Seitenzeiten(const TMelvorad& Programm)
-{
-    std::istringstream zeilen(Programm.Konsole());
-    std::vector<TUhr::time_point> zeiten;
-    constexpr std::string_view Kopf = "MELVORAD_MESSEN Seite ";
-    for (std::string zeile; std::getline(zeilen, zeile);)
-        if (zeile.starts_with(Kopf))
-            zeiten.emplace_back(std::chrono::nanoseconds(std::stoll(zeile.substr(Kopf.size()))));
-    return zeiten;
-}
 
 // One telegram's figures, in ms from its NUL.
 struct TZeile {
@@ -173,7 +148,7 @@ bool EinBurst(TLauf& L, TBurst& Ergebnis)
         return false;
     }
     std::vector<TUhr::time_point> seiten;
-    WarteBis([&] { return (seiten = Seitenzeiten(L.Programm)).size() >= 1u + erste + Telegramme; },
+    WarteBis([&] { return (seiten = L.Programm.Seitenzeiten()).size() >= 1u + erste + Telegramme; },
              10s);
     TUhr::time_point letzterAuftrag{}, letzteSeite{};
     for (int i = 0; i < Telegramme; ++i) {
@@ -218,17 +193,15 @@ bool Fall(std::chrono::milliseconds Verzoegerung, int Laeufe, std::vector<TBurst
         std::fprintf(stderr, "%s\n", station.Mangel().c_str());
         return false;
     }
-    const fs::path spool =
-        fs::path(station.Cupsd->Ausgabe("Buero")).parent_path().parent_path() / "spool";
     TMitschnitt ausgang(station.Ausgang);
-    TSpoolBeobachter beobachter(spool);
+    TSpoolBeobachter beobachter(*station.Cupsd);
     const auto programm = station.Starten(Messen);
     if (!programm)
         return false;
     // The welcome page is on screen before the first burst, and one dispatch has been printed
     // (fonts, printer support and PDF writer loaded), so that the memory readings show the
     // bursts.
-    WarteBis([&] { return !Seitenzeiten(*programm).empty(); }, 10s);
+    WarteBis([&] { return !programm->Seitenzeiten().empty(); }, 10s);
     Start = programm->SpeicherKb();
     station.Eingang.Schreiben(Telegramm(999, 0) + '\0');
     if (!WarteBis([&] { return station.Meldungen().size() >= 1u; }, 30s))

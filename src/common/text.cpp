@@ -76,3 +76,26 @@ std::string Trim(std::string_view Text)
         --ende;
     return std::string(Text.substr(anfang, ende - anfang));
 }
+
+std::string ProzentKodiert(std::string_view Bytes, std::string_view Frei, TLeerzeichen Leerzeichen)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string kodiert;
+    kodiert.reserve(Bytes.size() * 3);
+    for (const char c : Bytes) {
+        const auto zeichen = static_cast<unsigned char>(c);
+        const bool frei =
+            (zeichen >= '0' && zeichen <= '9') || (zeichen >= 'A' && zeichen <= 'Z') ||
+            (zeichen >= 'a' && zeichen <= 'z') || Frei.find(c) != std::string_view::npos;
+        if (frei) {
+            kodiert += c;
+        } else if (zeichen == ' ' && Leerzeichen == TLeerzeichen::Plus) {
+            kodiert += '+';
+        } else {
+            kodiert += '%';
+            kodiert += Hex[zeichen >> 4];
+            kodiert += Hex[zeichen & 0x0F];
+        }
+    }
+    return kodiert;
+}

@@ -19,12 +19,6 @@ bool IstOsm(const std::string& Name)
            (Name[2] | 0x20) == 'm';
 }
 
-bool Unverschluesselt(unsigned char Zeichen)
-{
-    return (Zeichen >= '0' && Zeichen <= '9') || (Zeichen >= 'A' && Zeichen <= 'Z') ||
-           (Zeichen >= 'a' && Zeichen <= 'z');
-}
-
 std::string Holen(const TKartenDienst& Dienst, const std::string& Url, const std::string& Wozu,
                   std::exception_ptr& Fehler)
 {
@@ -64,22 +58,7 @@ const char* DienstName(TKartenArt Art)
 
 std::string UrlKodieren(std::string_view Text)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string kodiert;
-    kodiert.reserve(Text.size() * 3);
-    for (const char c : Text) {
-        const auto zeichen = static_cast<unsigned char>(c);
-        if (zeichen == ' ') {
-            kodiert += '+';
-        } else if (Unverschluesselt(zeichen)) {
-            kodiert += c;
-        } else {
-            kodiert += '%';
-            kodiert += Hex[zeichen >> 4];
-            kodiert += Hex[zeichen & 0x0F];
-        }
-    }
-    return kodiert;
+    return ProzentKodiert(Text, "", TLeerzeichen::Plus);
 }
 
 std::string SuchUrl(const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe)

@@ -1,6 +1,7 @@
 #include "osmsuche.h"
 
 #include "common/text.h"
+#include "httpabruf.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,31 +13,6 @@
 namespace {
 
 constexpr const char* SuchZusatz = "&format=jsonv2&limit=1&countrycodes=de";
-
-bool Frei(unsigned char Zeichen)
-{
-    return (Zeichen >= '0' && Zeichen <= '9') || (Zeichen >= 'A' && Zeichen <= 'Z') ||
-           (Zeichen >= 'a' && Zeichen <= 'z') || Zeichen == '-' || Zeichen == '.' ||
-           Zeichen == '_' || Zeichen == '~';
-}
-
-// RFC 3986: unreserved bytes as they are, every other byte as "%" and two hex digits.
-std::string Prozentkodiert(std::string_view Utf8)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string kodiert;
-    for (const char c : Utf8) {
-        const auto zeichen = static_cast<unsigned char>(c);
-        if (Frei(zeichen)) {
-            kodiert += c;
-        } else {
-            kodiert += '%';
-            kodiert += Hex[zeichen >> 4];
-            kodiert += Hex[zeichen & 0x0F];
-        }
-    }
-    return kodiert;
-}
 
 [[noreturn]] void Unlesbar(const std::string& Grund)
 {
@@ -71,7 +47,9 @@ std::string OsmAnfrage(const std::string& Strasse, const std::string& Ort,
 std::string OsmSuchUrl(const std::string& Basis, const std::string& Anfrage)
 {
     const char trenner = Basis.find('?') == std::string::npos ? '?' : '&';
-    return Basis + trenner + "q=" + Prozentkodiert(AnsiZuUtf8(Anfrage)) + SuchZusatz;
+    return Basis + trenner +
+           "q=" + ProzentKodiert(AnsiZuUtf8(Anfrage), ProzentFrei, TLeerzeichen::Prozent) +
+           SuchZusatz;
 }
 
 std::optional<TOrtsPunkt> SuchAntwortLesen(std::string_view Antwort)

@@ -1,5 +1,7 @@
 #include "anfrage.h"
 
+#include "common/text.h"
+
 #include <QCryptographicHash>
 #include <arpa/inet.h>
 #include <cstring>
@@ -132,25 +134,6 @@ std::string ProzentDekodieren(std::string_view Text, bool PlusIstLeer)
             i += 2;
         } else {
             ergebnis += PlusIstLeer && c == '+' ? ' ' : c;
-        }
-    }
-    return ergebnis;
-}
-
-std::string ProzentKodieren(std::string_view Text)
-{
-    static constexpr char ziffern[] = "0123456789ABCDEF";
-    std::string ergebnis;
-    for (char c : Text) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool frei = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-                          (b >= '0' && b <= '9') || (b != 0 && std::strchr("-._~", c));
-        if (frei) {
-            ergebnis += c;
-        } else {
-            ergebnis += '%';
-            ergebnis += ziffern[b >> 4];
-            ergebnis += ziffern[b & 0x0F];
         }
     }
     return ergebnis;

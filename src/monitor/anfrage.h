@@ -32,8 +32,7 @@ std::string CookieWert(std::string_view Kopf, std::string_view Name);
 // The token of "Authorization: Bearer TOKEN"; empty for any other scheme.
 std::string BearerWert(std::string_view Kopf);
 
-// %XX for every byte but letters, digits and "-._~", so any token fits in a cookie.
-std::string ProzentKodieren(std::string_view Text);
+// %XX back to its byte; with PlusIstLeer a "+" is a blank, as in an HTML form's query.
 std::string ProzentDekodieren(std::string_view Text, bool PlusIstLeer);
 
 // Compares two tokens in a time that depends on neither, through their SHA-256 digests.

@@ -381,10 +381,12 @@ private:
         } else {
             const std::string ausQuery = QueryWert(Anfrage.target, "zugang");
             if (!ausQuery.empty() && GleicherZugang(ausQuery, zugang)) {
-                Antwort.set_header("Set-Cookie", std::string(CookieName) + "=" +
-                                                     ProzentKodieren(zugang) +
-                                                     "; Path=/; Max-Age=31536000; HttpOnly; "
-                                                     "SameSite=Strict");
+                // %XX for all but letters, digits and "-._~", so any token fits in a cookie.
+                Antwort.set_header("Set-Cookie",
+                                   std::string(CookieName) + "=" +
+                                       ProzentKodiert(zugang, ProzentFrei, TLeerzeichen::Prozent) +
+                                       "; Path=/; Max-Age=31536000; HttpOnly; "
+                                       "SameSite=Strict");
                 gut = true;
             }
             gut =

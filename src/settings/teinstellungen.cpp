@@ -91,7 +91,7 @@ void MqttLaden(const TProfilDatei& Ini, TEinstellungen::TMqtt& Mqtt)
 
 std::uint16_t TLeitungsEinstellung::Wort(std::int32_t Wert)
 {
-    if (Wert < 0 || Wert > 0xFFFF)
+    if (!IstWort(Wert))
         throw ERangeError();
     return std::uint16_t(Wert);
 }

@@ -44,9 +44,12 @@ struct TLeitungsEinstellung {
     // never written back.
     std::string Geraet;
 
-    // A value the port keeps in 16 bits (DataBits, StopBits, HWFlowOptions, ComNumber) from
-    // an integer of the file or the dialog; ERangeError outside 0 to 65535.
+    // A value the port keeps in 16 bits (the keys of WortSchluessel) from an integer of the
+    // file or the dialog; ERangeError outside 0 to 65535 (IstWort false).
     static std::uint16_t Wort(std::int32_t Wert);
+    static bool IstWort(std::int32_t Wert) { return Wert >= 0 && Wert <= 0xFFFF; }
+    static constexpr const char* WortSchluessel[] = {"DataBits", "StopBits", "HWFlowOptions",
+                                                     "ComNumber"};
     // Geraet, or COM n as "/dev/ttyS" and n - 1; empty for COM0.
     std::string Geraetepfad() const;
     bool operator==(const TLeitungsEinstellung&) const = default;

@@ -6,23 +6,16 @@
 // 5,000); the figures are printed.
 
 #include "common/text.h"
+#include "tsocatpaar.h"
 #include "tstation.h"
 
+#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,34 +92,6 @@ std::vector<std::string> Buendel(const std::vector<TSendung>& Sendungen)
     }
     return buendel;
 }
-
-// A socat pty pair, the virtual serial line between simulator and program.
-struct TSocat {
-    TSocat(const std::string& Ende1, const std::string& Ende2)
-    {
-        std::vector<std::string> argumente = {"socat", "pty,raw,echo=0,link=" + Ende1,
-                                              "pty,raw,echo=0,link=" + Ende2};
-        std::vector<char*> argv;
-        for (std::string& a : argumente)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        for (int fd : {0, 1, 2})
-            posix_spawn_file_actions_addopen(&aktionen, fd, "/dev/null", O_RDWR, 0);
-        if (posix_spawnp(&Pid, "socat", &aktionen, nullptr, argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&aktionen);
-    }
-    ~TSocat()
-    {
-        if (Pid <= 0)
-            return;
-        ::kill(Pid, SIGTERM);
-        ::waitpid(Pid, nullptr, 0);
-    }
-    pid_t Pid = -1;
-};
 
 class Dauerlauf : public ::testing::Test {
 protected:
@@ -226,30 +191,17 @@ TEST_F(Dauerlauf, VolleGeschwindigkeit)
 TEST_F(Dauerlauf, Takt9600)
 {
     TTestVerzeichnis leitung;
-    const std::string programmSeite = leitung.Datei("eingang-programm");
-    const std::string leitstelleSeite = leitung.Datei("eingang-leitstelle");
-    const TSocat socat(leitstelleSeite, programmSeite);
-    ASSERT_GT(socat.Pid, 0);
-    ASSERT_TRUE(
-        WarteBis([&] { return fs::exists(programmSeite) && fs::exists(leitstelleSeite); }, 10s));
-    const int gehalten = ::open(leitstelleSeite.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(gehalten, 0);
-
-    TStation station({.EingangGeraet = programmSeite});
-    if (!Mangel(station).empty()) {
-        ::close(gehalten);
-        if (std::getenv("CI"))
-            FAIL() << Mangel(station);
-        GTEST_SKIP() << Mangel(station);
-    }
+    const TSocatPaar socat(leitung.Pfad());
+    VORAUSSETZUNG(socat.Mangel());
+    TStation station({.EingangGeraet = socat.Programm()});
+    VORAUSSETZUNG(Mangel(station));
     const std::string datei = leitung.Datei("buendel.txt");
     Laufen(station, Sendungen(Anzahl(150)), [&](const std::string& Buendel) {
         std::string zeilen = Buendel;
         std::replace(zeilen.begin(), zeilen.end(), '\0', '\n');
         leitung.Schreiben("buendel.txt", zeilen);
-        const TBefehlErgebnis e = Befehl({MELVORAD_LEITSTELLE, leitstelleSeite, "--baud", "9600",
+        const TBefehlErgebnis e = Befehl({MELVORAD_LEITSTELLE, socat.Leitstelle(), "--baud", "9600",
                                           "--abstand", "0", "--datei", datei});
         ASSERT_EQ(e.Code, 0) << e.Ausgabe;
     });
-    ::close(gehalten);
 }

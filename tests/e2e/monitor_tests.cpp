@@ -8,6 +8,7 @@
 #include "alarm/talarm.h"
 #include "common/text.h"
 #include "httpklient.h"
+#include "prozess.h"
 #include "tchromium.h"
 #include "tstation.h"
 
@@ -18,8 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -32,19 +31,6 @@ const std::string Alarm =
     u8"Wache / Toralarm:12:34*F3*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*"
     u8"Neuhof*Hausmeister Krüger*ZO 7*4711*SR"_ansi;
 const std::string Andere = "LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
-
-int FreierPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t laenge = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &laenge);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string BildDatei(const std::string& Name)
 {

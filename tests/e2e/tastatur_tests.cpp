@@ -2,8 +2,7 @@
 // the entry dialog, Enter; F3 repeats it; F3 with nothing stored says so.
 
 #include "common/text.h"
-#include "tstation.h"
-#include "txvfb.h"
+#include "fenstertest.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -128,32 +127,20 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
 
 // A service stop or a logout while a window of the program waits for the crew: no question,
 // nothing evaluated from a half-filled dialog, the close handler runs, a clean end.
-struct TOffen {
-    const char* Taste;
-    const char* Fenster; // name pattern of the window the key opens
-};
-
-class StoppBeiOffenemFenster : public ::testing::TestWithParam<TOffen> {};
+class StoppBeiOffenemFenster : public TFensterTest {};
 
 TEST_P(StoppBeiOffenemFenster, EndetOhneFrage)
 {
-    TXvfb x;
-    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
-    TStation station({.Drucker = false, .Karte = false});
-    const auto programm = station.Starten({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()});
-    ASSERT_TRUE(programm);
-    const std::string fenster = x.WarteAufFenster("^QMX2 Melvorad");
-    ASSERT_TRUE(!fenster.empty() && x.Fokus(fenster));
-    x.Tasten({GetParam().Taste});
-    ASSERT_FALSE(x.WarteAufFenster(GetParam().Fenster).empty());
-    programm->Signal(SIGTERM);
-    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
-    EXPECT_NE(station.DebugLog().find("Ereignis"), std::string::npos);
-    EXPECT_EQ(station.Meldungen(), std::vector<std::string>{});
+    ASSERT_FALSE(FensterOeffnen().empty());
+    Programm->Signal(SIGTERM);
+    EXPECT_EQ(Programm->WarteAufEnde(), 0) << Programm->Konsole();
+    EXPECT_NE(Station.DebugLog().find("Ereignis"), std::string::npos);
+    EXPECT_EQ(Station.Meldungen(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fenster, StoppBeiOffenemFenster,
-                         ::testing::Values(TOffen{"F2", "^Depesche erstellen"},
-                                           TOffen{"F10", "^QMX2$"}, TOffen{"F4", "^Einstellungen"},
-                                           TOffen{"F11", "^Info: "}),
-                         [](const auto& Info) { return std::string(Info.param.Taste); });
+                         ::testing::Values(TFensterTaste{"F2", "^Depesche erstellen"},
+                                           TFensterTaste{"F10", "^QMX2$"},
+                                           TFensterTaste{"F4", "^Einstellungen"},
+                                           TFensterTaste{"F11", "^Info: "}),
+                         TastenName);

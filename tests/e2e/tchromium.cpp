@@ -1,5 +1,7 @@
 #include "tchromium.h"
 
+#include "prozess.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cerrno>
@@ -78,10 +80,7 @@ TChromium::TChromium()
     // Chromium refuses to run as root with its sandbox; the station's users are not root.
     if (::geteuid() == 0)
         argumente.insert(argumente.begin() + 1, "--no-sandbox");
-    std::vector<char*> argv;
-    for (auto& a : argumente)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgvZeiger(argumente);
     posix_spawn_file_actions_t aktionen;
     posix_spawn_file_actions_init(&aktionen);
     posix_spawn_file_actions_adddup2(&aktionen, zuBrowser[0], 3);

@@ -1,37 +1,17 @@
 #include "tmosquitto.h"
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sstream>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
 namespace {
-
-int FreierPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t laenge = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &laenge);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 bool Erreichbar(int Port)
 {
@@ -45,16 +25,6 @@ bool Erreichbar(int Port)
     return offen;
 }
 
-// Runs a command to its end; its exit code, -1 when it could not run.
-int Ausfuehren(const std::vector<std::string>& Argumente, const std::string& Ausgabe = "/dev/null")
-{
-    TKind kind(Argumente, Ausgabe);
-    int status = 0;
-    if (::waitpid(kind.Pid(), &status, 0) != kind.Pid())
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string AusHex(const std::string& Hex)
 {
     std::string bytes;
@@ -64,92 +34,6 @@ std::string AusHex(const std::string& Hex)
 }
 
 } // namespace
-
-TOrdner::TOrdner()
-{
-    std::string vorlage =
-        (std::filesystem::temp_directory_path() / "melvorad-mqtt-XXXXXX").string();
-    if (!mkdtemp(vorlage.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_pfad = vorlage + "/";
-}
-
-TOrdner::~TOrdner()
-{
-    std::error_code fehler;
-    std::filesystem::remove_all(m_pfad, fehler);
-}
-
-void TOrdner::Schreiben(const std::string& Name, const std::string& Inhalt) const
-{
-    std::ofstream datei(Datei(Name), std::ios::binary | std::ios::trunc);
-    datei << Inhalt;
-}
-
-std::string TOrdner::Lesen(const std::string& Name) const
-{
-    std::ifstream datei(Datei(Name), std::ios::binary);
-    std::ostringstream text;
-    text << datei.rdbuf();
-    return text.str();
-}
-
-TKind::TKind(const std::vector<std::string>& Argumente, const std::string& Ausgabe)
-    : m_ausgabe(Ausgabe)
-{
-    std::vector<std::string> argumente = Argumente;
-    std::vector<char*> zeiger;
-    for (std::string& a : argumente)
-        zeiger.push_back(a.data());
-    zeiger.push_back(nullptr);
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&aktionen, 1, Ausgabe.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-    const int fehler = posix_spawnp(&m_pid, zeiger[0], &aktionen, nullptr, zeiger.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (fehler != 0)
-        m_pid = -1;
-}
-
-TKind::~TKind()
-{
-    if (Laeuft()) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-}
-
-bool TKind::Laeuft()
-{
-    if (m_pid <= 0)
-        return false;
-    const pid_t r = ::waitpid(m_pid, nullptr, WNOHANG);
-    if (r == 0)
-        return true;
-    if (r == m_pid)
-        m_pid = -1;
-    return false;
-}
-
-void TKind::Beenden()
-{
-    if (!Laeuft())
-        return;
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-}
-
-std::string TKind::Ausgabe() const
-{
-    std::ifstream datei(m_ausgabe, std::ios::binary);
-    std::ostringstream text;
-    text << datei.rdbuf();
-    return text.str();
-}
 
 TMosquitto::TMosquitto(bool Tls) : m_tls(Tls), m_port(FreierPort())
 {
@@ -165,7 +49,7 @@ TMosquitto::TMosquitto(bool Tls) : m_tls(Tls), m_port(FreierPort())
                            "user leser\ntopic read melvorad/#\ntopic write melvorad/+/telegramm\n");
     m_dir.Schreiben("passwd", "");
     for (const auto& [name, pw] : {std::pair{"wache", WachePasswort}, {"leser", LeserPasswort}})
-        if (Ausfuehren({"mosquitto_passwd", "-b", m_dir.Datei("passwd"), name, pw}) != 0) {
+        if (TKind({"mosquitto_passwd", "-b", m_dir.Datei("passwd"), name, pw}).Warten() != 0) {
             m_mangel = "mosquitto_passwd fehlt (Debian-Paket mosquitto)";
             return;
         }
@@ -188,22 +72,25 @@ TMosquitto::~TMosquitto() = default;
 bool TMosquitto::TlsVorbereiten()
 {
     const auto ca = [&](const std::string& Name) {
-        return Ausfuehren({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                           "-subj", "/CN=Melvorad Test-CA " + Name, "-keyout",
-                           m_dir.Datei(Name + "-ca.key"), "-out", m_dir.Datei(Name + "-ca.pem")},
-                          m_dir.Datei("openssl.txt")) == 0;
+        return TKind({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                      "-subj", "/CN=Melvorad Test-CA " + Name, "-keyout",
+                      m_dir.Datei(Name + "-ca.key"), "-out", m_dir.Datei(Name + "-ca.pem")},
+                     m_dir.Datei("openssl.txt"))
+                   .Warten() == 0;
     };
     if (!ca("test") || !ca("fremd"))
         return false;
     ::rename(m_dir.Datei("test-ca.pem").c_str(), CaDatei().c_str());
     m_dir.Schreiben("san.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    return Ausfuehren({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
-                       "-keyout", m_dir.Datei("server.key"), "-out", m_dir.Datei("server.csr")},
-                      m_dir.Datei("openssl.txt")) == 0 &&
-           Ausfuehren({"openssl", "x509", "-req", "-in", m_dir.Datei("server.csr"), "-CA",
-                       CaDatei(), "-CAkey", m_dir.Datei("test-ca.key"), "-CAcreateserial", "-days",
-                       "2", "-extfile", m_dir.Datei("san.ext"), "-out", m_dir.Datei("server.pem")},
-                      m_dir.Datei("openssl.txt")) == 0;
+    return TKind({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                  "-keyout", m_dir.Datei("server.key"), "-out", m_dir.Datei("server.csr")},
+                 m_dir.Datei("openssl.txt"))
+                   .Warten() == 0 &&
+           TKind({"openssl", "x509", "-req", "-in", m_dir.Datei("server.csr"), "-CA", CaDatei(),
+                  "-CAkey", m_dir.Datei("test-ca.key"), "-CAcreateserial", "-days", "2", "-extfile",
+                  m_dir.Datei("san.ext"), "-out", m_dir.Datei("server.pem")},
+                 m_dir.Datei("openssl.txt"))
+                   .Warten() == 0;
 }
 
 bool TMosquitto::Starten()
@@ -223,15 +110,15 @@ void TMosquitto::Anhalten()
 
 void TMosquitto::Einfrieren()
 {
-    if (m_broker && m_broker->Laeuft())
-        ::kill(m_broker->Pid(), SIGSTOP);
+    if (m_broker)
+        m_broker->Signal(SIGSTOP);
 }
 
 void TMosquitto::Abwuergen()
 {
-    if (m_broker && m_broker->Laeuft()) {
-        ::kill(m_broker->Pid(), SIGKILL);
-        ::waitpid(m_broker->Pid(), nullptr, 0);
+    if (m_broker) {
+        m_broker->Signal(SIGKILL);
+        m_broker->Warten();
     }
     m_broker.reset();
 }
@@ -258,19 +145,13 @@ long TMosquitto::Ungelesen() const
 
 long TMosquitto::SpeicherKb() const
 {
-    if (!m_broker || m_broker->Pid() <= 0)
-        return -1;
-    std::ifstream status("/proc/" + std::to_string(m_broker->Pid()) + "/status");
-    std::string zeile;
-    while (std::getline(status, zeile))
-        if (zeile.rfind("VmRSS:", 0) == 0)
-            return std::stol(zeile.substr(6));
-    return -1;
+    return m_broker ? m_broker->SpeicherKb() : -1;
 }
 
 std::string TMosquitto::Log() const
 {
-    return m_dir.Lesen("mosquitto.log");
+    return std::filesystem::exists(m_dir.Datei("mosquitto.log")) ? m_dir.Lesen("mosquitto.log")
+                                                                 : std::string();
 }
 
 std::string TMosquitto::PasswortDatei(const std::string& Passwort, const std::string& Name) const
@@ -340,7 +221,7 @@ bool Veroeffentlichen(const TMosquitto& Broker, const std::string& Thema, const 
     const auto klient = Broker.Klient();
     a.insert(a.end(), klient.begin(), klient.end());
     a.insert(a.end(), {"-t", Thema, "-q", "1", "-f", dir.Datei("nachricht")});
-    return Ausfuehren(a) == 0;
+    return TKind(a).Warten() == 0;
 }
 
 std::string Behalten(const TMosquitto& Broker, const std::string& Thema)
@@ -350,7 +231,7 @@ std::string Behalten(const TMosquitto& Broker, const std::string& Thema)
     const auto klient = Broker.Klient();
     a.insert(a.end(), klient.begin(), klient.end());
     a.insert(a.end(), {"-t", Thema, "-C", "1", "-W", "3", "-F", "%x"});
-    Ausfuehren(a, dir.Datei("behalten"));
+    TKind(a, dir.Datei("behalten")).Warten();
     std::string text = dir.Lesen("behalten");
     if (!text.empty() && text.back() == '\n')
         text.pop_back();

@@ -5,49 +5,16 @@
 // write under melvorad/), "leser" (read melvorad/#, write telegrams). Stopped and started
 // again on the same port, it keeps its sessions and retained messages.
 
+#include "prozess.h"
 #include "testhilfe.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 inline const std::string WachePasswort = "Wache-Passwort-2026";
 inline const std::string LeserPasswort = "Leser-Passwort-2026";
-
-// A scratch directory that, unlike TTestVerzeichnis, leaves MELVORAD_DIR alone.
-class TOrdner {
-public:
-    TOrdner();
-    ~TOrdner();
-    TOrdner(const TOrdner&) = delete;
-    TOrdner& operator=(const TOrdner&) = delete;
-    const std::string& Pfad() const { return m_pfad; }
-    std::string Datei(const std::string& Name) const { return m_pfad + Name; }
-    void Schreiben(const std::string& Name, const std::string& Inhalt) const;
-    std::string Lesen(const std::string& Name) const; // empty when missing
-
-private:
-    std::string m_pfad;
-};
-
-// A child process with its output in a file; killed when the object goes.
-class TKind {
-public:
-    TKind(const std::vector<std::string>& Argumente, const std::string& Ausgabe);
-    ~TKind();
-    TKind(const TKind&) = delete;
-    TKind& operator=(const TKind&) = delete;
-    pid_t Pid() const { return m_pid; }
-    bool Laeuft();
-    void Beenden(); // SIGTERM, then waits
-    std::string Ausgabe() const;
-
-private:
-    pid_t m_pid = -1;
-    std::string m_ausgabe;
-};
 
 class TMosquitto {
 public:

@@ -4,12 +4,10 @@
 // or the output device on the master side. The test keeps the terminal side open itself, so
 // the master never reads EIO while the program has not opened (or has closed) the line.
 
+#include "ptypaar.h"
+
 #include <chrono>
 #include <string>
-
-// Opens a pty pair in raw mode (nothing echoed, no line editing, NUL and CR as they are),
-// both ends close-on-exec, the master non-blocking; returns the terminal side's path.
-std::string RohePtyOeffnen(int& Master, int& Terminal);
 
 class TPty {
 public:

@@ -179,33 +179,10 @@ std::string TStation::DebugLog() const
 
 std::vector<std::string> TStation::KartenZiele() const
 {
-    std::vector<std::string> ziele;
-    for (const std::string& zeile : Karte.Anfragen()) {
-        const auto anfang = zeile.find(' ') + 1;
-        ziele.push_back(zeile.substr(anfang, zeile.rfind(' ') - anfang));
-    }
-    return ziele;
+    return Karte.Ziele();
 }
 
 std::string TStation::Seitentext(int AuftragId) const
 {
-    // The queues' output files lie beside the spool directory.
-    const fs::path spool = fs::path(Cupsd->Ausgabe("Buero")).parent_path().parent_path() / "spool";
-    char name[32];
-    std::snprintf(name, sizeof name, "d%05d-001", AuftragId);
-    return Befehl({"pdftotext", "-layout", (spool / name).string(), "-"}).Ausgabe;
-}
-
-std::string EmpfangeneBytes(const std::string& DebugLog)
-{
-    // "17.05.2008 12:34:56.789  Empfangen  57 61 ...  Wa..."
-    const std::regex zeile(
-        R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}  Empfangen  ((?:[0-9A-F]{2} )+))");
-    std::string bytes;
-    for (std::sregex_iterator i(DebugLog.begin(), DebugLog.end(), zeile), ende; i != ende; ++i) {
-        const std::string hex = (*i)[1];
-        for (std::size_t p = 0; p + 2 <= hex.size(); p += 3)
-            bytes += char(std::stoi(hex.substr(p, 2), nullptr, 16));
-    }
-    return bytes;
+    return Befehl({"pdftotext", "-layout", Cupsd->Dokument(AuftragId), "-"}).Ausgabe;
 }

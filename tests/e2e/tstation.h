@@ -107,6 +107,3 @@ private:
     TKartenServer::TBeantworter m_kartendienst;
     std::chrono::milliseconds m_karteVerzoegerung{0};
 };
-
-// The received bytes of every trace line in a collection of dumps, in order.
-std::string EmpfangeneBytes(const std::string& DebugLog);

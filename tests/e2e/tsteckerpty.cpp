@@ -1,15 +1,9 @@
 #include "tsteckerpty.h"
 
-#include "tpty.h"
+#include "ptypaar.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <pty.h>
 #include <stdexcept>
-#include <termios.h>
 #include <unistd.h>
 
 TSteckerPty::TSteckerPty()
@@ -55,18 +49,5 @@ void TSteckerPty::Schreiben(const std::string& Bytes)
 
 std::string TSteckerPty::Lesen(std::size_t Anzahl, std::chrono::milliseconds Frist)
 {
-    const auto ende = std::chrono::steady_clock::now() + Frist;
-    std::string gelesen;
-    while (gelesen.size() < Anzahl && m_master >= 0) {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
-            ende - std::chrono::steady_clock::now());
-        pollfd warten{m_master, POLLIN, 0};
-        if (rest.count() <= 0 || ::poll(&warten, 1, int(rest.count())) <= 0)
-            break;
-        char puffer[4096];
-        const ssize_t n = ::read(m_master, puffer, sizeof puffer);
-        if (n > 0)
-            gelesen.append(puffer, std::size_t(n));
-    }
-    return gelesen;
+    return m_master < 0 ? std::string() : PtyLesen(m_master, Anzahl, Frist);
 }

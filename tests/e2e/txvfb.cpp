@@ -1,7 +1,7 @@
 #include "txvfb.h"
 
+#include "prozess.h"
 #include "tmelvorad.h"
-#include "tprivatercupsd.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -52,10 +52,7 @@ void TXvfb::Starten()
     const std::string fd = std::to_string(rohr[1]);
     std::vector<std::string> argumente = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
                                           "1280x1024x24",  "-nolisten",  "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : argumente)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgvZeiger(argumente);
     const int fehler = posix_spawn(&m_pid, argv[0], &aktionen, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);
     ::close(rohr[1]);

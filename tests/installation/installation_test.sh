@@ -7,12 +7,7 @@ build="$1"
 quellen="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-fehler=0
-pruefe() { # pruefe BESCHREIBUNG BEFEHL...
-    local was="$1"; shift
-    if ! "$@"; then echo "FEHLER: $was" >&2; fehler=1; fi
-}
-enthaelt() { grep -qxF -- "$2" "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/pruefhilfe.sh"
 png_groesse() { # width of a PNG from its IHDR chunk
     od -An -tu1 -j16 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'
 }

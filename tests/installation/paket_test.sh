@@ -14,12 +14,7 @@ aufraeumen() {
     rm -rf "$tmp"
 }
 trap aufraeumen EXIT
-fehler=0
-pruefe() { # pruefe BESCHREIBUNG BEFEHL...
-    local was="$1"; shift
-    if ! "$@"; then echo "FEHLER: $was" >&2; fehler=1; fi
-}
-enthaelt() { grep -qxF -- "$2" "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/pruefhilfe.sh"
 for werkzeug in cpack dpkg-deb dpkg lintian; do
     command -v "$werkzeug" > /dev/null || { echo "FEHLER: $werkzeug fehlt (scripts/setup)" >&2; exit 1; }
 done

@@ -1,16 +1,14 @@
 #include "ptygeraet.h"
 
+#include "ptypaar.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <cerrno>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <poll.h>
-#include <pty.h>
 #include <stdexcept>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -52,22 +50,14 @@ TPtyGeraet::~TPtyGeraet()
 void TPtyGeraet::Anschliessen()
 {
     Trennen();
+    // Raw from the start, so that nothing is echoed before the program sets the line up; the
+    // master close-on-exec: a program the test starts must not hold it too, or pulling the
+    // device would not reach it.
     int terminal = -1;
-    char name[256] = {};
-    if (::openpty(&m_master, &terminal, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    // Raw from the start, so that nothing is echoed before the program sets the line up.
-    termios modus{};
-    ::tcgetattr(terminal, &modus);
-    ::cfmakeraw(&modus);
-    ::tcsetattr(terminal, TCSANOW, &modus);
+    const std::string name = RohePtyOeffnen(m_master, terminal);
     ::close(terminal);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    // A program the test starts must not hold the master too, or pulling the device would
-    // not reach it.
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::unlink(m_pfad.c_str());
-    if (::symlink(name, m_pfad.c_str()) != 0)
+    if (::symlink(name.c_str(), m_pfad.c_str()) != 0)
         throw std::runtime_error("symlink failed");
 }
 
@@ -88,33 +78,19 @@ void TPtyGeraet::Schreiben(const std::string& Bytes)
 void TPtyGeraet::AllesSchreiben(const std::string& Bytes, int Millisekunden)
 {
     QDeadlineTimer frist(Millisekunden);
-    std::size_t geschrieben = 0;
-    while (geschrieben < Bytes.size()) {
-        const ssize_t n = ::write(m_master, Bytes.data() + geschrieben, Bytes.size() - geschrieben);
-        if (n > 0) {
-            geschrieben += std::size_t(n);
-            continue;
-        }
-        ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EINTR)) << "write: " << errno;
-        ASSERT_FALSE(frist.hasExpired()) << geschrieben << " von " << Bytes.size() << " Bytes";
+    const auto lesenLassen = [&] {
+        if (frist.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+        return true;
+    };
+    const std::size_t geschrieben = PtySchreiben(m_master, Bytes, lesenLassen);
+    ASSERT_EQ(geschrieben, Bytes.size()) << "Bytes geschrieben, errno " << errno;
 }
 
 std::string TPtyGeraet::Lesen(std::size_t Anzahl, int Millisekunden)
 {
-    std::string gelesen;
-    QDeadlineTimer frist(Millisekunden);
-    while (gelesen.size() < Anzahl && !frist.hasExpired()) {
-        pollfd warten{m_master, POLLIN, 0};
-        if (::poll(&warten, 1, int(std::max<qint64>(1, frist.remainingTime()))) <= 0)
-            continue;
-        char puffer[256];
-        const ssize_t n = ::read(m_master, puffer, sizeof puffer);
-        if (n > 0)
-            gelesen.append(puffer, std::size_t(n));
-    }
-    return gelesen;
+    return PtyLesen(m_master, Anzahl, std::chrono::milliseconds(Millisekunden));
 }
 
 void EreignisseAbarbeiten(int Millisekunden)

@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -76,20 +75,6 @@ struct Empfangsstelle : testing::Test {
                                                                 : "<fehlt>";
     }
 };
-
-// The received bytes of every trace line, in order.
-std::string EmpfangeneBytes(const std::string& Sammlung)
-{
-    const std::regex zeile(
-        R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}  Empfangen  ((?:[0-9A-F]{2} )+))");
-    std::string bytes;
-    for (std::sregex_iterator i(Sammlung.begin(), Sammlung.end(), zeile), ende; i != ende; ++i) {
-        const std::string hex = (*i)[1];
-        for (std::size_t p = 0; p + 2 <= hex.size(); p += 3)
-            bytes += char(std::stoi(hex.substr(p, 2), nullptr, 16));
-    }
-    return bytes;
-}
 
 std::size_t Anzahl(const std::string& Text, const std::string& Teil)
 {
@@ -336,8 +321,9 @@ TEST_P(Programmverzeichnis, NichtBeschreibbar)
     verzeichnis.Schreiben("DebugLog.txt", "alt");
     if (fall.Uebrig)
         verzeichnis.Schreiben("DebugLog.tmp", "liegen geblieben");
-    if (fall.UebrigFremd)
+    if (fall.UebrigFremd) {
         ASSERT_EQ(::chown(tmp.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(verzeichnis.Pfad().c_str(), 0555), 0);
     {
         const TOhneDateirechte ohneRechte;

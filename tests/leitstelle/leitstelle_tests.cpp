@@ -40,6 +40,19 @@ struct TFall {
     std::string Erwartet; // the line's bytes, Windows-1252
 };
 
+// Runs the simulator with the case's arguments on a line of its own; it ends well and the
+// line carries what the case expects.
+TLeitstellenLauf Senden(const TFall& Fall)
+{
+    const TPtyLeitung leitung;
+    std::vector<std::string> argumente = {leitung.Pfad()};
+    argumente.insert(argumente.end(), Fall.Argumente.begin(), Fall.Argumente.end());
+    TLeitstellenLauf lauf = Leitstelle(argumente, &leitung, MindestensBytes(Fall.Erwartet.size()));
+    EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
+    EXPECT_EQ(lauf.Bytes, Fall.Erwartet);
+    return lauf;
+}
+
 } // namespace
 
 TEST(Leitstelle, SendsEachTelegramFollowedByOneNul)
@@ -88,13 +101,7 @@ TEST(Leitstelle, SendsEachTelegramFollowedByOneNul)
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
-        const TPtyLeitung leitung;
-        std::vector<std::string> argumente = {leitung.Pfad()};
-        argumente.insert(argumente.end(), fall.Argumente.begin(), fall.Argumente.end());
-        const TLeitstellenLauf lauf =
-            Leitstelle(argumente, &leitung, MindestensBytes(fall.Erwartet.size()));
-        EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
-        EXPECT_EQ(lauf.Bytes, fall.Erwartet);
+        const TLeitstellenLauf lauf = Senden(fall);
         EXPECT_EQ(lauf.Ausgabe,
                   "Gesendet: " + AnsiZuUtf8(fall.Erwartet.substr(0, fall.Erwartet.size() - 1)) +
                       "\n");
@@ -186,13 +193,7 @@ TEST(Leitstelle, OwnUnitFromTheStationsSettings)
     };
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
-        const TPtyLeitung leitung;
-        std::vector<std::string> argumente = {leitung.Pfad()};
-        argumente.insert(argumente.end(), fall.Argumente.begin(), fall.Argumente.end());
-        const TLeitstellenLauf lauf =
-            Leitstelle(argumente, &leitung, MindestensBytes(fall.Erwartet.size()));
-        EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
-        EXPECT_EQ(lauf.Bytes, fall.Erwartet);
+        Senden(fall);
     }
     // A directory without settings is no station: nothing is sent for a unit it did not name.
     const TPtyLeitung leitung;
@@ -221,12 +222,9 @@ TEST(Leitstelle, FileTelegramsInUtf8OrWindows1252)
         SCOPED_TRACE(fall.Name);
         const TTestVerzeichnis verzeichnis;
         verzeichnis.Schreiben("telegramme.txt", fall.Argumente.front());
-        const TPtyLeitung leitung;
-        const TLeitstellenLauf lauf = Leitstelle(
-            {leitung.Pfad(), "--datei", verzeichnis.Datei("telegramme.txt"), "--abstand", "0,01"},
-            &leitung, MindestensBytes(fall.Erwartet.size()));
-        EXPECT_EQ(lauf.Status, 0) << lauf.Fehler;
-        EXPECT_EQ(lauf.Bytes, fall.Erwartet);
+        Senden({fall.Name,
+                {"--datei", verzeichnis.Datei("telegramme.txt"), "--abstand", "0,01"},
+                fall.Erwartet});
     }
 }
 

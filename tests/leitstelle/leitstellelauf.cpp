@@ -1,15 +1,16 @@
 #include "leitstellelauf.h"
 
+#include "prozess.h"
+#include "ptypaar.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,13 +42,13 @@ void Leeren(int Fd, std::string& Ziel)
         Ziel.append(puffer, std::size_t(n));
 }
 
-struct TKind {
+struct TSimulator {
     pid_t Pid = -1;
     int Ausgabe = -1;
     int Fehler = -1;
 };
 
-TKind Starten(const std::vector<std::string>& Argumente)
+TSimulator Starten(const std::vector<std::string>& Argumente)
 {
     int aus[2], fehl[2];
     if (::pipe2(aus, O_CLOEXEC) != 0 || ::pipe2(fehl, O_CLOEXEC) != 0)
@@ -58,11 +59,8 @@ TKind Starten(const std::vector<std::string>& Argumente)
     posix_spawn_file_actions_adddup2(&aktionen, fehl[1], 2);
     std::vector<std::string> argumente = {LEITSTELLE_PROGRAMM};
     argumente.insert(argumente.end(), Argumente.begin(), Argumente.end());
-    std::vector<char*> argv;
-    for (std::string& a : argumente)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    TKind kind;
+    const std::vector<char*> argv = ArgvZeiger(argumente);
+    TSimulator kind;
     const int fehler = posix_spawn(&kind.Pid, argv[0], &aktionen, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);
     ::close(aus[1]);
@@ -80,15 +78,7 @@ TKind Starten(const std::vector<std::string>& Argumente)
 
 TPtyLeitung::TPtyLeitung()
 {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    termios modus{};
-    ::tcgetattr(m_terminal, &modus);
-    ::cfmakeraw(&modus);
-    ::tcsetattr(m_terminal, TCSANOW, &modus);
-    Nichtblockierend(m_master);
-    m_pfad = name;
+    m_pfad = RohePtyOeffnen(m_master, m_terminal);
 }
 
 TPtyLeitung::~TPtyLeitung()
@@ -116,7 +106,7 @@ TLeitstellenLauf Leitstelle(const std::vector<std::string>& Argumente, const TPt
     TLeitstellenLauf lauf;
     lauf.Start = TUhr::now();
     const auto frist = lauf.Start + std::chrono::milliseconds(Frist);
-    const TKind kind = Starten(Argumente);
+    const TSimulator kind = Starten(Argumente);
     bool laeuft = true;
     int status = 0;
     // What was written just before the end may still be on its way through the pty.

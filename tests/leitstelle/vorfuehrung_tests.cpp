@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "intake/tleitungen.h"
+#include "prozess.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 
@@ -35,10 +36,7 @@ public:
         posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
         posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 2);
         Argumente.insert(Argumente.begin(), VORFUEHRUNG_SKRIPT);
-        std::vector<char*> argv;
-        for (std::string& a : Argumente)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = ArgvZeiger(Argumente);
         ::setenv("MELVORAD_BUILD", MELVORAD_BAUM, 1);
         const int fehler = posix_spawn(&m_pid, argv[0], &aktionen, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&aktionen);

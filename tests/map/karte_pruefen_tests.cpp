@@ -2,6 +2,7 @@
 // executables, the settings file naming the local service, and the saved map.
 
 #include "common/text.h"
+#include "prozess.h"
 #include "testhilfe.h"
 
 #include <QImage>
@@ -29,10 +30,7 @@ public:
         posix_spawn_file_actions_addclose(&aktionen, rohr[0]);
         std::vector<std::string> argumente = {KARTENSERVER, "--verhalten", Verhalten, "--log",
                                               LogDatei};
-        std::vector<char*> zeiger;
-        for (std::string& argument : argumente)
-            zeiger.push_back(argument.data());
-        zeiger.push_back(nullptr);
+        const std::vector<char*> zeiger = ArgvZeiger(argumente);
         EXPECT_EQ(posix_spawn(&m_pid, KARTENSERVER, &aktionen, nullptr, zeiger.data(), environ), 0);
         posix_spawn_file_actions_destroy(&aktionen);
         close(rohr[1]);

@@ -5,7 +5,6 @@
 #include "kartetest.h"
 #include "settings/teinstellungen.h"
 
-#include <QBuffer>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -18,17 +17,6 @@
 namespace {
 
 using TUhr = std::chrono::steady_clock;
-
-std::string PngBytes()
-{
-    QImage bild(3, 3, QImage::Format_RGB32);
-    bild.fill(Qt::red);
-    QByteArray daten;
-    QBuffer puffer(&daten);
-    puffer.open(QIODevice::WriteOnly);
-    bild.save(&puffer, "PNG");
-    return daten.toStdString();
-}
 
 // A GIF whose header claims 60000 x 60000 pixels.
 std::string RiesenGif()
@@ -114,8 +102,9 @@ TEST_F(KarteTest, BildDasKeinGifIstWirftEBildKorrupt)
 {
     const std::pair<std::string, std::string> faelle[] = {
         {"Das ist kein Bild.", "Das Kartenbild ist kein lesbares GIF-Bild (18 Bytes)."},
-        {PngBytes(), "Das Kartenbild ist kein lesbares GIF-Bild (" +
-                         std::to_string(PngBytes().size()) + " Bytes)."},
+        {EinfarbigesPng(3, 3, 0xFFFF0000),
+         "Das Kartenbild ist kein lesbares GIF-Bild (" +
+             std::to_string(EinfarbigesPng(3, 3, 0xFFFF0000).size()) + " Bytes)."},
         {KleinesGif.substr(0, 13), "Das Kartenbild ist kein lesbares GIF-Bild (13 Bytes)."},
         {RiesenGif(), u8"Das Kartenbild ist zu groß (60000 x 60000 Pixel)."_ansi},
         {FalscheKennung(), "Das Kartenbild ist kein lesbares GIF-Bild (44 Bytes)."},

@@ -84,15 +84,20 @@ unsigned KachelFarbe(int Z, int X, int Y)
     return 0xFF000000u | rot << 16 | gruen << 8 | blau;
 }
 
-std::string KachelPng(int Z, int X, int Y)
+std::string EinfarbigesPng(int Breite, int Hoehe, unsigned Farbe)
 {
-    QImage bild(256, 256, QImage::Format_RGB32);
-    bild.fill(QColor::fromRgb(KachelFarbe(Z, X, Y)));
+    QImage bild(Breite, Hoehe, QImage::Format_RGB32);
+    bild.fill(QColor::fromRgb(Farbe));
     QByteArray daten;
     QBuffer puffer(&daten);
     puffer.open(QIODevice::WriteOnly);
     bild.save(&puffer, "PNG");
     return daten.toStdString();
+}
+
+std::string KachelPng(int Z, int X, int Y)
+{
+    return EinfarbigesPng(256, 256, KachelFarbe(Z, X, Y));
 }
 
 bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y)
@@ -207,6 +212,17 @@ std::vector<std::string> TKartenServer::Anfragen() const
 {
     std::lock_guard sperre(m_sperre);
     return m_anfragen;
+}
+
+std::vector<std::string> TKartenServer::Ziele() const
+{
+    // "GET /maps?q=... HTTP/1.1"
+    std::vector<std::string> ziele;
+    for (const std::string& zeile : Anfragen()) {
+        const auto anfang = zeile.find(' ') + 1;
+        ziele.push_back(zeile.substr(anfang, zeile.rfind(' ') - anfang));
+    }
+    return ziele;
 }
 
 bool TKartenServer::WarteAufAnfragen(std::size_t Anzahl, std::chrono::milliseconds Frist) const

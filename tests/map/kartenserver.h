@@ -53,6 +53,8 @@ public:
     // "127.0.0.1:port", as the settings name a host.
     std::string Host() const;
     std::vector<std::string> Anfragen() const;
+    // The targets of those requests ("/maps?q=..."), in order.
+    std::vector<std::string> Ziele() const;
     // The User-Agent of each request, in the order of Anfragen; empty when it sent none.
     std::vector<std::string> Kennungen() const;
     // Waits until the server has taken Anzahl requests in all; false when Frist ran out.
@@ -93,6 +95,8 @@ TServerAntwort DienstAntwort(const std::string& Ziel, const std::string& BildHos
 
 // The OpenStreetMap services. A Nominatim jsonv2 answer with one place:
 std::string NominatimListe(double Breite, double Laenge, const std::string& Name = "Testort");
+// A PNG of one colour (0xAARRGGBB).
+std::string EinfarbigesPng(int Breite, int Hoehe, unsigned Farbe);
 // The colour of the test tile Z/X/Y, different for neighbours; and the tile, a 256-pixel PNG
 // of that colour.
 unsigned KachelFarbe(int Z, int X, int Y);

@@ -30,11 +30,4 @@ protected:
         dienst.Grenzen.ZeitMs = ZeitMs;
         return dienst;
     }
-    std::vector<std::string> Ziele() const
-    {
-        std::vector<std::string> ziele;
-        for (const std::string& zeile : Server.Anfragen())
-            ziele.push_back(zeile.substr(4, zeile.rfind(' ') - 4));
-        return ziele;
-    }
 };

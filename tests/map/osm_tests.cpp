@@ -7,7 +7,6 @@
 #include "osmtest.h"
 #include "settings/teinstellungen.h"
 
-#include <QBuffer>
 #include <chrono>
 #include <set>
 
@@ -18,17 +17,6 @@ using TUhr = std::chrono::steady_clock;
 bool Dunkel(QRgb Farbe)
 {
     return qRed(Farbe) < 90 && qGreen(Farbe) < 90 && qBlue(Farbe) < 90;
-}
-
-std::string Png(QSize Groesse)
-{
-    QImage bild(Groesse, QImage::Format_RGB32);
-    bild.fill(Qt::blue);
-    QByteArray daten;
-    QBuffer puffer(&daten);
-    puffer.open(QIODevice::WriteOnly);
-    bild.save(&puffer, "PNG");
-    return daten.toStdString();
 }
 
 // Pixels that lie away from the marker and the attribution, on a grid.
@@ -52,7 +40,7 @@ TEST_F(OsmTest, SuchtDieAdresseUndSetztDieKachelnZusammen)
     EXPECT_TRUE(Meldungen(antwort).empty()) << Meldungen(antwort).front();
     ASSERT_EQ(antwort.Karte.size(), KartenGroesse);
 
-    EXPECT_EQ(Ziele(*Suchdienst),
+    EXPECT_EQ(Suchdienst->Ziele(),
               std::vector<std::string>{"/search?q=Lange%20Stra%C3%9Fe%2021b%2C%20Neuhof"
                                        "&format=jsonv2&limit=1&countrycodes=de"});
     // Every tile the image covers, once, at level 17 - 1.
@@ -61,7 +49,7 @@ TEST_F(OsmTest, SuchtDieAdresseUndSetztDieKachelnZusammen)
         const TQuelle q = QuelleVon(U, V, 16);
         erwartet.insert(KachelZielVon(16, q.X, q.Y));
     });
-    const auto ziele = Ziele(*Kachelserver);
+    const auto ziele = Kachelserver->Ziele();
     EXPECT_EQ(std::set<std::string>(ziele.begin(), ziele.end()), erwartet);
     EXPECT_EQ(ziele.size(), erwartet.size());
     const std::string kennung =
@@ -102,7 +90,7 @@ TEST_F(OsmTest, StufeFolgtDemZoomwert)
         const std::size_t vorher = Kachelserver->Anfragen().size();
         const TKartenAntwort antwort = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", zoom);
         ASSERT_FALSE(antwort.Karte.isNull()) << zoom;
-        const auto ziele = Ziele(*Kachelserver);
+        const auto ziele = Kachelserver->Ziele();
         ASSERT_GT(ziele.size(), vorher);
         for (std::size_t i = vorher; i < ziele.size(); ++i)
             EXPECT_TRUE(ziele[i].starts_with("/kacheln/" + std::to_string(stufe) + "/"))
@@ -168,7 +156,7 @@ TEST_F(OsmTest, FehlendeKachelnWerdenGrau)
         {{mitte.X - 1, mitte.Y}, Status(404, "Not Found")},
         {{mitte.X + 1, mitte.Y}, Schweigend()},
         {{mitte.X, mitte.Y - 1}, kaputt},
-        {{mitte.X, mitte.Y + 1}, Inhalt(Png({2000, 8}), "image/png")},
+        {{mitte.X, mitte.Y + 1}, Inhalt(EinfarbigesPng(2000, 8, 0xFF0000FF), "image/png")},
     };
     for (const auto& [kachel, antwort] : fehler)
         Kachelfehler[KachelZielVon(16, kachel.X, kachel.Y)] = antwort;
@@ -251,7 +239,7 @@ TEST_F(OsmTest, NurHttpUndHttps)
         ASSERT_EQ(meldungen.size(), 1u) << url;
         EXPECT_TRUE(meldungen[0].starts_with(meldung)) << meldungen[0];
     }
-    for (const std::string& ziel : Ziele(*Suchdienst))
+    for (const std::string& ziel : Suchdienst->Ziele())
         EXPECT_FALSE(ziel.starts_with("/search")) << ziel;
 }
 

@@ -82,13 +82,6 @@ protected:
         return "/kacheln/" + std::to_string(Z) + "/" + std::to_string(X) + "/" + std::to_string(Y) +
                ".png";
     }
-    static std::vector<std::string> Ziele(const TKartenServer& Server)
-    {
-        std::vector<std::string> ziele;
-        for (const std::string& zeile : Server.Anfragen())
-            ziele.push_back(zeile.substr(4, zeile.rfind(' ') - 4));
-        return ziele;
-    }
     static std::vector<std::string> Meldungen(const TKartenAntwort& Antwort)
     {
         std::vector<std::string> meldungen;

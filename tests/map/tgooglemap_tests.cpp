@@ -45,7 +45,7 @@ TEST_F(KarteTest, HoltKarteMitSuchanfrageUndBildanfrage)
         EXPECT_EQ(karte.Bitmap->pixel(x, 0), erwartet[x]) << x;
         EXPECT_EQ(karte.Bitmap->pixel(x, 1), erwartet[3 - x]) << x;
     }
-    EXPECT_EQ(Ziele(),
+    EXPECT_EQ(Server.Ziele(),
               (std::vector<std::string>{"/maps?q=Lange+Stra%DFe+21b%2C+Neuhof&output=html&zoom=1",
                                         "/mapdata?a=1&b=2"}));
     EXPECT_EQ(Server.Anfragen().front(),
@@ -60,7 +60,7 @@ TEST_F(KarteTest, SendetZoomstufeUndLeereAdresse)
     karte.Abrufen("Moor-Rege");
     karte.SetZoomstufe(0);
     karte.Abrufen("");
-    const auto ziele = Ziele();
+    const auto ziele = Server.Ziele();
     ASSERT_EQ(ziele.size(), 4u);
     EXPECT_EQ(ziele[0], "/maps?q=Moor%2DRege&output=html&zoom=3");
     EXPECT_EQ(ziele[2], "/maps?q=&output=html&zoom=0");
@@ -92,7 +92,7 @@ TEST_F(KarteTest, SchneidetBildUrlAusDerSuchantwort)
         const std::size_t vorher = Server.Anfragen().size();
         TGoogleMap karte(Dienst(), Melder);
         karte.Abrufen("Hauptstr. 1");
-        const auto ziele = Ziele();
+        const auto ziele = Server.Ziele();
         EXPECT_EQ(std::vector<std::string>(ziele.begin() + vorher + 1, ziele.end()),
                   fall.BildZiele);
         EXPECT_EQ(karte.Bitmap != nullptr, !fall.BildZiele.empty());

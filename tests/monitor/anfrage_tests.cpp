@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "monitor/anfrage.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,10 @@ TEST(Zugang, FromQueryCookieAndBearerDecoded)
             t += char(c);
         return t;
     }();
-    EXPECT_EQ(ProzentDekodieren(ProzentKodieren(alle), false), alle);
-    EXPECT_EQ(ProzentKodieren(alle).find_first_of(" ;,\"=\\"), std::string::npos);
+    EXPECT_EQ(ProzentDekodieren(ProzentKodiert(alle, ProzentFrei, TLeerzeichen::Prozent), false),
+              alle);
+    EXPECT_EQ(ProzentKodiert(alle, ProzentFrei, TLeerzeichen::Prozent).find_first_of(" ;,\"=\\"),
+              std::string::npos);
 }
 
 TEST(Zugang, ComparedWholeEmptyIsNeverTheToken)

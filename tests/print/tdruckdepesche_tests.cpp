@@ -17,11 +17,6 @@ namespace {
 
 constexpr int Dpi = 2540; // one device pixel is 0.01 mm
 
-double Mm(int Pixel)
-{
-    return Pixel / (Dpi / 25.4);
-}
-
 const TGezeichneterText* Finde(const std::vector<TGezeichneterText>& Texte, const QString& Text,
                                int Ab = 0)
 {
@@ -52,6 +47,14 @@ void StellenPruefen(const std::vector<TGezeichneterText>& Texte,
         EXPECT_EQ(rumpf[i]->X, MmZuPixel(Erwartet[i].X, Dpi)) << text.toStdString();
         EXPECT_EQ(rumpf[i]->Oben, MmZuPixel(Erwartet[i].Oben, Dpi)) << text.toStdString();
     }
+}
+
+// The same, the expected runs given as a shared beginning and the rest.
+void StellenPruefen(const std::vector<TGezeichneterText>& Texte, std::vector<TStelle> Anfang,
+                    const std::vector<TStelle>& Rest)
+{
+    Anfang.insert(Anfang.end(), Rest.begin(), Rest.end());
+    StellenPruefen(Texte, Anfang);
 }
 
 QRect Zelle(const TGezeichneterText& T)
@@ -123,56 +126,59 @@ protected:
     }
 };
 
+// The sample's rows from the telegram down to the town, the same on every page of it.
+const std::vector<TStelle> BisZumOrt = {
+    {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
+    {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
+    {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
+    {"4711", 55, 54.05},
+    {"Einsatznummer:", 15, 54.05},
+    {"22. Dezember 2026", 55, 60.52},
+    {"Datum:", 15, 60.52},
+    {"12:34", 55, 66.99},
+    {"Alarm:", 15, 66.99},
+    {"F BMA", 55, 73.46},
+    {"Stichwort:", 15, 73.46},
+    {"Grundschule Neuhof", 55, 79.93},
+    {"Einsatzobjekt:", 15, 79.93},
+    {"Hausmeister Brandt", 55, 86.40},
+    {"Hilfesuchender:", 15, 86.40},
+    {"Schule", 55, 92.87},
+    {"Gebäudeart:", 15, 92.87},
+    {"Schulstraße 12", 55, 99.34},
+    {"Straße:", 15, 99.34},
+    {"Neuhof", 55, 105.81},
+    {"Ort:", 15, 105.81},
+};
+
 } // namespace
 
 TEST_F(DepescheLayoutTest, SeiteDieFasstStehtAufFestenMillimetern)
 {
     BeispielFuellen(*seite.Daten);
     const auto& texte = Drucken();
-    StellenPruefen(
-        texte,
-        {
-            {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
-            {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
-            {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
-            {"4711", 55, 54.05},
-            {"Einsatznummer:", 15, 54.05},
-            {"22. Dezember 2026", 55, 60.52},
-            {"Datum:", 15, 60.52},
-            {"12:34", 55, 66.99},
-            {"Alarm:", 15, 66.99},
-            {"F BMA", 55, 73.46},
-            {"Stichwort:", 15, 73.46},
-            {"Grundschule Neuhof", 55, 79.93},
-            {"Einsatzobjekt:", 15, 79.93},
-            {"Hausmeister Brandt", 55, 86.40},
-            {"Hilfesuchender:", 15, 86.40},
-            {"Schule", 55, 92.87},
-            {"Gebäudeart:", 15, 92.87},
-            {"Schulstraße 12", 55, 99.34},
-            {"Straße:", 15, 99.34},
-            {"Neuhof", 55, 105.81},
-            {"Ort:", 15, 105.81},
-            {"Brandmeldeanlage ausgelöst ZO 12", 55, 112.28},
-            {"Sonderinfo:", 15, 112.28},
-            {"F BMA", 55, 129.75},
-            {"Stichwort:", 15, 129.75},
-            {"Brandmeldeanlage ausgelöst: Laufkarte mitnehmen", 55, 136.22},
-            {"Meldung:", 15, 136.22},
-            {"LF 1, DLK", 55, 142.69},
-            {"Ausrückerdnung:", 15, 142.69},
-            {"Schulstraße 12, Neuhof", 55, 155.16},
-            {"Adresse:", 15, 155.16},
-            {"Grundschule: Schlüssel im Depot", 55, 161.63},
-            {"Hinweise:", 15, 161.63},
-            {"Zufahrt Feuerwehr über den Hof", 55, 168.10},
-            {"Anfahrt:", 15, 168.10},
-            {"Hydranten:", 15, 174.57},
-            {"FAHRZEUG", 15, 208.81},
-            {"GRUPPENFÜHRER", 15, 216.12},
-            {"MASCHINIST", 15, 223.43},
-            {"BESATZUNG", 15, 230.74},
-        });
+    StellenPruefen(texte, BisZumOrt,
+                   {
+                       {"Brandmeldeanlage ausgelöst ZO 12", 55, 112.28},
+                       {"Sonderinfo:", 15, 112.28},
+                       {"F BMA", 55, 129.75},
+                       {"Stichwort:", 15, 129.75},
+                       {"Brandmeldeanlage ausgelöst: Laufkarte mitnehmen", 55, 136.22},
+                       {"Meldung:", 15, 136.22},
+                       {"LF 1, DLK", 55, 142.69},
+                       {"Ausrückerdnung:", 15, 142.69},
+                       {"Schulstraße 12, Neuhof", 55, 155.16},
+                       {"Adresse:", 15, 155.16},
+                       {"Grundschule: Schlüssel im Depot", 55, 161.63},
+                       {"Hinweise:", 15, 161.63},
+                       {"Zufahrt Feuerwehr über den Hof", 55, 168.10},
+                       {"Anfahrt:", 15, 168.10},
+                       {"Hydranten:", 15, 174.57},
+                       {"FAHRZEUG", 15, 208.81},
+                       {"GRUPPENFÜHRER", 15, 216.12},
+                       {"MASCHINIST", 15, 223.43},
+                       {"BESATZUNG", 15, 230.74},
+                   });
     const auto& linien = system.Geraet.Linien;
     ASSERT_EQ(linien.size(), 1u + 36u + 11u);
     EXPECT_EQ(linien[1].Y1, MmZuPixel(123.75, Dpi));
@@ -214,29 +220,8 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     // already); from there each extra line of a value, wrapped or after a line break, moves
     // everything below by one line height, 5.47 mm.
     StellenPruefen(
-        texte,
+        texte, BisZumOrt,
         {
-            {"Wache / Toralarm:12:34*F BMA*Brandmeldeanlage ausgelöst*Grundschule", 15, 32},
-            {"Neuhof*Schulstraße 12*Schule**Neuhof*Hausmeister Brandt*ZO 12*4711*SR", 15, 36.79},
-            {"--- ACHTUNG SONDERRECHTE ZUGELASSEN ---", 47.63, 44.58},
-            {"4711", 55, 54.05},
-            {"Einsatznummer:", 15, 54.05},
-            {"22. Dezember 2026", 55, 60.52},
-            {"Datum:", 15, 60.52},
-            {"12:34", 55, 66.99},
-            {"Alarm:", 15, 66.99},
-            {"F BMA", 55, 73.46},
-            {"Stichwort:", 15, 73.46},
-            {"Grundschule Neuhof", 55, 79.93},
-            {"Einsatzobjekt:", 15, 79.93},
-            {"Hausmeister Brandt", 55, 86.40},
-            {"Hilfesuchender:", 15, 86.40},
-            {"Schule", 55, 92.87},
-            {"Gebäudeart:", 15, 92.87},
-            {"Schulstraße 12", 55, 99.34},
-            {"Straße:", 15, 99.34},
-            {"Neuhof", 55, 105.81},
-            {"Ort:", 15, 105.81},
             {"Brandmeldeanlage ausgelöst, Melder 12 im Flur des Obergeschosses,", 55, 112.28},
             {"Zugang über den Schulhof ZO 12", 55, 117.75},
             {"Sonderinfo:", 15, 112.28},

@@ -149,8 +149,9 @@ TEST(TEinstellungen, StationNamesAreReadAndNeverWritten)
         const std::string datei = g.dir.Lesen("Einstellungen.ini");
         EXPECT_EQ(datei.find("Anders"), std::string::npos) << datei;
         EXPECT_EQ(TEinstellungen().EigeneEinheit, f.Einheit);
-        if (std::string(f.Inhalt).empty())
+        if (std::string(f.Inhalt).empty()) {
             EXPECT_EQ(datei.find("Einheit"), std::string::npos) << datei;
+        }
     }
 }
 

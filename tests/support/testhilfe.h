@@ -1,7 +1,7 @@
 #pragma once
-// What many tests need: a temporary program directory (MELVORAD_DIR points at it while the
-// object lives), a report that records instead of beeping, reading fixture files, and
-// waiting for a condition with a deadline.
+// What many tests need: a scratch directory and a temporary program directory (MELVORAD_DIR
+// points at it while the object lives), a report that records instead of beeping, reading
+// fixture files and the program's trace, and waiting for a condition with a deadline.
 
 #include "common/datei.h"
 #include "common/melder.h"
@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-class TTestVerzeichnis {
+// A fresh directory of the test's own, removed with everything in it when the object goes.
+class TOrdner {
 public:
     // Unterordner, when given, is the name of the directory itself inside the fresh one, so
-    // that a test can choose how the program directory is spelt.
-    explicit TTestVerzeichnis(const std::string& Unterordner = {});
-    ~TTestVerzeichnis();
-    TTestVerzeichnis(const TTestVerzeichnis&) = delete;
-    TTestVerzeichnis& operator=(const TTestVerzeichnis&) = delete;
+    // that a test can choose how the directory is spelt.
+    explicit TOrdner(const std::string& Unterordner = {});
+    ~TOrdner();
+    TOrdner(const TOrdner&) = delete;
+    TOrdner& operator=(const TOrdner&) = delete;
 
     // The directory with a trailing "/".
     const std::string& Pfad() const { return m_pfad; }
@@ -32,6 +33,13 @@ private:
     std::string m_pfad;
 };
 
+// A temporary program directory: MELVORAD_DIR points at it while the object lives.
+class TTestVerzeichnis : public TOrdner {
+public:
+    explicit TTestVerzeichnis(const std::string& Unterordner = {});
+    ~TTestVerzeichnis();
+};
+
 class TMelderAufzeichnung : public TMelder {
 public:
     std::vector<std::string> Meldungen;
@@ -40,6 +48,10 @@ public:
 
 // Bytes of a fixture in tests/data; those of any file are DateiLesen's.
 std::string Fixture(const std::string& Name);
+
+// The received bytes of every trace line ("...  Empfangen  57 61 ...") in a collection of
+// trace dumps, in order.
+std::string EmpfangeneBytes(const std::string& DebugLog);
 
 // A test that needs a peer (a cupsd, an X server, a station's ptys) is skipped when the peer
 // cannot start, with the reason in Mangel; in CI that is a failure, so it never goes unrun.

@@ -11,18 +11,7 @@ skript="$quellen/scripts/wache-einrichten"
 [ "$(id -u)" -eq 0 ] || { echo "Übersprungen: braucht root"; exit 77; }
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-fehler=0
-pruefe() { # pruefe BESCHREIBUNG BEFEHL...
-    local was="$1"; shift
-    if ! "$@"; then echo "FEHLER: $was" >&2; fehler=1; fi
-}
-gleich() { # gleich BESCHREIBUNG ERWARTET ERHALTEN
-    if [ "$2" != "$3" ]; then
-        printf 'FEHLER: %s\n--- erwartet\n%s\n--- erhalten\n%s\n' "$1" "$2" "$3" >&2
-        fehler=1
-    fi
-}
-enthaelt() { grep -qxF -- "$2" "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/pruefhilfe.sh"
 
 DESTDIR="$tmp/installiert" cmake --install "$build" --prefix /opt/melvorad > /dev/null
 vorlage="/opt/melvorad/share/melvorad/autostart/melvorad-autostart.desktop"

@@ -47,8 +47,9 @@ struct TBereichsFehler {
 TBereichsFehler BereichsFehlerStelle(const TProfilDatei& Ini)
 {
     for (const char* abschnitt : {"Eingang", "Ausgang"})
-        for (const char* name : {"DataBits", "StopBits", "HWFlowOptions", "ComNumber"})
-            if (const auto wert = Ini.Zahl(abschnitt, name); wert && (*wert < 0 || *wert > 0xFFFF))
+        for (const char* name : TLeitungsEinstellung::WortSchluessel)
+            if (const auto wert = Ini.Zahl(abschnitt, name);
+                wert && !TLeitungsEinstellung::IstWort(*wert))
                 return {Ini.Zeile(abschnitt, name),
                         WertText(abschnitt, name) + " (" + std::to_string(*wert) + ")", abschnitt,
                         name};
@@ -170,7 +171,8 @@ private:
         Bereich(S, "StopBits", C.StopBits, 1, 2, oeffnetNicht);
         Bereich(S, "SWFlowOptions", C.SWFlowOptions, 0, 3,
                 u8"er schaltet wie jeder Wert außer 0 die Flusssteuerung XON/XOFF ein"_ansi);
-        if (const auto hw = m_ini.Zahl(S, "HWFlowOptions"); hw && *hw > 15 && *hw <= 0xFFFF)
+        if (const auto hw = m_ini.Zahl(S, "HWFlowOptions");
+            hw && *hw > 15 && TLeitungsEinstellung::IstWort(*hw))
             Melden(m_ini.Zeile(S, "HWFlowOptions"),
                    Wert(S, "HWFlowOptions") + " (" + std::to_string(*hw) +
                        u8") setzt mehr als die Bits 1, 2, 4 und 8: die übrigen werden nicht "

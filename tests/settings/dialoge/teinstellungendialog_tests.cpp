@@ -119,8 +119,9 @@ TEST(TEinstellungenDialog, StepButtonsKeepTheirFloors)
         QTest::mouseClick(dialog.*fall.Knopf, Qt::LeftButton);
         EXPECT_EQ((dialog.*fall.Edit)->text().toStdString(), fall.Nachher) << fall.Vorher;
         for (QLineEdit* edit : {dialog.EingangEdit, dialog.AusgangEdit, dialog.ConnectTimeoutEdit})
-            if (edit != dialog.*fall.Edit)
+            if (edit != dialog.*fall.Edit) {
                 EXPECT_EQ(edit->text(), "9");
+            }
     }
 }
 

@@ -3,8 +3,10 @@
 // One end for the control-centre simulator, the other for the program's input link. The
 // simulator's end is held open here, so that socat goes on when a simulator run ends.
 
+#include "prozess.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 class TSocatPaar {
 public:
@@ -24,6 +26,6 @@ private:
     std::string m_leitstelle;
     std::string m_programm;
     std::string m_mangel;
-    pid_t m_pid = -1;
+    std::unique_ptr<TKind> m_socat;
     int m_gehalten = -1;
 };

@@ -3,7 +3,10 @@
 // devices allowed, so queues write what they print into files there. While it runs,
 // CUPS_SERVER points at its socket, so libcups and Qt in this process talk to it only.
 
+#include "prozess.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ public:
     TPrivaterCupsd(const TPrivaterCupsd&) = delete;
     TPrivaterCupsd& operator=(const TPrivaterCupsd&) = delete;
 
-    bool Laeuft() const { return m_pid > 0; }
+    bool Laeuft() const { return m_cupsd != nullptr; }
     const std::string& Grund() const { return m_grund; }
     const std::string& Socket() const { return m_socket; }
 
@@ -36,6 +39,8 @@ public:
     void Anhalten();
     void Wiederstarten();
     std::string Ausgabe(const std::string& Name) const;
+    // The document CUPS spooled for a job, as the queue received it.
+    std::string Dokument(int AuftragId) const;
 
     // Every job of every queue, in the order of their ids.
     std::vector<TAuftrag> Auftraege() const;
@@ -51,12 +56,5 @@ private:
     std::string m_socket;
     std::string m_grund;
     std::vector<std::string> m_queues;
-    int m_pid = 0;
+    std::unique_ptr<TKind> m_cupsd;
 };
-
-// Runs a program with arguments (no shell); its exit code and standard output.
-struct TBefehlErgebnis {
-    int Code = -1;
-    std::string Ausgabe;
-};
-TBefehlErgebnis Befehl(const std::vector<std::string>& Argumente);

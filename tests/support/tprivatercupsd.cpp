@@ -1,21 +1,15 @@
 #include "tprivatercupsd.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -118,35 +112,6 @@ std::string UriHost(const std::string& Socket)
 
 } // namespace
 
-TBefehlErgebnis Befehl(const std::vector<std::string>& Argumente)
-{
-    int rohr[2];
-    if (pipe(rohr) != 0)
-        return {};
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
-    posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 2);
-    posix_spawn_file_actions_addclose(&aktionen, rohr[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : Argumente)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int fehler = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    close(rohr[1]);
-    TBefehlErgebnis ergebnis;
-    char puffer[4096];
-    for (ssize_t n; (n = read(rohr[0], puffer, sizeof puffer)) > 0;)
-        ergebnis.Ausgabe.append(puffer, std::size_t(n));
-    close(rohr[0]);
-    int status = 0;
-    if (fehler == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        ergebnis.Code = WEXITSTATUS(status);
-    return ergebnis;
-}
-
 TPrivaterCupsd::TPrivaterCupsd()
 {
     std::string vorlage = (fs::temp_directory_path() / "melvorad-cups-XXXXXX").string();
@@ -191,30 +156,20 @@ void TPrivaterCupsd::Starten()
     ConfigSchreiben();
     const std::string conf = m_verzeichnis + "/cupsd.conf";
     const std::string dateien = m_verzeichnis + "/cups-files.conf";
-    std::vector<std::string> argumente = {cupsd, "-f", "-c", conf, "-s", dateien};
-    std::vector<char*> argv;
-    for (std::string& a : argumente)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
     const std::string protokoll = m_verzeichnis + "/log/cupsd.out";
-    posix_spawn_file_actions_addopen(&aktionen, 1, protokoll.c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-    pid_t pid = 0;
-    const int fehler = posix_spawn(&pid, cupsd.c_str(), &aktionen, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    if (fehler != 0)
+    m_cupsd = std::make_unique<TKind>(
+        std::vector<std::string>{cupsd, "-f", "-c", conf, "-s", dateien}, protokoll);
+    if (m_cupsd->Startfehler() != 0) {
+        m_cupsd.reset();
         throw std::runtime_error("cupsd konnte nicht gestartet werden");
-    m_pid = pid;
+    }
     setenv("CUPS_SERVER", m_socket.c_str(), 1);
     CupsServerVergessen();
     for (int versuch = 0; versuch < 100; ++versuch) {
         if (fs::exists(m_socket) && Befehl({"lpstat", "-r"}).Code == 0)
             return;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = 0;
+        if (!m_cupsd->Laeuft()) {
+            m_cupsd.reset();
             throw std::runtime_error("cupsd hat sich beendet, siehe " + protokoll);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -224,10 +179,8 @@ void TPrivaterCupsd::Starten()
 
 TPrivaterCupsd::~TPrivaterCupsd()
 {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+    if (m_cupsd) {
+        m_cupsd->Beenden();
         unsetenv("CUPS_SERVER");
         CupsServerVergessen();
     }
@@ -256,12 +209,10 @@ void TPrivaterCupsd::Ablehnen(const std::string& Name)
 
 void TPrivaterCupsd::Anhalten()
 {
-    if (m_pid <= 0)
+    if (!m_cupsd)
         return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = 0;
+    m_cupsd->Beenden();
+    m_cupsd.reset();
 }
 
 void TPrivaterCupsd::Wiederstarten()
@@ -277,6 +228,13 @@ void TPrivaterCupsd::Wiederstarten()
 std::string TPrivaterCupsd::Ausgabe(const std::string& Name) const
 {
     return m_verzeichnis + "/ausgabe/" + Name + ".pdf";
+}
+
+std::string TPrivaterCupsd::Dokument(int AuftragId) const
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/spool/d%05d-001", AuftragId);
+    return m_verzeichnis + name;
 }
 
 std::vector<TPrivaterCupsd::TAuftrag> TPrivaterCupsd::Auftraege() const
