@@ -1,12 +1,12 @@
 #include "startpruefung.h"
 
+#include "common/datei.h"
 #include "common/melder.h"
 #include "common/text.h"
 #include "drucker/tqtdrucksystem.h"
 #include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using pruefung::Zitat;
@@ -14,12 +14,6 @@ using pruefung::Zitat;
 namespace {
 
 constexpr const char* IniName = "Einstellungen.ini";
-
-bool Vorhanden(const std::filesystem::path& Pfad)
-{
-    struct stat info {};
-    return ::stat(Pfad.c_str(), &info) == 0;
-}
 
 void GeraetPruefen(std::vector<TBefund>& Befunde, const TComEinstellung& C,
                    const std::string& Geraet, const std::string& Folge)

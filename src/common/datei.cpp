@@ -282,3 +282,9 @@ void DateiErsetzen(const fs::path& Pfad, std::string_view Inhalt, std::error_cod
     }
     VerzeichnisSichern(ziel);
 }
+
+bool Vorhanden(const std::filesystem::path& Pfad)
+{
+    struct stat info {};
+    return ::stat(Pfad.c_str(), &info) == 0;
+}

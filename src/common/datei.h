@@ -81,3 +81,6 @@ void DateiAnhaengen(const std::filesystem::path& Pfad, std::string_view Inhalt,
 // for root, as the read-only attribute does elsewhere. Fehler is the first step that failed.
 void DateiErsetzen(const std::filesystem::path& Pfad, std::string_view Inhalt,
                    std::error_code& Fehler);
+
+// Whether anything stands at Pfad (a file, a directory, a device), a link followed.
+bool Vorhanden(const std::filesystem::path& Pfad);

@@ -12,12 +12,6 @@
 
 namespace {
 
-bool Vorhanden(const std::filesystem::path& Pfad)
-{
-    struct stat info {};
-    return ::stat(Pfad.c_str(), &info) == 0;
-}
-
 } // namespace
 
 std::string AusgangBefehl(const std::string& Code)

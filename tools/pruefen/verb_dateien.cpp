@@ -3,6 +3,7 @@
 
 #include "ausgabe.h"
 #include "auswertung/startpruefung.h"
+#include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zahl.h"
@@ -420,12 +421,6 @@ std::vector<TBefund> EinstellungenPruefen(const std::filesystem::path& Verzeichn
     const TProfilDatei ini(datei);
     return TEinstellungsPruefung(geladen, ini, TQtDrucksystem().Drucker(), OrtNamen(Verzeichnis))
         .Pruefen();
-}
-
-bool Vorhanden(const std::filesystem::path& Pfad)
-{
-    struct stat info {};
-    return ::stat(Pfad.c_str(), &info) == 0;
 }
 
 std::string AlsJson(const std::vector<TBefund>& Befunde)
