@@ -6,9 +6,9 @@
 //
 //   melvorad-luecken [--anzahl N]      (default 20 telegrams per speed)
 
-#include "intake/tcomport.h"
 #include "leitstelle/ttaktleitung.h"
 #include "messung.h"
+#include "serial/tcomport.h"
 #include "testhilfe.h"
 #include "tsocatpaar.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/melder.h"
 #include "common/text.h"
-#include "intake/tleitungen.h"
+#include "serial/tleitungen.h"
 
 #include <QMetaObject>
 #include <cstdio>

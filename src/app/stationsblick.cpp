@@ -1,7 +1,7 @@
 #include "stationsblick.h"
 
-#include "intake/tcomport.h"
-#include "intake/tleitungen.h"
+#include "serial/tcomport.h"
+#include "serial/tleitungen.h"
 
 TLeitungsStand LeitungsStand(const TLeitungen* Leitungen)
 {

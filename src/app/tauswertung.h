@@ -9,14 +9,14 @@
 // and reading the line.
 
 #include "alarm/talarmnabe.h"
+#include "auswertung/tseitenbau.h"
 #include "common/melder.h"
 #include "intake/tdepesche.h"
-#include "intake/tleitungen.h"
 #include "log/tfehlerlog.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
+#include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
-#include "auswertung/tseitenbau.h"
 
 #include <QImage>
 #include <QObject>

@@ -7,7 +7,7 @@
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
 #include "seite/tdrucksimpel.h"
-#include "settings/bearbeiten.h"
+#include "settingsdialoge/bearbeiten.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"

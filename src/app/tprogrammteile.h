@@ -4,10 +4,10 @@
 
 #include "alarm/talarmnabe.h"
 #include "intake/tdepesche.h"
-#include "intake/tleitungen.h"
 #include "log/tfehlerlog.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
+#include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
 
 #include <memory>

@@ -4,9 +4,9 @@
 // is received whole.
 
 #include "common/text.h"
-#include "intake/tleitungen.h"
 #include "leitstelle/ttaktleitung.h"
 #include "ptygeraet.h"
+#include "serial/tleitungen.h"
 #include "testhilfe.h"
 #include "tsocatpaar.h"
 

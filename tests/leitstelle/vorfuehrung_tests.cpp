@@ -3,8 +3,8 @@
 // a command out to the reader.
 
 #include "common/text.h"
-#include "intake/tleitungen.h"
 #include "prozess.h"
+#include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 

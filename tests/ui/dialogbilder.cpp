@@ -4,9 +4,9 @@
 #include "common/melder.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
-#include "settings/tdruckerhinzufdialog.h"
 #include "settings/teinstellungen.h"
-#include "settings/teinstellungendialog.h"
+#include "settingsdialoge/tdruckerhinzufdialog.h"
+#include "settingsdialoge/teinstellungendialog.h"
 #include "ui/taboutform.h"
 #include "ui/twartenform.h"
 

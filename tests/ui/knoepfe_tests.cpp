@@ -3,8 +3,8 @@
 // focused Enter presses the default button; Escape cancels without pressing any.
 
 #include "entry/tdepeschedialog.h"
-#include "settings/tdruckerhinzufdialog.h"
-#include "settings/teinstellungendialog.h"
+#include "settingsdialoge/tdruckerhinzufdialog.h"
+#include "settingsdialoge/teinstellungendialog.h"
 #include "testhilfe.h"
 #include "ui/taboutform.h"
 

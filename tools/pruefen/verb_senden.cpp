@@ -5,8 +5,8 @@
 #include "ausgabe.h"
 #include "common/melder.h"
 #include "common/text.h"
-#include "intake/tleitungen.h"
 #include "pruefen.h"
+#include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
 #include "warten.h"
 

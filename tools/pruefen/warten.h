@@ -3,7 +3,7 @@
 // at once, so that a forgotten tool never takes the line the program waits for; with it the
 // verb tries again at the program's interval.
 
-#include "intake/tleitungen.h"
+#include "serial/tleitungen.h"
 
 #include <algorithm>
 #include <string>

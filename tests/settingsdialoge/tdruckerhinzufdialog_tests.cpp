@@ -1,5 +1,5 @@
 #include "modal.h"
-#include "settings/tdruckerhinzufdialog.h"
+#include "settingsdialoge/tdruckerhinzufdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "common/text.h"
-#include "intake/leitungshalter.h"
-#include "intake/tcomport.h"
 #include "ptygeraet.h"
+#include "serial/leitungshalter.h"
+#include "serial/tcomport.h"
 #include "testhilfe.h"
 
 #include <QProcess>

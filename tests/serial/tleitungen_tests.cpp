@@ -1,6 +1,6 @@
 #include "common/text.h"
-#include "intake/tleitungen.h"
 #include "ptygeraet.h"
+#include "serial/tleitungen.h"
 #include "testhilfe.h"
 
 #include <chrono>

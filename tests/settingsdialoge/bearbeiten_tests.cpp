@@ -1,10 +1,10 @@
 #include "common/text.h"
 #include "drucker/tqtdrucksystem.h"
 #include "modal.h"
-#include "settings/bearbeiten.h"
 #include "settings/teinstellungen.h"
-#include "settings/teinstellungendialog.h"
-#include "settings/verzeichnisanzeige.h"
+#include "settingsdialoge/bearbeiten.h"
+#include "settingsdialoge/teinstellungendialog.h"
+#include "settingsdialoge/verzeichnisanzeige.h"
 #include "testhilfe.h"
 #include "tprivatercupsd.h"
 

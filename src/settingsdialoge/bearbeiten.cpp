@@ -2,7 +2,7 @@
 
 #include "common/melder.h"
 #include "common/text.h"
-#include "teinstellungen.h"
+#include "settings/teinstellungen.h"
 #include "teinstellungendialog.h"
 #include "verzeichnisanzeige.h"
 

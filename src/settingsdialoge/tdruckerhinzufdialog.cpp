@@ -1,7 +1,7 @@
 #include "tdruckerhinzufdialog.h"
 
 #include "common/text.h"
-#include "tdruckereintrag.h"
+#include "settings/tdruckereintrag.h"
 #include "ui/formular.h"
 
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // ptys named in the station's settings file.
 
 #include "common/text.h"
-#include "intake/leitungshalter.h"
-#include "intake/tcomport.h"
 #include "ptygeraet.h"
+#include "serial/leitungshalter.h"
+#include "serial/tcomport.h"
 #include "testhilfe.h"
 
 #include <QProcess>

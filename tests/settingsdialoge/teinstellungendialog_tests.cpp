@@ -1,7 +1,7 @@
 #include "common/text.h"
 #include "modal.h"
-#include "settings/tdruckerhinzufdialog.h"
-#include "settings/teinstellungendialog.h"
+#include "settingsdialoge/tdruckerhinzufdialog.h"
+#include "settingsdialoge/teinstellungendialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/zahl.h"
-#include "tdruckereintrag.h"
+#include "settings/tdruckereintrag.h"
 #include "tdruckerhinzufdialog.h"
 #include "ui/formular.h"
 
