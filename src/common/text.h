@@ -91,8 +91,8 @@ std::string PfadText(const std::filesystem::path& Pfad);
 // Blanks and control characters (codes 0 to 32) removed at both ends.
 std::string Trim(std::string_view Text);
 
-// How a URL query writes a blank: "%20" as RFC 3986 has it (the characters it leaves unreserved are
-// ProzentFrei), or "+" as an HTML form sends it.
+// How a URL query writes a blank: "%20" as RFC 3986 has it, or "+" as an HTML form sends it.
+// ProzentFrei: the bytes besides letters and digits that RFC 3986 leaves unreserved.
 enum class TLeerzeichen { Prozent, Plus };
 inline constexpr std::string_view ProzentFrei = "-._~";
 // Bytes for a URL: ASCII letters and digits and the bytes of Frei as they are, a blank as
