@@ -1,6 +1,7 @@
 // The monitor's own reading of a request: the check of the head before the HTTP library sees
 // it, and the token taken from the query, the cookie or the Authorization header.
 
+#include "common/text.h"
 #include "fuzzhilfe.h"
 #include "monitor/anfrage.h"
 
@@ -36,7 +37,7 @@ void KopfEigenschaften(const std::string& Puffer)
 
 void ZugangEigenschaften(const std::string& Text)
 {
-    const std::string kodiert = ProzentKodieren(Text);
+    const std::string kodiert = ProzentKodiert(Text, ProzentFrei, TLeerzeichen::Prozent);
     Sicher(ProzentDekodieren(kodiert, false) == Text, "Kodieren und Dekodieren");
     Sicher(QueryWert("/api/lage?x=1&zugang=" + kodiert + "&zugang=zwei", "zugang") == Text,
            "Zugang aus der Query");
