@@ -70,6 +70,14 @@ std::string DatumUhrzeit(TDateTime Zeit)
     return SekundenText(Zeit, "%3$02d.%2$02d.%1$04d %4$02d:%5$02d:%6$02d");
 }
 
+std::string UhrzeitMinuten(TDateTime Zeit)
+{
+    const TZeitTeile t = DekodiereZeit(Zeit);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", t.Stunde, t.Minute);
+    return text;
+}
+
 TDateTime Jetzt()
 {
     if (Uhr())

@@ -20,6 +20,8 @@ TZeitTeile DekodiereZeit(TDateTime Zeit);
 std::string IsoZeit(TDateTime Zeit);
 // "05.03.2008 09:07:03": the same as a German reader writes it.
 std::string DatumUhrzeit(TDateTime Zeit);
+// "09:07": hours and minutes, as a telegram gives the alarm time.
+std::string UhrzeitMinuten(TDateTime Zeit);
 
 // The current local date and time, from the fixed clock when one is set.
 TDateTime Jetzt();

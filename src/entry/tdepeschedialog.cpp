@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <cstdio>
 
 namespace {
 
@@ -203,10 +202,7 @@ void TDepescheDialog::Vorbereiten()
 {
     ControlsFuellen();
     const TDateTime zeitpunkt = Jetzt();
-    const TZeitTeile jetzt = DekodiereZeit(zeitpunkt);
-    char alarmzeit[8];
-    std::snprintf(alarmzeit, sizeof alarmzeit, "%02d:%02d", jetzt.Stunde, jetzt.Minute);
-    Depesche->Alarmzeit = alarmzeit;
+    Depesche->Alarmzeit = UhrzeitMinuten(zeitpunkt);
     Depesche->Zeitpunkt = zeitpunkt;
     TelegrammZeigen();
     if (StichwortInfo)

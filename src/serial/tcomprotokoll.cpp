@@ -38,11 +38,9 @@ std::string BytesText(const std::string& Daten)
 
 std::string ProtokollZeit(TDateTime Zeit)
 {
-    const TZeitTeile t = DekodiereZeit(Zeit);
-    char puffer[32];
-    std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.Tag, t.Monat,
-                  t.Jahr, t.Stunde, t.Minute, t.Sekunde, t.Millisekunde);
-    return puffer;
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03d", DekodiereZeit(Zeit).Millisekunde);
+    return DatumUhrzeit(Zeit) + ms;
 }
 
 void TComProtokoll::SetzeGrenze(std::size_t Bytes)

@@ -122,7 +122,7 @@ TEST(Zeit, TextsToTheSecondIsoAndGerman)
     const struct {
         TZeitTeile Zeit;
         const char* Iso;
-        const char* Deutsch;
+        std::string Deutsch;
     } faelle[] = {
         {{2008, 3, 5, 9, 7, 3}, "2008-03-05T09:07:03", "05.03.2008 09:07:03"},
         {{2023, 12, 31, 23, 59, 59, 999}, "2023-12-31T23:59:59", "31.12.2023 23:59:59"},
@@ -132,6 +132,7 @@ TEST(Zeit, TextsToTheSecondIsoAndGerman)
     for (const auto& f : faelle) {
         EXPECT_EQ(IsoZeit(KodiereZeit(f.Zeit)), f.Iso);
         EXPECT_EQ(DatumUhrzeit(KodiereZeit(f.Zeit)), f.Deutsch);
+        EXPECT_EQ(UhrzeitMinuten(KodiereZeit(f.Zeit)), f.Deutsch.substr(11, 5));
     }
 }
 

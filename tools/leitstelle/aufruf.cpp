@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/zahl.h"
+#include "common/zeit.h"
 #include "ttaktleitung.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ std::string Telegramm(const TAuftrag& Auftrag, const TSendung& Sendung, std::uin
         return Sendung.Text;
     TDepesche depesche = *Sendung.Vorlage;
     depesche.Alarmzeit =
-        Gegeben(Auftrag, "--alarmzeit") ? Auftrag.Felder.Alarmzeit : AlarmzeitJetzt();
+        Gegeben(Auftrag, "--alarmzeit") ? Auftrag.Felder.Alarmzeit : UhrzeitMinuten(Jetzt());
     depesche.Nummer = Nummer++;
     return depesche.AlsText();
 }

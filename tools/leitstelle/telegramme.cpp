@@ -7,7 +7,6 @@
 
 #include <QStringDecoder>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -97,14 +96,6 @@ std::vector<TDepesche> BeispielAlarme(const std::string& EigeneEinheit)
         alarme.push_back(std::move(d));
     }
     return alarme;
-}
-
-std::string AlarmzeitJetzt()
-{
-    const TZeitTeile t = DekodiereZeit(Jetzt());
-    char puffer[8];
-    std::snprintf(puffer, sizeof puffer, "%02d:%02d", t.Stunde % 100, t.Minute % 100);
-    return puffer;
 }
 
 std::uint32_t StartNummer()

@@ -27,8 +27,5 @@ std::vector<std::string> TelegrammeAusText(std::string Inhalt);
 // for another unit.
 std::vector<TDepesche>
 BeispielAlarme(const std::string& EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit);
-
-// The current local time as the control centre writes it, "hh:nn".
-std::string AlarmzeitJetzt();
 // A first dispatch number that grows from run to run and stays a positive 32-bit number.
 std::uint32_t StartNummer();
