@@ -46,20 +46,14 @@ void ComSpeichern(TProfilDatei& Ini, std::string_view Abschnitt, const TComEinst
     Ini.SchreibeZahl(Abschnitt, "ComNumber", Com.ComNumber);
 }
 
-// An empty host name (or service, or URL) would leave the map fetch with nowhere to ask.
-std::string HostLaden(const TProfilDatei& Ini, std::string_view Schluessel,
-                      const std::string& Vorgabe)
+// A value of [QMX] that must not be empty keeps its default when the file leaves it empty: a
+// host, service or URL would leave the map fetch with nowhere to ask, a station name would name
+// nothing to compare with.
+std::string NichtLeerLaden(const TProfilDatei& Ini, std::string_view Schluessel,
+                           const std::string& Vorgabe)
 {
-    const std::string host = Ini.LiesText(AbschnittQmx, Schluessel, Vorgabe);
-    return host.empty() ? Vorgabe : host;
-}
-
-// A station name that is empty names nothing to compare with: the default stays.
-std::string NameLaden(const TProfilDatei& Ini, std::string_view Schluessel,
-                      const std::string& Vorgabe)
-{
-    const std::string name = Ini.LiesText(AbschnittQmx, Schluessel, Vorgabe);
-    return name.empty() ? Vorgabe : name;
+    const std::string wert = Ini.LiesText(AbschnittQmx, Schluessel, Vorgabe);
+    return wert.empty() ? Vorgabe : wert;
 }
 
 void MonitorLaden(const TProfilDatei& Ini, TEinstellungen::TMonitor& Monitor)
@@ -155,18 +149,18 @@ void TEinstellungen::Laden()
     ConnectTimeout = ini.LiesZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
     GoogleMap = ini.LiesSchalter(AbschnittQmx, "GoogleMap", GoogleMap);
     NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
-    KarteSuchHost = HostLaden(ini, "KarteSuchHost", KarteSuchHost);
-    KarteBildHost = HostLaden(ini, "KarteBildHost", KarteBildHost);
-    Kartendienst = HostLaden(ini, "Kartendienst", Kartendienst);
-    OsmSuche = HostLaden(ini, "OsmSuche", OsmSuche);
-    OsmKacheln = HostLaden(ini, "OsmKacheln", OsmKacheln);
+    KarteSuchHost = NichtLeerLaden(ini, "KarteSuchHost", KarteSuchHost);
+    KarteBildHost = NichtLeerLaden(ini, "KarteBildHost", KarteBildHost);
+    Kartendienst = NichtLeerLaden(ini, "Kartendienst", Kartendienst);
+    OsmSuche = NichtLeerLaden(ini, "OsmSuche", OsmSuche);
+    OsmKacheln = NichtLeerLaden(ini, "OsmKacheln", OsmKacheln);
     OsmKontakt = ini.LiesText(AbschnittQmx, "OsmKontakt", OsmKontakt);
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
-    EigeneEinheit = NameLaden(ini, "EigeneEinheit", EigeneEinheit);
-    Heimatort = NameLaden(ini, "Heimatort", Heimatort);
-    Rueckspracheruf = NameLaden(ini, "Rueckspracheruf", Rueckspracheruf);
+    EigeneEinheit = NichtLeerLaden(ini, "EigeneEinheit", EigeneEinheit);
+    Heimatort = NichtLeerLaden(ini, "Heimatort", Heimatort);
+    Rueckspracheruf = NichtLeerLaden(ini, "Rueckspracheruf", Rueckspracheruf);
     MonitorLaden(ini, Monitor);
     MqttLaden(ini, Mqtt);
     ComLaden(ini, AbschnittEingang, Eingang);
