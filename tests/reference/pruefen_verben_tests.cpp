@@ -430,6 +430,9 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
         {"[Monitor]\r\nPort=8080\r\nZugang=kurz\r\n", "kürzer als 16 Zeichen"},
         {"[Monitor]\r\nPort=8080\r\nAdresse=0.0.0.0\r\n", "Ohne Zugang"},
+        // Loopback addresses besides 127.0.0.1 that the monitor accepts without a token.
+        {"[Monitor]\r\nPort=8080\r\nAdresse=::1\r\n", ""},
+        {"[Monitor]\r\nPort=8080\r\nAdresse=127.0.0.2\r\n", ""},
         {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
          "Port im Abschnitt [Monitor]"},
         {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\n[Monitor]\r\nPort=8080\r\n"

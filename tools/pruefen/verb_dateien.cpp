@@ -10,6 +10,8 @@
 #include "drucker/tqtdrucksystem.h"
 #include "json.h"
 #include "map/kartendienst.h"
+#include "monitor/anfrage.h"
+#include "monitor/tmonitor.h"
 #include "pruefen.h"
 #include "reference/referenzpruefung.h"
 #include "reference/tortinfo.h"
@@ -219,11 +221,11 @@ private:
         const std::string aus = u8"der Monitor bleibt aus"_ansi;
         Bereich("Monitor", "Port", m.Port, 1, 65535, aus);
         Bereich("Monitor", "Anzeigedauer", m.Anzeigedauer, 1, INT32_MAX, aus);
-        if (!m.Zugang.empty() && m.Zugang.size() < 16)
+        if (!m.Zugang.empty() && m.Zugang.size() < KuerzesterZugang)
             Melden(m_ini.Zeile("Monitor", "Zugang"),
-                   u8"Der Zugang im Abschnitt [Monitor] ist kürzer als 16 Zeichen: "_ansi + aus +
-                       ".");
-        if (m.Zugang.empty() && m.Adresse != "127.0.0.1" && m.Adresse != "localhost")
+                   u8"Der Zugang im Abschnitt [Monitor] ist kürzer als "_ansi +
+                       std::to_string(KuerzesterZugang) + " Zeichen: " + aus + ".");
+        if (m.Zugang.empty() && !IstLoopback(m.Adresse))
             Melden(m_ini.Zeile("Monitor", "Adresse"),
                    u8"Ohne Zugang im Abschnitt [Monitor] nur auf 127.0.0.1: "_ansi + aus + ".");
     }
