@@ -58,6 +58,17 @@ struct TStation : ::testing::Test {
         return {teile.Einstellungen, teile.FehlerLog, teile.Leitungen, teile.StichwortInfo,
                 teile.OrtInfo,       teile.Historie,  teile.Alarme};
     }
+    // Through the queue the program uses, until the queue has run empty.
+    void Auswerten(std::unique_ptr<TDepesche> D)
+    {
+        auswertung->Einreihen(std::move(D));
+        ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    }
+    void ErneutAuswerten()
+    {
+        auswertung->ErneutEinreihen();
+        ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    }
     static std::unique_ptr<TDepesche> Depesche(const std::string& Text)
     {
         auto d = std::make_unique<TDepesche>();
@@ -82,7 +93,7 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 {
     auto d = Depesche(Voll);
     const TDepesche* roh = d.get();
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     EXPECT_EQ(ausgang.Lesen(8), "@010012\r");
     ASSERT_EQ(drucker.Auftraege.size(), 2u);
     EXPECT_EQ(drucker.Auftraege[0].Index, 0);
@@ -100,9 +111,9 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 // The history's own record repeated directly: evaluated as a copy, the history keeps it.
 TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
 {
-    auswertung->DepescheAusloesen(Depesche(Voll));
+    Auswerten(Depesche(Voll));
     const TDepesche* erste = teile.Historie->Letzte.get();
-    auswertung->DepescheErneutAusloesen(*erste);
+    ErneutAuswerten();
     EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     ASSERT_EQ(LogZeilen().size(), 2u);
@@ -134,7 +145,7 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
     for (const char* einheit : {"LF Nachbarort", "wache / toralarm", ""}) {
         drucker.Auftraege.clear();
         auto d = Depesche(std::string(einheit) + Andere.substr(Andere.find(':')));
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         ASSERT_EQ(drucker.Auftraege.size(), 2u) << einheit;
         EXPECT_EQ(drucker.Auftraege[0].Kopien, 1);
         EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
@@ -158,7 +169,7 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
         SCOPED_TRACE(fall.Text);
         drucker.Auftraege.clear();
         auto d = Depesche(fall.Text);
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
@@ -219,7 +230,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
         drucker.Auftraege.clear();
         auto d = std::make_unique<TDepesche>();
         d->ZerlegenAbgeschnitten(fall.Text);
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
@@ -241,7 +252,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
 TEST_F(TStation, UnknownKeywordSendsNothingButPrints)
 {
     auto d = Depesche("Wache / Toralarm:12:34*XY*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*5*--");
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     EXPECT_EQ(ausgang.Lesen(1, 200), "");
     EXPECT_EQ(drucker.Auftraege.size(), 2u);
 }
@@ -253,10 +264,14 @@ TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
     teile.Leitungen.reset();
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
-    auswertung->DepescheAusloesen(std::move(d));
-    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    Auswerten(std::move(d));
+    ASSERT_EQ(melder.Meldungen.size(), 3u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
     EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
+    // The refused page is not dropped: it is tried again until the printer takes it.
+    EXPECT_NE(melder.Meldungen[2].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
+              std::string::npos)
+        << melder.Meldungen[2];
     EXPECT_EQ(drucker.Auftraege.size(), 1u);
     EXPECT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(LogZeilen().size(), 1u);
@@ -268,7 +283,7 @@ TEST_F(TStation, MissingTablesAreReportedAndThePageStillPrints)
     teile.StichwortInfo.reset();
     teile.OrtInfo.reset();
     auto d = Depesche(Voll);
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ETeilFehlt: \"Die Stichworttabelle fehlt", 0), 0u);
     EXPECT_EQ(melder.Meldungen[1].rfind("ETeilFehlt: \"Die Ortstabelle fehlt", 0), 0u);
