@@ -48,13 +48,15 @@ std::chrono::milliseconds Ms(long Wert)
 } // namespace
 
 TAuswertung::TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem,
-                         TSeiteZeigen SeiteZeigen, QWidget* Fenster)
+                         TSeiteZeigen SeiteZeigen, QWidget* Fenster, int Faeden)
     : m_teile(Teile), m_melder(Melder), m_drucksystem(Drucksystem),
       m_seiteZeigen(std::move(SeiteZeigen)), m_fenster(Fenster)
 {
+    if (Faeden < 1)
+        throw Exception("Die Auswertung braucht mindestens einen Ausgabefaden");
     m_karten.setMaxThreadCount(KartenZugleich);
     // The output's threads stay: each keeps its fonts loaded for the next page.
-    m_ausgabe.setMaxThreadCount(AusgabeFaeden);
+    m_ausgabe.setMaxThreadCount(Faeden);
     m_ausgabe.setExpiryTimeout(-1);
 }
 

@@ -70,9 +70,10 @@ public:
         TAlarmNabe& Alarme;
     };
 
-    // Nothing is owned; Fenster is the owner of the wait window.
+    // Nothing is owned; Fenster is the owner of the wait window. Faeden is the count of the
+    // output's threads, at least one.
     TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem, TSeiteZeigen SeiteZeigen,
-                QWidget* Fenster);
+                QWidget* Fenster, int Faeden = AusgabeFaeden);
     // Ends the map fetches still running; pages still waiting for a printer stay undone.
     ~TAuswertung();
     TAuswertung(const TAuswertung&) = delete;

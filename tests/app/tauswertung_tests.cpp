@@ -10,6 +10,8 @@
 #include "testhilfe.h"
 
 #include <QWidget>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -501,4 +503,61 @@ TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
         ArchivAlarme(quellen, verzeichnis, 5, TAlarm::TUhr::now() + std::chrono::hours(1));
     ASSERT_EQ(spaeter.size(), 3u);
     EXPECT_TRUE(spaeter[0]->Seite.isNull());
+}
+
+// The output's threads never wait for one another: one thread or two print every job of a
+// page with three printers and draw its screen page.
+TEST_F(TStation, AnyCountOfOutputThreadsFinishesEveryJob)
+{
+    teile.Einstellungen->Drucker = {"0=1", "1=2", "2=1"};
+    for (const int faeden : {1, 2}) {
+        drucker.Auftraege.clear();
+        gezeigt.clear();
+        auswertung = std::make_unique<TAuswertung>(
+            Teile(), melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
+            nullptr, faeden);
+        Auswerten(Depesche(Voll));
+        Auswerten(Depesche(Andere));
+        EXPECT_EQ(drucker.Auftraege.size(), 6u) << faeden;
+        EXPECT_EQ(gezeigt.size(), 2u) << faeden;
+    }
+    EXPECT_THROW(TAuswertung(Teile(), melder, drucker, {}, nullptr, 0), Exception);
+}
+
+// A printing system that stops answering holds nothing but its own pages: the next alarms'
+// log lines and screen pages go on, and every page prints once when it answers again.
+TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
+{
+    teile.Einstellungen->Drucker = {"0=1", "1=1"};
+    teile.Einstellungen->DruckZeitgrenze = 300;
+    std::mutex sperre;
+    std::condition_variable weiter;
+    bool steht = true;
+    drucker.BeimUebergeben = [&](int Index) {
+        if (Index != 1)
+            return;
+        std::unique_lock warten(sperre);
+        weiter.wait(warten, [&] { return !steht; });
+    };
+    for (int i = 0; i < 3; ++i)
+        auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }, std::chrono::seconds(5)));
+    EXPECT_EQ(gezeigt.size(), 3u);
+    EXPECT_EQ(drucker.Auftraege.size(), 3u); // printer 0 only
+    const auto antwortetNicht = std::count_if(
+        melder.Meldungen.begin(), melder.Meldungen.end(),
+        [](const std::string& M) { return M.find("antwortet nicht") != std::string::npos; });
+    EXPECT_EQ(antwortetNicht, 3) << melder.Meldungen.size(); // the hung job and the two behind
+    {
+        const std::lock_guard los(sperre);
+        steht = false;
+    }
+    weiter.notify_all();
+    ASSERT_TRUE(WarteBis([&] { return drucker.Auftraege.size() == 6u; }, std::chrono::seconds(20)));
+    WarteBis([] { return false; }, std::chrono::milliseconds(200)); // nothing more comes
+    int aufEins = 0;
+    for (const auto& a : drucker.Auftraege)
+        aufEins += a.Index == 1;
+    EXPECT_EQ(aufEins, 3);
+    EXPECT_EQ(auswertung->Nachdrucke(), 0u);
 }
