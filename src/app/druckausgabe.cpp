@@ -148,9 +148,7 @@ void TDruckAusgabe::Planen(const std::shared_ptr<TStapel>& Stapel, std::uint64_t
         TJob j = job(i);
         j.Auftrag = std::move(auftrag);
         const std::string queue = j.Auftrag.Drucker;
-        const bool dahinter = std::any_of(m_nachdruck.begin(), m_nachdruck.end(), [&](const TJob& W) {
-            return W.Auftrag.Drucker == queue || W.Auftrag.Index < 0;
-        });
+        const bool dahinter = Wartet(queue);
         if (Haengt(queue))
             Beiseite(std::move(j), &Stapel->Meldungen[i], "er antwortet nicht");
         else if (dahinter)
@@ -216,6 +214,7 @@ void TDruckAusgabe::Zurueck(std::uint64_t Nummer, bool Uebergeben, TMeldungsPuff
     TLaufend laufend = std::move(l->second);
     m_laufend.erase(l);
     TJob& job = laufend.Job;
+    const std::uint64_t alarm = job.Alarm;
     if (laufend.Zuspaet) {
         --m_haengt[job.Auftrag.Drucker];
         --m_haengend;
@@ -241,8 +240,24 @@ void TDruckAusgabe::Zurueck(std::uint64_t Nummer, bool Uebergeben, TMeldungsPuff
     if (laufend.Stapel)
         StapelTeilFertig(laufend.Stapel);
     if (Uebergeben)
-        ErledigtPruefen(laufend.Job.Alarm);
-    Nachdrucken();
+        ErledigtPruefen(alarm);
+    // The next waiting page goes at once after one that printed or a printer that answers
+    // again; after a refusal only at the next turn of the clock.
+    if (Uebergeben || laufend.Zuspaet)
+        Nachdrucken();
+}
+
+// Pages for Queue (or for a printer not known yet) that wait or are being tried again: a new
+// one goes behind them.
+bool TDruckAusgabe::Wartet(const std::string& Queue) const
+{
+    const auto davor = [&](const TJob& J) {
+        return J.Auftrag.Drucker == Queue || J.Auftrag.Index < 0;
+    };
+    return std::any_of(m_nachdruck.begin(), m_nachdruck.end(), davor) ||
+           std::any_of(m_laufend.begin(), m_laufend.end(), [&](const auto& L) {
+               return !L.second.Stapel && !L.second.Zuspaet && davor(L.second.Job);
+           });
 }
 
 // A job tried again later keeps its place among the pages of its printer. Melder says so

@@ -106,6 +106,7 @@ private:
     void Nachdrucken();
     void NachdruckPlanen(const TListe* Liste);
     bool Haengt(const std::string& Queue) const;
+    bool Wartet(const std::string& Queue) const;
     void ErledigtPruefen(std::uint64_t Alarm);
 
     TDrucksystem& m_system;
