@@ -126,6 +126,7 @@ void TEinstellungen::Vorgaben(const std::filesystem::path& Verzeichnis)
     FehlerLogDatei = Verzeichnis / "FehlerLog.txt";
     IniDatei = Verzeichnis / "Einstellungen.ini";
     ArchivVerzeichnis = Verzeichnis / "Archiv/";
+    JournalDatei = Verzeichnis / "Alarmjournal.dat";
     KartenspeicherDatei = Verzeichnis / "Kartenspeicher.mbtiles";
     JournalDatei = Verzeichnis / "Alarmjournal.dat";
     Ausgang.AbfrageBaud = 0;

@@ -125,6 +125,8 @@ public:
     // QMX, read, never written.
     bool Archiv = true;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
+    // The accepted alarms with their progress, for the next start after a crash.
+    std::filesystem::path JournalDatei; // program directory / "Alarmjournal.dat"
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
