@@ -128,7 +128,6 @@ void TEinstellungen::Vorgaben(const std::filesystem::path& Verzeichnis)
     ArchivVerzeichnis = Verzeichnis / "Archiv/";
     JournalDatei = Verzeichnis / "Alarmjournal.dat";
     KartenspeicherDatei = Verzeichnis / "Kartenspeicher.mbtiles";
-    JournalDatei = Verzeichnis / "Alarmjournal.dat";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
 }

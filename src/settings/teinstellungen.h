@@ -139,7 +139,6 @@ public:
     // start to print it. Key "JournalMinuten" of section QMX, read, never written; a negative
     // value keeps it, 0 prints none.
     std::int32_t JournalMinuten = 10;
-    std::filesystem::path JournalDatei; // program directory / "Alarmjournal.dat"
     // The station's own names, keys of section QMX, read, never written; an empty value keeps
     // the default. EigeneEinheit: the unit of the telegram whose dispatches get the alarm page
     // and the keyword's command; Heimatort: the town whose maps keep the close zoom;
