@@ -8,6 +8,7 @@
 #include "seite/tdrucksystem.h"
 #include "ui/twartenform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -15,6 +16,9 @@ namespace {
 
 const std::string LogAusgewertet = "Depesche ausgewertet: ";
 const std::string LogErneut = u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: "_ansi;
+const std::string LogNeustart = "Depesche nach Neustart ausgewertet: ";
+// The title of a page printed again after a crash or a stop: the crew sees it on paper.
+const std::string NachNeustartTitel = " (nach Neustart)";
 const std::string KeineDepesche =
     u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi;
 
@@ -72,6 +76,97 @@ void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
     MELVORAD_FADEN(m_kasten);
     m_warteschlange.push_back(Vorbereiten(std::move(Depesche), false));
     Anstossen();
+}
+
+// After the command has left: the disk never delays it. The evaluation waits for the record
+// to be on disk, within its bound.
+void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
+{
+    if (!m_journal)
+        return;
+    TJournalAlarm alarm;
+    alarm.Angenommen = std::chrono::system_clock::now();
+    alarm.Telegramm = Auftrag.D->Telegramm;
+    alarm.Zeitpunkt = Auftrag.D->Zeitpunkt;
+    alarm.Erneut = Auftrag.Erneut;
+    alarm.VonHand = Auftrag.D->VonHand;
+    Auftrag.Alarm = m_journal->Annehmen(
+        alarm, [senden = m_kasten.Absender(), dauerhaft = Auftrag.Dauerhaft](std::exception_ptr) {
+            // Written or not, the evaluation goes on; a failed write is the journal's report.
+            senden([dauerhaft] { *dauerhaft = true; });
+        });
+    if (BefehlGesendet)
+        m_journal->BefehlGesendet(Auftrag.Alarm);
+}
+
+void TAuswertung::Wiederaufnehmen()
+{
+    MELVORAD_FADEN(m_kasten);
+    if (!m_teile.Einstellungen || m_journal)
+        return;
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    m_journal = std::make_unique<TJournal>(
+        einstellungen.JournalDatei, [senden = m_kasten.Absender(), this](const std::string& Text) {
+            senden([this, Text] { m_melder.Melden(Text); });
+        });
+    const auto frist = std::chrono::minutes(einstellungen.JournalMinuten);
+    for (const TJournalAlarm& alarm : m_journal->Lesen(m_melder)) {
+        const auto alter = std::chrono::system_clock::now() - alarm.Angenommen;
+        const bool gedruckt =
+            !alarm.Jobs.empty() &&
+            std::all_of(alarm.Jobs.begin(), alarm.Jobs.end(),
+                        [](const TJournalAlarm::TJob& J) { return J.Uebergeben || J.Aufgegeben; });
+        if (gedruckt) {
+            m_journal->Erledigt(alarm.Id);
+            continue;
+        }
+        if (alter > frist) {
+            m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
+                            DatumUhrzeit(alarm.Zeitpunkt) + " ist vor dem letzten Programmende "
+                            u8"nicht fertig gedruckt worden und älter als "_ansi +
+                            std::to_string(frist.count()) + " Minuten: sie wird nicht mehr gedruckt");
+            m_journal->Erledigt(alarm.Id);
+            continue;
+        }
+        m_warteschlange.push_back(AusJournal(alarm));
+    }
+    if (!m_warteschlange.empty())
+        Anstossen();
+}
+
+// The record as it was accepted; the printers it reached before are left out.
+std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAlarm& Alarm)
+{
+    auto d = std::make_unique<TDepesche>();
+    d->Zerlegen(Alarm.Telegramm);
+    d->Zeitpunkt = Alarm.Zeitpunkt;
+    d->VonHand = Alarm.VonHand;
+    auto auftrag = std::make_unique<TAuftrag>();
+    auftrag->D = std::move(d);
+    auftrag->Erneut = Alarm.Erneut;
+    auftrag->Alarm = Alarm.Id;
+    *auftrag->Dauerhaft = true;
+    auftrag->NachNeustart = true;
+    auftrag->StichwortInfo = m_teile.StichwortInfo;
+    auftrag->OrtInfo = m_teile.OrtInfo;
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
+                                 auftrag->OrtInfo.get()};
+    if (AlarmSeite(*auftrag->D, einstellungen))
+        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
+    for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
+        const auto job = std::find_if(Alarm.Jobs.begin(), Alarm.Jobs.end(),
+                                      [&](const TJournalAlarm::TJob& J) { return J.Nummer == nummer; });
+        if (job == Alarm.Jobs.end() || !(job->Uebergeben || job->Aufgegeben ||
+                                         SchonBeiCups && SchonBeiCups(Alarm, *job)))
+            auftrag->NurNummern.insert(nummer);
+        else if (!job->Uebergeben && !job->Aufgegeben)
+            m_journal->JobUebergeben(Alarm.Id, nummer);
+    }
+    if (auftrag->NurNummern.empty())
+        auftrag->NurNummern.insert(0); // every page reached its printer: none prints again
+    return auftrag;
 }
 
 // The record is copied now: the command goes out now, and the evaluation repeats exactly the
@@ -144,12 +239,16 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
+    bool befehl = false;
     if (AlarmSeite(D, einstellungen)) {
         auftrag->Stichwort = StichwortSuchen(D, quellen, auftrag->Vorab);
         // The command's own reports are given at once, where they happen.
-        if (auftrag->Stichwort)
+        if (auftrag->Stichwort) {
             AusgangSenden(*auftrag->Stichwort, m_melder);
+            befehl = true;
+        }
     }
+    Aufnehmen(*auftrag, befehl);
     if (MitKarte(D, einstellungen)) {
         // A request that cannot be made is reported when the page is built.
         try {
@@ -214,6 +313,11 @@ bool TAuswertung::Schritt(TAuftrag& Auftrag)
     switch (Auftrag.Stufe) {
     case TStufe::Neu:
         Beginnen(Auftrag);
+        Stufe(Auftrag, TStufe::Journal, JournalGrenze);
+        [[fallthrough]];
+    case TStufe::Journal:
+        if (Auftrag.Alarm && !*Auftrag.Dauerhaft && !Abgelaufen(Auftrag))
+            return false;
         Stufe(Auftrag, TStufe::Karte, KartenGrenze());
         [[fallthrough]];
     case TStufe::Karte:
@@ -296,6 +400,8 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
                                              : KarteHolen(Dienst, Adresse, Zoomstufe);
                    });
     TDruck& seite = *Auftrag.Seite;
+    if (Auftrag.NachNeustart)
+        seite.SetTitel(seite.Titel + NachNeustartTitel);
     seite.GetLogo(); // once, not by every copy
     auto ausgabe = std::make_shared<TAusgabe>();
     Auftrag.Ausgabe = ausgabe;
@@ -311,10 +417,10 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
             m_seiteZeigen(ausgabe->Bild->Bild);
             Weiter();
         });
-    if (!m_druck)
-        m_druck = std::make_unique<TDruckAusgabe>(m_drucksystem, m_melder,
-                                                  Ms(einstellungen.DruckZeitgrenze));
+    DruckAnlegen();
     TDruckAusgabe::TSeite druck;
+    druck.Alarm = Auftrag.Alarm;
+    druck.NurNummern = Auftrag.NurNummern;
     druck.Vorlage = std::shared_ptr<const TDruck>(seite.Kopie());
     druck.Liste = SeitenDrucker(D, einstellungen);
     druck.Namen = einstellungen.DruckerNamen;
@@ -346,7 +452,9 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
                 ausgabe->ArchivMeldungen.FehlerMelden(E);
             }
         },
-        [this, ausgabe, name](std::exception_ptr) {
+        [this, ausgabe, name, alarm = Auftrag.Alarm](std::exception_ptr) {
+            if (m_journal && alarm && !name->empty())
+                m_journal->Archiviert(alarm);
             ausgabe->ArchivName = *name;
             ausgabe->ArchivFertig = true;
             Weiter();
@@ -368,11 +476,20 @@ void TAuswertung::Abschliessen(TAuftrag& Auftrag)
                         " Sekunden geschrieben worden");
     else
         ausgabe.ArchivMeldungen.Weitergeben(m_melder);
-    m_teile.Alarme.Verteilen(AlarmBauen(*Auftrag.D, Auftrag.Erneut, einstellungen,
-                                        Auftrag.Stichwort, *ausgabe.Bild,
-                                        ausgabe.ArchivFertig ? ausgabe.ArchivName : std::string()),
-                             m_melder);
+    // An alarm printed again after a restart went to its consumers before; the monitor finds
+    // it in the archive.
+    if (!Auftrag.NachNeustart)
+        m_teile.Alarme.Verteilen(
+            AlarmBauen(*Auftrag.D, Auftrag.Erneut, einstellungen, Auftrag.Stichwort,
+                       *ausgabe.Bild, ausgabe.ArchivFertig ? ausgabe.ArchivName : std::string()),
+            m_melder);
     LogZeile(Auftrag);
+    if (m_journal && Auftrag.Alarm) {
+        if (m_druck && m_druck->Offen(Auftrag.Alarm))
+            m_seitenOffen.insert(Auftrag.Alarm);
+        else
+            m_journal->Erledigt(Auftrag.Alarm);
+    }
     if (!Auftrag.Erneut) {
         if (!m_teile.Historie)
             m_teile.Historie = std::make_unique<THistorie>();
@@ -382,8 +499,10 @@ void TAuswertung::Abschliessen(TAuftrag& Auftrag)
 
 void TAuswertung::LogZeile(const TAuftrag& Auftrag)
 {
-    const std::string zeile =
-        (Auftrag.Erneut ? LogErneut : LogAusgewertet) + "\"" + Auftrag.D->Telegramm + "\"";
+    const std::string& art = Auftrag.NachNeustart ? LogNeustart
+                             : Auftrag.Erneut     ? LogErneut
+                                                  : LogAusgewertet;
+    const std::string zeile = art + "\"" + Auftrag.D->Telegramm + "\"";
     if (!m_teile.FehlerLog)
         throw ETeilFehlt("Das Ereignisprotokoll fehlt: " + zeile);
     try {
@@ -394,6 +513,30 @@ void TAuswertung::LogZeile(const TAuftrag& Auftrag)
         std::fprintf(stderr, "%s\n", AnsiZuUtf8(zeile).c_str());
         throw;
     }
+}
+
+void TAuswertung::DruckAnlegen()
+{
+    if (m_druck)
+        return;
+    m_druck = std::make_unique<TDruckAusgabe>(
+        m_drucksystem, m_melder, Ms(m_teile.Einstellungen->DruckZeitgrenze));
+    if (!m_journal)
+        return;
+    TJournal& journal = *m_journal;
+    m_druck->JobBegonnen = [&journal](std::uint64_t Alarm, int Nummer, const std::string& Queue) {
+        journal.JobBegonnen(Alarm, Nummer, Queue, std::chrono::system_clock::now());
+    };
+    m_druck->JobUebergeben = [&journal](std::uint64_t Alarm, int Nummer) {
+        journal.JobUebergeben(Alarm, Nummer);
+    };
+    m_druck->JobAufgegeben = [&journal](std::uint64_t Alarm, int Nummer) {
+        journal.JobAufgegeben(Alarm, Nummer);
+    };
+    m_druck->SeiteErledigt = [this](std::uint64_t Alarm) {
+        if (m_seitenOffen.erase(Alarm))
+            m_journal->Erledigt(Alarm);
+    };
 }
 
 // A missing or failing output device must not cost the alarm page: reported, and on.

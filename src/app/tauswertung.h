@@ -12,6 +12,7 @@
 #include "alarm/talarmnabe.h"
 #include "auswertung/tseitenbau.h"
 #include "common/melder.h"
+#include "auswertung/tjournal.h"
 #include "druckausgabe.h"
 #include "intake/tdepesche.h"
 #include "log/tfehlerlog.h"
@@ -92,10 +93,19 @@ public:
     // Pages that wait for a printer to take them.
     std::size_t Nachdrucke() const;
 
+    // Opens the journal of accepted alarms and queues again every alarm a crash or a stop
+    // left unprinted, if younger than JournalMinuten; older ones are reported and dropped.
+    // Called once at start-up, before the lines are opened.
+    void Wiederaufnehmen();
+
     // The program is being stopped: the queue runs on with its maps, for StoppGrenze at
     // most; then the map fetches end and Fertig is called although records may remain.
     void Anhalten();
     bool Aufgegeben() const { return m_aufgegeben; }
+
+    // Whether the printing system holds a job already for the hand-over of Job that began
+    // before the last end (so that it is not printed twice); none: every such job prints.
+    std::function<bool(const TJournalAlarm& Alarm, const TJournalAlarm::TJob& Job)> SchonBeiCups;
 
     // Called at the start of every evaluation, before anything else (the screen is woken).
     std::function<void()> Beginn;
@@ -104,6 +114,9 @@ public:
     std::function<void()> Fertig;
 
 private:
+    // How long an evaluation waits for its alarm to be on disk before it goes on without.
+    static constexpr std::chrono::milliseconds JournalGrenze{2000};
+
     // A map fetch under way on the pool; Antwort is the worker's until Fertig.
     struct TKarte {
         TKartenAntwort Antwort;
@@ -117,7 +130,7 @@ private:
         bool BildFertig = false, DruckFertig = false, ArchivFertig = false;
         bool ArchivBegonnen = false;
     };
-    enum class TStufe { Neu, Karte, Ausgabe, Archiv };
+    enum class TStufe { Neu, Journal, Karte, Ausgabe, Archiv };
     // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
         // A first evaluation's record (the history's at the end), or a repetition's copy.
@@ -131,6 +144,13 @@ private:
         // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
+        // Its number in the journal (0: none) and whether it is on disk yet.
+        std::uint64_t Alarm = 0;
+        std::shared_ptr<bool> Dauerhaft = std::make_shared<bool>(false);
+        // Left unprinted by a crash or a stop: only the entries not yet handed over print,
+        // the page says so, and no command goes out again.
+        bool NachNeustart = false;
+        std::set<int> NurNummern;
         // The stage it is in, since when and for how long at most.
         TStufe Stufe = TStufe::Neu;
         TUhr::time_point Seit;
@@ -140,6 +160,9 @@ private:
     };
 
     std::unique_ptr<TAuftrag> Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
+    void Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet);
+    std::unique_ptr<TAuftrag> AusJournal(const TJournalAlarm& Alarm);
+    void DruckAnlegen();
     void Anstossen();
     void Weiter();
     bool Schritt(TAuftrag& Auftrag);
@@ -164,6 +187,8 @@ private:
     std::deque<std::unique_ptr<TAuftrag>> m_warteschlange; // the front one is evaluated
     std::unique_ptr<TWartenForm> m_warten;                 // while the front one runs
     std::unique_ptr<TDruckAusgabe> m_druck;                // made at the first page
+    std::unique_ptr<TJournal> m_journal;                   // none until Wiederaufnehmen
+    std::set<std::uint64_t> m_seitenOffen; // evaluated, but pages still wait for a printer
     bool m_inWeiter = false;
     bool m_geplant = false;
     bool m_anhalten = false;

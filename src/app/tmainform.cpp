@@ -186,6 +186,8 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
+    // What a crash or a stop left unprinted, before the line brings anything new.
+    Geschuetzt(*this, [this] { Auswertung->Wiederaufnehmen(); });
     Schritt(&TMainForm::EingangStarten);
     Schritt(&TMainForm::AusgangStarten);
     Schritt(&TMainForm::MonitorStarten);
