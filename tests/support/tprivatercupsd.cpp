@@ -1,6 +1,7 @@
 #include "tprivatercupsd.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -180,6 +181,8 @@ void TPrivaterCupsd::Starten()
 TPrivaterCupsd::~TPrivaterCupsd()
 {
     if (m_cupsd) {
+        if (m_eingefroren)
+            Auftauen();
         m_cupsd->Beenden();
         unsetenv("CUPS_SERVER");
         CupsServerVergessen();
@@ -207,10 +210,27 @@ void TPrivaterCupsd::Ablehnen(const std::string& Name)
         throw std::runtime_error("cupsreject " + Name + ": " + e.Ausgabe);
 }
 
+void TPrivaterCupsd::Einfrieren()
+{
+    if (m_cupsd) {
+        m_cupsd->Signal(SIGSTOP);
+        m_eingefroren = true;
+    }
+}
+
+void TPrivaterCupsd::Auftauen()
+{
+    if (m_cupsd)
+        m_cupsd->Signal(SIGCONT);
+    m_eingefroren = false;
+}
+
 void TPrivaterCupsd::Anhalten()
 {
     if (!m_cupsd)
         return;
+    if (m_eingefroren)
+        Auftauen(); // else it would never see the SIGTERM
     m_cupsd->Beenden();
     m_cupsd.reset();
 }

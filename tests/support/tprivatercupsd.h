@@ -38,6 +38,10 @@ public:
     // directory (queues and jobs kept); Laeuft() tells whether it came back.
     void Anhalten();
     void Wiederstarten();
+    // SIGSTOP: cupsd keeps its socket and takes connections but answers nothing, as a hung
+    // one does; SIGCONT lets it go on.
+    void Einfrieren();
+    void Auftauen();
     std::string Ausgabe(const std::string& Name) const;
     // The document CUPS spooled for a job, as the queue received it.
     std::string Dokument(int AuftragId) const;
@@ -57,4 +61,5 @@ private:
     std::string m_grund;
     std::vector<std::string> m_queues;
     std::unique_ptr<TKind> m_cupsd;
+    bool m_eingefroren = false;
 };
