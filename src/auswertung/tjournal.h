@@ -84,11 +84,13 @@ public:
 
     // Records the accepted alarm (its Id, Erledigt and the progress fields are not read) and
     // returns its Id. Durable is called on the writer thread once the record is on disk
-    // (written and fsync'd), or with the error when it could not be written.
+    // (written and fsync'd), or with the error (EInOutError) when it could not be written; an
+    // Id whose record never reached the disk (a crash before its Durable) may be given again
+    // after the restart, so work that names the Id outside (a job title) waits for Durable.
     std::uint64_t Annehmen(const TJournalAlarm& Alarm,
                            std::function<void(std::exception_ptr)> Durable = {});
-    // Progress, recorded in order; never blocks the caller. Records of an unknown Id are kept
-    // in the file but change nothing.
+    // Progress, recorded in order; never blocks the caller. Records of an unknown Id change
+    // nothing.
     void BefehlGesendet(std::uint64_t Id);
     void JobBegonnen(std::uint64_t Id, int Nummer, const std::string& Queue, time_point Wann);
     void JobUebergeben(std::uint64_t Id, int Nummer);
@@ -105,6 +107,7 @@ public:
     struct TZustand;
 
 private:
+    void GelesenSein();
     void Geben(std::string Inhalt, std::function<void(std::exception_ptr)> Durable = {});
 
     std::shared_ptr<TZustand> m_zustand; // shared with the writer thread, which may outlive us

@@ -43,6 +43,9 @@ TIpp Anfragen(ipp_t* Anfrage, std::chrono::milliseconds Grenze, std::string& Feh
 {
     TIpp anfrage(Anfrage);
     Uhr::time_point frist = Uhr::now() + Grenze;
+    // libcups keeps the server per thread once read; read anew, a thread that lives long
+    // follows CUPS_SERVER and client.conf as a new one would.
+    cupsSetServer(nullptr);
     THttp verbindung(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                   int(std::max<long long>(1, Grenze.count())), nullptr));
     http_t* http = verbindung.get();
