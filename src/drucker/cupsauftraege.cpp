@@ -72,6 +72,8 @@ TIpp Anfragen(ipp_t* Anfrage, std::chrono::milliseconds Grenze, std::string& Feh
     if (status == HTTP_STATUS_OK)
         while ((ipp = ippRead(http, antwort.get())) != IPP_STATE_DATA && ipp != IPP_STATE_ERROR) {
         }
+    if (status == HTTP_STATUS_OK && ipp == IPP_STATE_DATA)
+        return antwort;
     if (Uhr::now() >= frist)
         Fehler = ZuSpaet(Grenze);
     else if (status == HTTP_STATUS_ERROR)
@@ -79,10 +81,8 @@ TIpp Anfragen(ipp_t* Anfrage, std::chrono::milliseconds Grenze, std::string& Feh
     else if (status != HTTP_STATUS_OK)
         Fehler = "CUPS antwortet mit HTTP " + std::to_string(int(status)) + " " +
                  Utf8ZuAnsi(httpStatus(status));
-    else if (ipp != IPP_STATE_DATA)
-        Fehler = u8"Die Antwort von CUPS ist unvollständig"_ansi;
     else
-        return antwort;
+        Fehler = u8"Die Antwort von CUPS ist unvollständig"_ansi;
     return nullptr;
 }
 
