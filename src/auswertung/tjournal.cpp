@@ -60,7 +60,10 @@ struct TJournal::TZustand {
     std::error_code Ersetzen();
     void Melden(const std::error_code& Fehler);
     std::vector<TJournalAlarm> Lesen(TMelder& Melder);
-    void Sicher(const std::function<void()>& Aufruf) noexcept;
+    void Rufen(const std::function<void()>& Aufruf) noexcept;
+    // Held while a report or a Durable runs; recursive, as one may give a record itself.
+    std::recursive_mutex Rufe;
+    bool Verlassen = false; // the journal has gone: no more calls
 };
 
 TJournal::TJournal(fs::path Datei, TBericht Bericht, std::size_t GrenzeBytes)
@@ -75,10 +78,15 @@ TJournal::TJournal(fs::path Datei, TBericht Bericht, std::size_t GrenzeBytes)
 TJournal::~TJournal()
 {
     TZustand& z = *m_zustand;
-    std::unique_lock sperre(z.Sperre);
-    z.Ende = true;
-    z.Arbeit.notify_one();
-    z.Fertig.wait_for(sperre, AbschlussGrenze, [&] { return z.Beendet; });
+    {
+        std::unique_lock sperre(z.Sperre);
+        z.Ende = true;
+        z.Arbeit.notify_one();
+        z.Fertig.wait_for(sperre, AbschlussGrenze, [&] { return z.Beendet; });
+    }
+    // A writer still held by the disk goes on alone, but calls its owner's functions no more.
+    std::lock_guard rufe(z.Rufe);
+    z.Verlassen = true;
 }
 
 const fs::path& TJournal::Datei() const
@@ -140,9 +148,13 @@ std::vector<TJournalAlarm> TJournal::TZustand::Lesen(TMelder& Melder)
     return offen;
 }
 
-// A report or a Durable that raises must not end the writer thread, nor a caller's record.
-void TJournal::TZustand::Sicher(const std::function<void()>& Aufruf) noexcept
+// Reports and Durables: never after the journal has gone (its end waits for one that runs),
+// and one that raises ends neither the writer thread nor a caller's record.
+void TJournal::TZustand::Rufen(const std::function<void()>& Aufruf) noexcept
 {
+    std::lock_guard rufe(Rufe);
+    if (Verlassen)
+        return;
     try {
         Aufruf();
     } catch (const std::exception& E) {
@@ -179,7 +191,7 @@ void TJournal::GelesenSein()
         z.Lesen(meldungen);
     }
     for (const std::string& text : meldungen.Texte)
-        z.Sicher([&] {
+        z.Rufen([&] {
             if (z.Bericht)
                 z.Bericht(text);
         });
@@ -266,13 +278,13 @@ void TJournal::TZustand::Schreiber()
         Melden(fehler);
         std::exception_ptr grund;
         if (fehler)
-            Sicher([&] {
+            Rufen([&] {
                 grund =
                     std::make_exception_ptr(DateiEAFehler(Datei, "geschrieben", fehler.value()));
             });
         for (const TEintrag& e : stapel)
             if (e.Durable)
-                Sicher([&] { e.Durable(grund); });
+                Rufen([&] { e.Durable(grund); });
 
         sperre.lock();
         Versucht = bis;
@@ -349,7 +361,7 @@ void TJournal::TZustand::Melden(const std::error_code& Fehler)
     if (bool(Fehler) == Gestoert || !Bericht)
         return;
     Gestoert = bool(Fehler);
-    Sicher([&] {
+    Rufen([&] {
         if (Fehler)
             Bericht(
                 "Das Alarmjournal " + Name(Datei) +

@@ -61,13 +61,15 @@ class TJournal {
 public:
     using time_point = std::chrono::system_clock::time_point;
     // Reports of the writer thread (a write that failed, and when it works again), called on
-    // that thread: the receiver hands them on to its own.
+    // that thread: the receiver hands them on to its own. It and the Durables are to be quick
+    // (the journal's end waits for one that runs).
     using TBericht = std::function<void(const std::string&)>;
 
     explicit TJournal(std::filesystem::path Datei, TBericht Bericht = {},
                       std::size_t GrenzeBytes = 1 << 20);
     // Waits at most AbschlussGrenze for the records given so far, then leaves the writer to
-    // finish on its own (a hung disk must not hold the program's end).
+    // finish on its own (a hung disk must not hold the program's end); from then on neither
+    // the report nor a Durable is called.
     ~TJournal();
     TJournal(const TJournal&) = delete;
     TJournal& operator=(const TJournal&) = delete;

@@ -342,6 +342,26 @@ TEST(Journal, AufruferWartetNieAufDenSchreiber)
     EXPECT_TRUE(j.Abwarten(Frist));
 }
 
+// A writer still busy when its journal goes calls none of its owner's functions after that.
+TEST(Journal, NachDemEndeKeinRueckruf)
+{
+    TOrdner dir;
+    std::atomic<bool> haelt = false, zweiterGerufen = false;
+    {
+        TJournal j(dir.Datei("Alarmjournal.dat"));
+        TMelderAufzeichnung melder;
+        j.Lesen(melder);
+        j.Annehmen(Alarm("eins"), [&](std::exception_ptr) {
+            haelt = true;
+            std::this_thread::sleep_for(TJournal::AbschlussGrenze + 300ms);
+        });
+        ASSERT_TRUE(WarteBis([&] { return bool(haelt); }));
+        j.Annehmen(Alarm("zwei"), [&](std::exception_ptr) { zweiterGerufen = true; });
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(zweiterGerufen);
+}
+
 // A disk that takes nothing more (here the file size limit, as a full disk): one report for
 // many records, each record's Durable with the error, and once writing works again every record
 // is in the file, those that failed included.
