@@ -157,7 +157,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
         const auto job = std::find_if(Alarm.Jobs.begin(), Alarm.Jobs.end(),
                                       [&](const TJournalAlarm::TJob& J) { return J.Nummer == nummer; });
         if (job == Alarm.Jobs.end() || !(job->Uebergeben || job->Aufgegeben ||
-                                         SchonBeiCups && SchonBeiCups(Alarm, *job)))
+                                         (SchonBeiCups && SchonBeiCups(Alarm, *job))))
             auftrag->NurNummern.insert(nummer);
         else if (!job->Uebergeben && !job->Aufgegeben)
             m_journal->JobUebergeben(Alarm.Id, nummer);
@@ -207,6 +207,8 @@ void TAuswertung::Anhalten()
     if (m_anhalten)
         return;
     m_anhalten = true;
+    // Maps still missing then are given up: the pages print without them.
+    QTimer::singleShot(StoppKartenGrenze, &m_kontext, [this] { m_abbruch = true; });
     QTimer::singleShot(StoppGrenze, &m_kontext, [this] {
         if (m_warteschlange.empty())
             return;
