@@ -10,9 +10,9 @@
 // a storm too. Owned and used by the user-interface thread.
 
 #include "alarm/talarmnabe.h"
+#include "auswertung/tjournal.h"
 #include "auswertung/tseitenbau.h"
 #include "common/melder.h"
-#include "auswertung/tjournal.h"
 #include "druckausgabe.h"
 #include "intake/tdepesche.h"
 #include "log/tfehlerlog.h"

@@ -3,8 +3,8 @@
 // dialog while the evaluations before it still wait for their maps.
 
 #include "common/text.h"
-#include "txvfb.h"
 #include "tstation.h"
+#include "txvfb.h"
 
 #include <algorithm>
 #include <cstdio>
