@@ -168,6 +168,8 @@ void TEinstellungen::Laden()
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);
     if (pause >= 0)
         TelegrammPause = pause;
+    if (const std::int32_t frist = ini.LiesZahl(AbschnittAusgang, "Nachsendefrist", -1); frist >= 0)
+        Nachsendefrist = frist;
     // The list ends at the first gap; entries behind it are not taken.
     Drucker.clear();
     for (std::size_t i = 0;; ++i) {

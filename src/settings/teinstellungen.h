@@ -129,6 +129,10 @@ public:
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
     std::int32_t TelegrammPause = 1000;
+    // Seconds within which a command the output line could not take is still sent once the
+    // line is back; 0 sends none late. Key "Nachsendefrist" of section Ausgang, read, never
+    // written; a negative value or one that is no number keeps the default.
+    std::int32_t Nachsendefrist = 60;
     // The station's own names, keys of section QMX, read, never written; an empty value keeps
     // the default. EigeneEinheit: the unit of the telegram whose dispatches get the alarm page
     // and the keyword's command; Heimatort: the town whose maps keep the close zoom;
