@@ -132,7 +132,8 @@ public:
     // Seconds within which a command the output line could not take is still sent once the
     // line is back; 0 sends none late. Key "Nachsendefrist" of section Ausgang, read, never
     // written; a negative value or one that is no number keeps the default.
-    std::int32_t Nachsendefrist = 60;
+    static constexpr std::int32_t VorgabeNachsendefrist = 60;
+    std::int32_t Nachsendefrist = VorgabeNachsendefrist;
     // The station's own names, keys of section QMX, read, never written; an empty value keeps
     // the default. EigeneEinheit: the unit of the telegram whose dispatches get the alarm page
     // and the keyword's command; Heimatort: the town whose maps keep the close zoom;

@@ -187,8 +187,9 @@ private:
                                                     Leitung + u8" wird nicht geöffnet."_ansi);
     }
 
-    // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
-    // the message broker. Each finding says what the program does with the value.
+    // The keys beyond the dialog's: the telegram pause, the output bound, the map service, the
+    // browser monitor and the message broker. Each finding says what the program does with the
+    // value.
     void ZusaetzePruefen()
     {
         if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
@@ -196,6 +197,7 @@ private:
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
                        u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
                        u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
+        NachsendefristPruefen();
         if (const auto dienst = m_ini.Wert("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
@@ -211,6 +213,20 @@ private:
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
                     u8"der MQTT-Broker wird nicht erreicht"_ansi);
+    }
+
+    // Loading keeps the default for anything but a whole number of seconds from 0 on.
+    void NachsendefristPruefen()
+    {
+        const auto wert = m_ini.Wert("Ausgang", "Nachsendefrist");
+        if (!wert)
+            return;
+        if (const auto zahl = m_ini.Zahl("Ausgang", "Nachsendefrist"); zahl && *zahl >= 0)
+            return;
+        Melden(m_ini.Zeile("Ausgang", "Nachsendefrist"),
+               Wert("Ausgang", "Nachsendefrist") + " " + Zitat(*wert) +
+                   u8" ist keine ganze Zahl ab 0: das Programm nimmt die Vorgabe, "_ansi +
+                   std::to_string(TEinstellungen::VorgabeNachsendefrist) + " Sekunden.");
     }
 
     void MonitorPruefen()
