@@ -4,6 +4,7 @@
 #include "common/fehler.h"
 #include "common/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -216,27 +217,29 @@ void TLeitungen::ComRaus(const std::string& Text)
 }
 
 // Writes the waiting commands in order until the line refuses one; that one and those behind
-// it wait for the next attempt.
+// it wait for the next attempt. The reports follow the last command, which waits for none.
 void TLeitungen::Nachsenden(TMelder& Melder)
 {
-    Verfallen(Melder);
+    TMeldungsPuffer meldungen;
+    Verfallen(meldungen);
     while (!m_wartend.empty()) {
         try {
             if (!AusgangPort)
                 throw ECommNotOpen(u8"Ausgang ist nicht geöffnet"_ansi);
             AusgangPort->PutString(m_wartend.front().Text);
         } catch (const std::exception& E) {
-            Behalten(E, Melder);
-            return;
+            Behalten(E, meldungen);
+            break;
         }
         const TWartend befehl = std::move(m_wartend.front());
         m_wartend.pop_front();
         if (befehl.Gemeldet)
-            Melder.Melden("Ausgangsbefehl " + BefehlText(befehl.Text) +
-                          u8" verspätet gesendet "_ansi + "(nach " +
-                          SekundenText(std::chrono::steady_clock::now() - befehl.Seit) + ")");
+            meldungen.Melden("Ausgangsbefehl " + BefehlText(befehl.Text) +
+                             u8" verspätet gesendet (nach "_ansi +
+                             SekundenText(std::chrono::steady_clock::now() - befehl.Seit) + ")");
     }
     FristStellen();
+    meldungen.Weitergeben(Melder);
 }
 
 // Each command is reported once, by the error that first kept it; the line is tried often
@@ -250,7 +253,6 @@ void TLeitungen::Behalten(const std::exception& Grund, TMelder& Melder)
         }
     if (m_einstellungen.Nachsendefrist <= 0)
         m_wartend.clear();
-    FristStellen();
 }
 
 // Commands older than the bound are no longer sent: a gong long after the alarm misleads.
@@ -281,7 +283,9 @@ void TLeitungen::FristStellen()
         m_wartend.front().Seit + std::chrono::seconds(m_einstellungen.Nachsendefrist);
     const auto rest =
         std::chrono::ceil<std::chrono::milliseconds>(ablauf - std::chrono::steady_clock::now());
-    m_frist.start(std::max(rest, std::chrono::milliseconds(0)));
+    // A day at most: a timer takes no longer interval; on expiry it is set anew.
+    m_frist.start(
+        std::clamp(rest, std::chrono::milliseconds(0), std::chrono::milliseconds(86400000)));
 }
 
 std::chrono::milliseconds TLeitungen::AusgangAbstand() const

@@ -66,6 +66,11 @@ struct TFall {
     std::vector<std::string> Meldungen;
 };
 
+void PrintTo(const TFall& Fall, std::ostream* Aus)
+{
+    *Aus << Fall.Name;
+}
+
 const std::string NichtOffen = u8"ECommNotOpen: \"Schnittstelle {G} ist nicht geöffnet\""_ansi;
 const std::string Wieder = "Ausgang wieder verbunden: {G}";
 std::string Ausgefallen(const std::string& Abstand)
