@@ -5,9 +5,9 @@
 // An input link that fails, at start-up or later, and an output link that fails are reopened
 // every few seconds. A command the output link cannot take is kept and sent late, in order,
 // once the link is back, unless it has grown older than the setting Nachsendefrist; while
-// one waits, the link is tried every KurzWiederverbinden. A telegram that the failure cuts off, or
-// after whose last byte the line stays quiet for the setting TelegrammPause, is ended there, so
-// that the next telegram is received on its own.
+// one waits, the link is tried every KurzWiederverbinden. A telegram that the failure cuts
+// off, or after whose last byte the line stays quiet for the setting TelegrammPause, is ended
+// there, so that the next telegram is received on its own.
 
 #include "common/dateistand.h"
 #include "common/melder.h"
@@ -113,7 +113,7 @@ private:
     // The dump file as it was left, appended already; never appended again while so.
     TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
     QTimer m_pause;       // runs while a telegram has begun, restarted by each of its bytes
-    std::deque<TWartend> m_wartend; // commands not written yet, oldest first
+    std::deque<TWartend> m_wartend; // commands not written yet, oldest first (UI thread)
     QTimer m_frist;                 // runs until the oldest waiting command is too old to send
     // Reports of the commands sent as the link came back, given after its own report.
     TMeldungsPuffer m_wiederMeldungen;
