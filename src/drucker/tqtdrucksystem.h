@@ -16,6 +16,8 @@
 
 // Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
 class QPrinter;
+class QPdfWriter;
+class QPagedPaintDevice;
 
 class TQtDrucksystem : public TDrucksystem {
 public:
@@ -42,7 +44,10 @@ public:
     std::unique_ptr<TDrucksystem> Einzeln() override;
 
 private:
+    // The PDF's resolution: that of a high-resolution printer.
+    static constexpr int PdfDpi = 1200;
     QPrinter& Aktiv() const;
+    QPagedPaintDevice& Geraet() const;
     std::vector<std::string> Namen() const;
 
     std::filesystem::path m_pdfDatei;
@@ -54,6 +59,7 @@ private:
 
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;
+    std::unique_ptr<QPdfWriter> m_pdf; // instead of m_drucker for a PDF file
     QPainter m_maler;
     int m_seiten = 1;
 };
