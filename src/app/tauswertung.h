@@ -58,6 +58,9 @@ public:
     // How long a stop waits for the queue before it gives up and leaves the rest to the next
     // start; the service unit's TimeoutStopSec leaves room beyond it.
     static constexpr std::chrono::seconds StoppGrenze{30};
+    // Added to the title of a page printed again after a crash or a stop: the crew sees it
+    // on paper, and its job name tells it apart in CUPS.
+    static constexpr const char* NachNeustartTitel = " (nach Neustart)";
 
     // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
     // replaced meanwhile (the tables when they are read again), so each is looked at when it

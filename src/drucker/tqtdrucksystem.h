@@ -42,6 +42,7 @@ public:
     int OffsetY() const override;
     // For one job of the entries planned with the printers Drucker listed last.
     std::unique_ptr<TDrucksystem> Einzeln() override;
+    bool Antwortet(std::chrono::milliseconds Grenze) override;
 
 private:
     // The PDF's resolution: that of a high-resolution printer.
