@@ -3,8 +3,10 @@
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
+#include "verbindung.h"
 
 #include <QString>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -44,6 +46,52 @@ std::string StationsKennung(const std::string& Feuerwehr)
     for (const QChar zeichen : {QChar(' '), QChar('+'), QChar('#'), QChar('/')})
         kennung.replace(zeichen, QChar('-'));
     return kennung.isEmpty() ? std::string("wache") : kennung.toStdString();
+}
+
+std::string EingangAbgelehnt(const TMqttOptionen& Optionen)
+{
+    if (!Optionen.Eingang)
+        return {};
+    for (const std::string& eigenes :
+         {Optionen.Einsatz(), Optionen.Letzter(), Optionen.Status(), Optionen.Leitungen()})
+        if (ThemaPasst(Optionen.EingangThema, eigenes))
+            return "MQTT-Eingang bleibt aus: EingangThema " + Utf8ZuAnsi(Optionen.EingangThema) +
+                   " umfasst das eigene Thema " + Utf8ZuAnsi(eigenes) +
+                   u8", die Wache würde ihre eigenen Nachrichten als Telegramme auswerten; bitte "
+                   u8"ein Thema wählen, auf dem nur Telegramme kommen, z. B. "_ansi +
+                   Utf8ZuAnsi(Optionen.Telegramm());
+    return {};
+}
+
+bool LoopbackBroker(const std::string& Host)
+{
+    std::string name = Host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (QString::fromStdString(name).compare("localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, name.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, name.c_str(), &v6) == 1 &&
+           std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+}
+
+std::string EingangRisiko(const TMqttOptionen& Optionen)
+{
+    if (!Optionen.Eingang || LoopbackBroker(Optionen.Host))
+        return {};
+    std::string fehlt;
+    if (Optionen.Benutzer.empty())
+        fehlt = "ohne Benutzer";
+    if (!Optionen.TLS)
+        fehlt += std::string(fehlt.empty() ? "" : " und ") + "ohne TLS";
+    if (fehlt.empty())
+        return {};
+    return "Risiko: MQTT-Eingang am Broker " + Utf8ZuAnsi(Optionen.Name()) + " " + fehlt +
+           u8": jeder im Netz kann Alarme auslösen; bitte Benutzer mit Passwort, TLS und eine "
+           u8"ACL am Broker einrichten (Handbuch: Alarme über MQTT, Sicherheit)"_ansi;
 }
 
 std::string PasswortLesen(const std::filesystem::path& Pfad)
