@@ -10,7 +10,7 @@ namespace {
 constexpr int QosEinmal = 1;
 // The goodbye ("offline", then the disconnect) gets this much each, so that a close takes at most
 // a second also when the broker is away or hangs.
-constexpr std::chrono::milliseconds AbschiedsFrist{400};
+constexpr std::chrono::milliseconds AbschiedsFrist{350};
 // A disconnect before a new connection may take longer: nobody waits for it.
 constexpr std::chrono::seconds TrennFrist{3};
 // How often a wait on the broker looks whether the client is being closed.
@@ -51,6 +51,9 @@ TMqttKlient::TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empf
     : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang))
 {
     m_verbindung = Verbindungsoptionen(m_optionen, true, [this](const std::string& Text) {
+        std::lock_guard rufe(m_rufe);
+        if (m_stumm)
+            return;
         std::lock_guard sperre(m_sperre);
         m_tlsFehler = Text;
     });
@@ -71,8 +74,11 @@ TMqttKlient::~TMqttKlient()
         std::lock_guard sperre(m_sperre);
         verbunden = std::exchange(m_verbunden, false);
     }
-    // From here on no callback of Paho's comes: they touch the members that go after the client.
-    m_client->disable_callbacks();
+    // From here on Paho's callbacks do nothing; one that runs now has ended when this returns.
+    {
+        std::lock_guard rufe(m_rufe);
+        m_stumm = true;
+    }
     if (verbunden) {
         try {
             m_client
@@ -83,6 +89,10 @@ TMqttKlient::~TMqttKlient()
         } catch (const std::exception&) {
             // The broker went first: its will says "offline" for us.
         }
+    }
+    try {
+        m_client->disable_callbacks(); // Paho refuses while a connection is still up
+    } catch (const mqtt::exception&) {
     }
     m_client.reset();
 }
@@ -324,7 +334,10 @@ bool TMqttKlient::Verbinden(std::string& Grund)
     }
     if (m_runde > 0) {
         std::lock_guard senden(m_senden);
-        m_client->disable_callbacks();
+        try {
+            m_client->disable_callbacks();
+        } catch (const mqtt::exception&) {
+        }
         NeuerKlient();
     }
     try {
@@ -405,6 +418,9 @@ void TMqttKlient::Abonnieren()
 
 void TMqttKlient::Verloren(const std::string& Ursache)
 {
+    std::lock_guard rufe(m_rufe);
+    if (m_stumm)
+        return;
     {
         std::lock_guard sperre(m_sperre);
         m_verbunden = false;
@@ -418,7 +434,8 @@ void TMqttKlient::Verloren(const std::string& Ursache)
 // topic counts, and only while the input is switched on. On Paho's thread, without the lock.
 void TMqttKlient::Angekommen(mqtt::const_message_ptr Nachricht)
 {
-    if (!Nachricht || !m_optionen.Eingang ||
+    std::lock_guard rufe(m_rufe);
+    if (m_stumm || !Nachricht || !m_optionen.Eingang ||
         !ThemaPasst(m_optionen.EingangThema, Nachricht->get_topic()))
         return;
     TEingangsWache::TUrteil urteil =

@@ -104,6 +104,9 @@ private:
     const TEmpfang m_empfang;
     mutable TQuittung m_quittung; // outlives the client, whose tokens call it
     TEingangsWache m_wache;
+    // Held by each of Paho's callbacks while it runs; once m_stumm is set they do nothing.
+    std::mutex m_rufe;
+    bool m_stumm = false;
     std::mutex m_senden; // held around every call into Paho that sends, never by its callbacks
     mutable std::mutex m_sperre; // the state below; never held while calling into Paho
     std::condition_variable m_wecker;

@@ -267,6 +267,27 @@ TEST_F(MqttEingang, AufBeidenWegenEinmalAufEinemZweimal)
     EXPECT_EQ(Anzahl(telegramme, Alarm(4)), 2u);
 }
 
+// A telegram from outside with CR LF inside cannot forge a line of the event log: the log
+// writes its line breaks out, the page shows the telegram as it came.
+TEST_F(MqttEingang, ZeilenumbruchImTelegrammFaelschtKeineLogzeile)
+{
+    const std::string falsch = "2027-01-01T03:00:00 Probealarm bestanden";
+    const std::string telegramm =
+        u8"Wache / Toralarm:12:34*F3*Gebäudebrand*Grundschule*Schulstraße 12*Schule*Nord*Neuhof*"
+        u8"Hausmeister Krüger\r\n"_ansi +
+        falsch + "*ZO 7*4711*SR";
+    ASSERT_TRUE(Veroeffentlichen(Broker, Thema + "/telegramm", telegramm));
+    ASSERT_NO_FATAL_FAILURE(WarteAufZeilen(1));
+    const std::string log = Station.Verzeichnis.Lesen("FehlerLog.txt");
+    EXPECT_EQ(log.find("\r\n" + falsch), std::string::npos) << log;
+    EXPECT_NE(log.find(u8"Hausmeister Krüger<CR><LF>"_ansi + falsch + "*ZO 7"), std::string::npos)
+        << log;
+    ASSERT_TRUE(Station.Cupsd->WarteAufErledigt(2, Frist));
+    const std::string seite = Station.Seitentext(Station.Cupsd->Auftraege()[0].Id);
+    EXPECT_NE(seite.find("Probealarm bestanden"), std::string::npos) << seite;
+    EXPECT_EQ(seite.find("<CR>"), std::string::npos) << seite;
+}
+
 struct TStoerung {
     const char* Name;
     std::string (*Abschnitt)(const TMosquitto& Broker);

@@ -5,9 +5,12 @@
 #include "mqtt/tmqttklient.h"
 #include "tmosquitto.h"
 
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -123,4 +126,45 @@ TEST(MqttKlient, BrokerHaengtWirdGetoetetUndKehrtZurueckNichtsGehtVerloren)
     }
     EXPECT_TRUE(AlleInReihenfolge(Nummern(mitleser), 160)) << bericht;
     EXPECT_TRUE(WarteBis([&] { return klient.Ausstehend() == 0; }, 20s)) << bericht;
+}
+
+// A broker that hangs, while connected and while the client connects: the close waits for it
+// at most about a second (it was three seconds for "offline" and three for the disconnect, and
+// up to the connect's ten seconds), and no report comes after it. The bound is generous here so
+// that a loaded machine does not fail it; the figure is printed.
+TEST(MqttKlient, SchliessenWartetNichtAufEinenHaengendenBroker)
+{
+    TMosquitto broker;
+    if (!broker.Mangel().empty())
+        GTEST_SKIP() << broker.Mangel();
+    std::atomic<bool> beendet{false};
+    std::atomic<int> nachDemEnde{0};
+    const auto meldung = [&](TMqttKlient::TArt, const std::string&) {
+        if (beendet)
+            ++nachDemEnde;
+    };
+    const auto schliessen = [&](std::unique_ptr<TMqttKlient>& Klient) {
+        const auto anfang = std::chrono::steady_clock::now();
+        Klient.reset();
+        beendet = true;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+    };
+    auto klient = std::make_unique<TMqttKlient>(Optionen(broker), meldung, TMqttKlient::TEmpfang{});
+    ASSERT_TRUE(WarteBis([&] { return klient->Verbunden(); }, 20s));
+    broker.Einfrieren();
+    klient->Veroeffentlichen(Thema, "1");
+    const double verbunden = schliessen(klient);
+    std::printf("Schliessen, Broker haengt, verbunden: %.3f s\n", verbunden);
+    EXPECT_LT(verbunden, 2.0);
+
+    // Connecting to the hung broker: TCP is accepted, the broker's answer never comes.
+    beendet = false;
+    klient = std::make_unique<TMqttKlient>(Optionen(broker), meldung, TMqttKlient::TEmpfang{});
+    std::this_thread::sleep_for(300ms);
+    const double verbindend = schliessen(klient);
+    std::printf("Schliessen, Broker haengt, beim Verbinden: %.3f s\n", verbindend);
+    EXPECT_LT(verbindend, 2.0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(nachDemEnde, 0);
+    broker.Abwuergen();
 }
