@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,21 +95,42 @@ std::string EingangRisiko(const TMqttOptionen& Optionen)
            u8"ACL am Broker einrichten (Handbuch: Alarme über MQTT, Sicherheit)"_ansi;
 }
 
+namespace {
+
+EMqttFehler PasswortFehler(const std::filesystem::path& Pfad, const std::string& Grund)
+{
+    return EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) + " " + Grund);
+}
+
+} // namespace
+
+// Only the program's user may read it, nobody may replace it: no bits for group or others
+// (one who may write could put in a password of his own choosing, and learn where the station
+// logs in), owned by the program's user, in a directory that group and others cannot write.
 std::string PasswortLesen(const std::filesystem::path& Pfad)
 {
     struct stat info {};
     if (::stat(Pfad.c_str(), &info) != 0)
-        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
-                          " nicht lesbar: " + SystemGrund(errno));
-    if (info.st_mode & (S_IRGRP | S_IROTH))
-        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
-                          u8" ist für Gruppe oder andere lesbar; bitte mit "
-                          u8"\"chmod 600\" nur dem Benutzer des Programms erlauben"_ansi);
+        throw PasswortFehler(Pfad, "nicht lesbar: " + SystemGrund(errno));
+    if (info.st_mode & (S_IRWXG | S_IRWXO))
+        throw PasswortFehler(Pfad,
+                             u8"ist für Gruppe oder andere lesbar oder schreibbar; bitte "
+                             u8"mit \"chmod 600\" nur dem Benutzer des Programms erlauben"_ansi);
+    if (info.st_uid != ::geteuid())
+        throw PasswortFehler(Pfad, u8"gehört nicht dem Benutzer des Programms; bitte mit "
+                                   u8"\"chown\" übergeben"_ansi);
+    const std::filesystem::path ordner =
+        std::filesystem::absolute(Pfad).lexically_normal().parent_path();
+    struct stat ordnerInfo {};
+    if (::stat(ordner.c_str(), &ordnerInfo) == 0 && (ordnerInfo.st_mode & (S_IWGRP | S_IWOTH)))
+        throw PasswortFehler(Pfad, u8"liegt in einem Verzeichnis, in das Gruppe oder andere "
+                                   u8"schreiben dürfen ("_ansi +
+                                       PfadText(ordner) +
+                                       u8"); bitte in ein eigenes Verzeichnis legen"_ansi);
     std::error_code fehler;
     const std::string inhalt = DateiLesen(Pfad, fehler);
     if (fehler || inhalt.empty())
-        throw EMqttFehler("MQTT bleibt aus: Passwortdatei " + PfadText(Pfad) +
-                          " ist leer oder nicht lesbar");
+        throw PasswortFehler(Pfad, "ist leer oder nicht lesbar");
     std::string zeile = inhalt.substr(0, inhalt.find('\n'));
     if (!zeile.empty() && zeile.back() == '\r')
         zeile.pop_back();
