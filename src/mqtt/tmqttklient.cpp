@@ -13,6 +13,8 @@ constexpr int QosEinmal = 1;
 constexpr std::chrono::milliseconds AbschiedsFrist{350};
 // A disconnect before a new connection may take longer: nobody waits for it.
 constexpr std::chrono::seconds TrennFrist{3};
+// How long a failed TLS connect looks whether the broker is there at all.
+constexpr std::chrono::milliseconds NamensProbe{300};
 // How often a wait on the broker looks whether the client is being closed.
 constexpr std::chrono::milliseconds Takt{50};
 
@@ -348,8 +350,14 @@ bool TMqttKlient::Verbinden(std::string& Grund)
             return false;
         }
     } catch (const mqtt::exception& E) {
-        std::lock_guard sperre(m_sperre);
-        Grund = VerbindungsFehlerText(E, m_tlsFehler);
+        std::string tls;
+        {
+            std::lock_guard sperre(m_sperre);
+            tls = m_tlsFehler;
+        }
+        const bool nameFalsch = m_optionen.TLS && tls.empty() && E.get_return_code() == -1 &&
+                                TcpErreichbar(m_optionen.Host, m_optionen.Port, NamensProbe);
+        Grund = VerbindungsFehlerText(E, tls, nameFalsch ? m_optionen.Host : std::string());
         return false;
     }
     Abonnieren();

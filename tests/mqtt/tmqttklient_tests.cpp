@@ -2,6 +2,7 @@
 // however the broker goes away in the middle of a stream: hung with publishes unacknowledged
 // on the wire, killed without saving, started again on the same port.
 
+#include "common/text.h"
 #include "mqtt/tmqttklient.h"
 #include "tmosquitto.h"
 
@@ -167,4 +168,35 @@ TEST(MqttKlient, SchliessenWartetNichtAufEinenHaengendenBroker)
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(nachDemEnde, 0);
     broker.Abwuergen();
+}
+
+// A certificate that does not name the host: the report names the certificate, not a broker
+// that is away.
+TEST(MqttKlient, ZertifikatFuerEinenAnderenNamenWirdBenannt)
+{
+    TMosquitto broker(true, "DNS:broker.kreis.example");
+    if (!broker.Mangel().empty())
+        GTEST_SKIP() << broker.Mangel();
+    std::vector<std::string> meldungen;
+    std::mutex sperre;
+    auto optionen = Optionen(broker);
+    optionen.TLS = true;
+    optionen.CaDatei = broker.CaDatei();
+    TMqttKlient klient(optionen,
+                       [&](TMqttKlient::TArt, const std::string& Text) {
+                           std::lock_guard s(sperre);
+                           meldungen.push_back(Text);
+                       },
+                       {});
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            std::lock_guard s(sperre);
+            return !meldungen.empty();
+        },
+        20s));
+    std::lock_guard s(sperre);
+    EXPECT_NE(meldungen[0].find(u8"sein Zertifikat gilt nicht für den Namen \"127.0.0.1\""_ansi),
+              std::string::npos)
+        << meldungen[0];
+    EXPECT_EQ(meldungen[0].find("keine Verbindung"), std::string::npos) << meldungen[0];
 }
