@@ -3,6 +3,7 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "log/tfehlerlog.h"
 #include "ptygeraet.h"
 #include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
@@ -18,8 +19,6 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <filesystem>
-#include "log/tfehlerlog.h"
-
 #include <gtest/gtest.h>
 
 namespace {
