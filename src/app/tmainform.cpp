@@ -177,6 +177,8 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
+    for (const std::string& hinweis : Einstellungen->Lesehinweise)
+        Melden(hinweis);
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     TabellenWache = std::make_unique<TTabellenWache>(
@@ -202,7 +204,7 @@ void TMainForm::TabellenLaden()
 {
     Geschuetzt(*this,
                [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
-    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
+    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen, this);
 }
 
 void TMainForm::Willkommen()

@@ -143,6 +143,9 @@ void TEinstellungen::Laden()
 {
     m_ladefehler = LadenAbgebrochen;
     const TProfilDatei ini(IniDatei);
+    Lesehinweise.clear();
+    for (const TFehlzeichen& zeichen : ini.Fehlzeichen())
+        Lesehinweise.push_back(FehlzeichenText(PfadText(IniDatei.filename()), zeichen));
     Feuerwehr = ini.LiesText(AbschnittQmx, "Feuerwehr", Feuerwehr);
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
     ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);

@@ -79,6 +79,9 @@ public:
     // store never writes the file back: saving would put defaults in place of every key
     // behind the error and erase the printer list.
     const std::string& Ladefehler() const { return m_ladefehler; }
+    // What the start reports of reading the file: each character of a UTF-8 file that
+    // Windows-1252 lacks, with its line and column ("Einstellungen.ini, Zeile 3: ...").
+    std::vector<std::string> Lesehinweise;
 
     bool Gesperrt = true;
     std::string Trenner = ";";

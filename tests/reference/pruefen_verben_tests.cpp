@@ -120,6 +120,14 @@ TEST_F(PruefenVerben, DateienListsEveryFindingWithFileAndLine)
         << json.Ausgabe;
 }
 
+namespace {
+
+// The first line of every run of dateien on files of a Windows-1252 station.
+const std::string AlleWindows1252 = "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt "
+                                    "Windows-1252, OrtInfo.txt Windows-1252";
+
+} // namespace
+
 TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
 {
     const std::string daten = std::string(MELVORAD_TESTDATEN) + "/../../data/";
@@ -131,8 +139,10 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
     // Only what the start-up check sees beyond the files: no printer is entered.
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1) << lauf.Ausgabe;
-    EXPECT_EQ(lauf.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite wird "
-                            "nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) gefunden.\n");
+    EXPECT_EQ(lauf.Ausgabe, AlleWindows1252 +
+                                "\nEinstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+                                "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
+                                "gefunden.\n");
 }
 
 // The station's own names: each one that can never match, or that the place table spells
@@ -192,6 +202,7 @@ TEST_F(PruefenVerben, DateienChecksTheStationsOwnNames)
         ASSERT_FALSE(zeilen.empty());
         EXPECT_EQ(zeilen.back(), std::to_string(erwartet.size()) + " Auffälligkeit(en) gefunden.");
         zeilen.pop_back();
+        erwartet.push_back(AlleWindows1252);
         std::sort(zeilen.begin(), zeilen.end());
         std::sort(erwartet.begin(), erwartet.end());
         EXPECT_EQ(zeilen, erwartet);
@@ -205,8 +216,9 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
     m_verzeichnis.Schreiben("OrtInfo.txt", "");
     const TLauf ohne = Lauf({"dateien"});
     EXPECT_EQ(ohne.Status, 1);
-    EXPECT_EQ(ohne.Ausgabe.rfind("Einstellungen.ini: Die Datei fehlt: das Programm arbeitet mit "
-                                 "den Vorgaben",
+    EXPECT_EQ(ohne.Ausgabe.rfind("Kodierung: Einstellungen.ini fehlt, StichwortInfo.txt "
+                                 "Windows-1252, OrtInfo.txt Windows-1252\nEinstellungen.ini: Die "
+                                 "Datei fehlt: das Programm arbeitet mit den Vorgaben",
                                  0),
               0u)
         << ohne.Ausgabe;
@@ -216,20 +228,22 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
                             "ComNumber=-1\r\nDataBits=4\r\n[Drucker]\r\n0=7=1\r\n");
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
-    EXPECT_EQ(lauf.Ausgabe,
-              "Einstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
-              "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
-              "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
-              "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
-              "Einstellungen.ini, Zeile 5: Der Wert von ComNumber im Abschnitt [Ausgang] (-1) "
-              "liegt ebenfalls nicht zwischen 0 und 65535: auch hier bricht das Laden ab, sobald "
-              "die Stellen davor behoben sind.\n"
-              "Einstellungen.ini, Zeile 6: Der Wert von DataBits im Abschnitt [Ausgang] (4) liegt "
-              "nicht zwischen 5 und 8: die Ausgangsleitung lässt sich so nicht öffnen, das "
-              "Programm meldet beim Start einen Fehler.\n"
-              "Einstellungen.ini, Zeile 8: Der Druckereintrag \"7=1\" nennt den Drucker Nr. 7, es "
-              "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n"
-              "4 Auffälligkeit(en) gefunden.\n");
+    EXPECT_EQ(
+        lauf.Ausgabe,
+        AlleWindows1252 +
+            "\nEinstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
+            "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
+            "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
+            "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
+            "Einstellungen.ini, Zeile 5: Der Wert von ComNumber im Abschnitt [Ausgang] (-1) "
+            "liegt ebenfalls nicht zwischen 0 und 65535: auch hier bricht das Laden ab, sobald "
+            "die Stellen davor behoben sind.\n"
+            "Einstellungen.ini, Zeile 6: Der Wert von DataBits im Abschnitt [Ausgang] (4) liegt "
+            "nicht zwischen 5 und 8: die Ausgangsleitung lässt sich so nicht öffnen, das "
+            "Programm meldet beim Start einen Fehler.\n"
+            "Einstellungen.ini, Zeile 8: Der Druckereintrag \"7=1\" nennt den Drucker Nr. 7, es "
+            "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n"
+            "4 Auffälligkeit(en) gefunden.\n");
 }
 
 namespace {
@@ -265,16 +279,16 @@ const std::string Orte = u8"[Neuhof]\r\nBrückenstraße;;Brücke;;\r\n"_ansi;
 
 } // namespace
 
-// A table saved as UTF-8 by an editor, one converted back with CR CR LF: the commands the
-// findings name, typed in the program directory, leave tables without findings.
-TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
+// A table saved as UTF-8 by an editor is read as it is and named so; one converted back with
+// CR CR LF gets the command that mends it, typed in the program directory.
+TEST_F(PruefenVerben, DateienNamesEachEncodingAndTheCommandThatMendsLineEnds)
 {
     m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n"
                                                  "[Eingang]\r\nGeraet=/dev/null\r\n"
                                                  "[Ausgang]\r\nGeraet=/dev/null\r\n");
-    m_verzeichnis.Schreiben("StichwortInfo.txt", "\uFEFF" + AnsiZuUtf8(Stichworte.substr(0, 14)) +
-                                                     "\n" + AnsiZuUtf8(Stichworte.substr(16, 20)) +
-                                                     "\n");
+    const std::string utf8 = "\uFEFF" + AnsiZuUtf8(Stichworte.substr(0, 14)) + "\n" +
+                             AnsiZuUtf8(Stichworte.substr(16, 20)) + "\n";
+    m_verzeichnis.Schreiben("StichwortInfo.txt", utf8);
     std::string crcrlf = Orte;
     for (std::size_t i = 0; (i = crcrlf.find("\r\n", i)) != std::string::npos; i += 3)
         crcrlf.insert(i, "\r");
@@ -282,14 +296,15 @@ TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
     const std::vector<std::string> befehle = Befehle(lauf.Ausgabe);
-    ASSERT_EQ(befehle.size(), 2u) << lauf.Ausgabe;
-    for (const std::string& befehl : befehle)
-        EXPECT_EQ(Shell(befehl, m_verzeichnis.Pfad()), 0) << befehl;
+    ASSERT_EQ(befehle.size(), 1u) << lauf.Ausgabe;
+    EXPECT_EQ(Shell(befehle[0], m_verzeichnis.Pfad()), 0) << befehle[0];
     const TLauf danach = Lauf({"dateien"}); // only the station's missing printer is left
-    EXPECT_EQ(danach.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+    EXPECT_EQ(danach.Ausgabe, "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt UTF-8 "
+                              "mit Byte-Order-Mark, OrtInfo.txt Windows-1252\n"
+                              "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
                               "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
                               "gefunden.\n");
-    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
+    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), utf8);
     EXPECT_EQ(m_verzeichnis.Lesen("OrtInfo.txt"), Orte);
 }
 
