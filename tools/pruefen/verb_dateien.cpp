@@ -367,7 +367,9 @@ private:
     {
         const TDruckerEintrag eintrag(Eintrag);
         const auto index = eintrag.Index();
-        const std::string anfang = u8"Der Druckereintrag "_ansi + Zitat(Eintrag);
+        const std::string anfang =
+            u8"Der Druckereintrag "_ansi + Zitat(Eintrag) +
+            (Name.empty() ? std::string() : u8" (Warteschlange "_ansi + Zitat(Name) + ")");
         if (!index)
             Melden(Zeile, anfang + u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
                                    u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
