@@ -179,6 +179,11 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
     for (const std::string& hinweis : Einstellungen->Lesehinweise)
         Melden(hinweis);
+    if (const auto art = Einstellungen->Fenster; art != TEinstellungen::TFensterArt::Normal) {
+        ScrollBox->ImmerAnpassen = true;
+        setWindowState(art == TEinstellungen::TFensterArt::Vollbild ? Qt::WindowFullScreen
+                                                                    : Qt::WindowMaximized);
+    }
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     TabellenWache = std::make_unique<TTabellenWache>(

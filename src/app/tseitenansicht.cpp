@@ -112,5 +112,7 @@ void TSeitenAnsicht::ScrollBoxResize()
 void TSeitenAnsicht::resizeEvent(QResizeEvent* Ereignis)
 {
     QScrollArea::resizeEvent(Ereignis);
+    if (ImmerAnpassen)
+        AnsichtFensterMenuClick();
     ScrollBoxResize();
 }

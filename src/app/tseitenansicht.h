@@ -24,6 +24,9 @@ public:
     void AnsichtOriginalMenuClick() { ZoomSetzen(1.0); }
     void AnsichtGroesserMenuClick() { ZoomSetzen(Zoom * 1.5); }
     void ScrollBoxResize();
+    // Whether the page is fitted anew whenever the view changes its size (a hall screen's
+    // maximised or full-screen window); off by default.
+    bool ImmerAnpassen = false;
 
     QFrame* ImagePanel() const { return m_imagePanel; }
     QLabel* Image() const { return m_image; }

@@ -127,6 +127,11 @@ public:
     // Whether every evaluated page is kept in ArchivVerzeichnis; key "Archiv" of section
     // QMX, read, never written.
     bool Archiv = true;
+    // How the window opens, key "Fenster" of section QMX, read, never written: "maximiert" or
+    // "vollbild" (any letter case), with the page fitted to it anew at each size; anything else
+    // keeps the normal size.
+    enum class TFensterArt { Normal, Maximiert, Vollbild };
+    TFensterArt Fenster = TFensterArt::Normal;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never

@@ -443,6 +443,7 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
         {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
+        {"[QMX]\r\nFenster=gross\r\n", "weder \"maximiert\" noch \"vollbild\""},
         {"[Monitor]\r\nPort=8080\r\nZugang=kurz\r\n", "kürzer als 16 Zeichen"},
         {"[Monitor]\r\nPort=8080\r\nAdresse=0.0.0.0\r\n", "Ohne Zugang"},
         // Loopback addresses besides 127.0.0.1 that the monitor accepts without a token.
@@ -450,7 +451,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Monitor]\r\nPort=8080\r\nAdresse=127.0.0.2\r\n", ""},
         {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
          "Port im Abschnitt [Monitor]"},
-        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\n[Monitor]\r\nPort=8080\r\n"
+        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\nFenster=VOLLBILD\r\n["
+         "Monitor]\r\nPort=8080\r\n"
          "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n",
          ""},
     };
@@ -459,7 +461,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         m_verzeichnis.Schreiben("Einstellungen.ini", fall.Ini);
         const TLauf lauf = Lauf({"dateien"});
         if (fall.Befund.empty()) {
-            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]"})
+            for (const char* schluessel :
+                 {"TelegrammPause", "Kartendienst", "[Monitor]", "Fenster"})
                 EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
         } else {
             EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;

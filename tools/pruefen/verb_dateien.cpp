@@ -209,6 +209,12 @@ private:
                    u8"an, die Alarmseite kommt ohne Karte."_ansi);
         Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
                 u8"der Kartenspeicher bleibt aus"_ansi);
+        if (const auto fenster = m_ini.Wert("QMX", "Fenster");
+            fenster && !fenster->empty() && m_e.Fenster == TEinstellungen::TFensterArt::Normal)
+            Melden(m_ini.Zeile("QMX", "Fenster"),
+                   Wert("QMX", "Fenster") + " " + Zitat(*fenster) +
+                       u8" ist weder \"maximiert\" noch \"vollbild\": das Fenster öffnet in "
+                       u8"normaler Größe."_ansi);
         MonitorPruefen();
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
