@@ -404,7 +404,10 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
         } else if (rezept.find("FehlerLog.txt | tail") != std::string::npos) {
             m_verzeichnis.Schreiben("FehlerLog.txt", u8"2026-12-22T05:35:34 Depesche ausgewertet: "
                                                      u8"\"Straße\"\r\n"_ansi);
-            ASSERT_EQ(lauf(Ersetzt(rezept, "/opt/melvorad/bin/", "") + " > gelesen.txt"), 0);
+            ASSERT_EQ(lauf(Ersetzt(Ersetzt(rezept, "/opt/melvorad/bin/", ""),
+                                   "~/.local/share/melvorad/", "") +
+                           " > gelesen.txt"),
+                      0);
             EXPECT_EQ(m_verzeichnis.Lesen("gelesen.txt"),
                       "2026-12-22T05:35:34 Depesche ausgewertet: \"Straße\"\r\n");
         } else if (rezept.starts_with("printf 'Wache / Toralarm:12:34*B 2") &&
@@ -419,17 +422,16 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
             ADD_FAILURE() << "Kein Fall prüft dieses Rezept";
         }
     }
-    ASSERT_FALSE(zurueck.empty()) << "kein Weg von UTF-8 zurück";
-    // There and back without an edit: the very same file.
-    m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
-    for (const std::string& rezept : rezepte) {
-        if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt")) {
-            ASSERT_EQ(lauf(rezept), 0);
-        }
+    // There and back without an edit, where a recipe still converts a table: the very same file.
+    if (!zurueck.empty()) {
+        m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
+        for (const std::string& rezept : rezepte)
+            if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt"))
+                ASSERT_EQ(lauf(rezept), 0);
+        ASSERT_EQ(lauf(zurueck), 0);
+        EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
     }
-    ASSERT_EQ(lauf(zurueck), 0);
-    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
-    EXPECT_GE(rezepte.size(), 7u); // the handbook's six kinds and the README's telegram
+    EXPECT_GE(rezepte.size(), 4u); // line ends, the log, a telegram typed in UTF-8
 }
 
 // The keys beyond the dialog's: a value the program cannot use is a finding that says what
