@@ -242,8 +242,12 @@ void TProfilDatei::SchreibeText(std::string_view Abschnitt, std::string_view Sch
         Einfuegen(m_zeilen.size(), std::string(Schluessel) + "=" + wert);
     } else if (const auto zeile = FindeSchluessel(*bereich, Schluessel)) {
         // The key keeps its spelling and the line its line end.
-        m_zeilen[*zeile].Text = Eintrag(m_zeilen[*zeile].Text)->Schluessel + "=" + wert;
-        m_zeilen[*zeile].Roh.reset();
+        // A line that stays as it was keeps its bytes, a character Windows-1252 lacks included.
+        std::string neu = Eintrag(m_zeilen[*zeile].Text)->Schluessel + "=" + wert;
+        if (neu != m_zeilen[*zeile].Text) {
+            m_zeilen[*zeile].Text = std::move(neu);
+            m_zeilen[*zeile].Roh.reset();
+        }
     } else {
         // After the section's last key, so blank lines and comments before the next
         // section stay where they are.
