@@ -307,8 +307,8 @@ TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)
     EXPECT_FALSE(fenster->Leitungen->EingangPort->Open());
 }
 
-// The hall screen's key: maximised or full screen, and the page fitted anew at every size; the
-// normal window without it, and for a value it does not know.
+// The hall screen's key: maximised or full screen, and the whole page fitted anew at every
+// size; the normal window without it, and for a value it does not know.
 TEST_F(TFenster, FensterOpensMaximisedOrFullScreenWithThePageFitted)
 {
     const struct {
@@ -331,6 +331,10 @@ TEST_F(TFenster, FensterOpensMaximisedOrFullScreenWithThePageFitted)
         fenster->resize(fenster->width() + 40, fenster->height());
         QApplication::processEvents();
         EXPECT_EQ(ansicht.Zoom > 0.2, f.Anpassen) << ansicht.Zoom;
+        if (f.Anpassen) { // the whole page in view, no scrolling
+            EXPECT_LE(ansicht.ImagePanel()->height(), ansicht.viewport()->height());
+            EXPECT_LE(ansicht.ImagePanel()->width(), ansicht.viewport()->width());
+        }
         fenster.reset();
     }
 }
