@@ -66,7 +66,8 @@ std::string InstallationsKennung(const std::filesystem::path& Verzeichnis)
     if (const std::string kennung = KennungLesen(datei); IstKennung(kennung))
         return kennung;
     std::uint32_t pruefsumme = 2166136261u; // FNV-1a of the directory's path
-    for (const char c : std::filesystem::absolute(Verzeichnis).native())
+    const std::filesystem::path ganz = std::filesystem::absolute(Verzeichnis);
+    for (const char c : ganz.native())
         pruefsumme = (pruefsumme ^ static_cast<unsigned char>(c)) * 16777619u;
     return Hex8(pruefsumme);
 }
