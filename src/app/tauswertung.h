@@ -10,9 +10,9 @@
 // a storm too. Owned and used by the user-interface thread.
 
 #include "alarm/talarmnabe.h"
+#include "auswertung/tjournal.h"
 #include "auswertung/tseitenbau.h"
 #include "common/melder.h"
-#include "auswertung/tjournal.h"
 #include "druckausgabe.h"
 #include "intake/tdepesche.h"
 #include "log/tfehlerlog.h"
@@ -45,8 +45,9 @@ public:
     // Map fetches running at once at most: a burst of dispatches a few tenths of a second
     // apart keeps them all under way with a slow map service.
     static constexpr int KartenZugleich = 8;
-    // Threads for the screen pages and the archive; each piece runs to its end without
-    // waiting for another, so any count of at least one finishes everything.
+    // Threads for the screen pages; each piece runs to its end without waiting for another,
+    // so any count of at least one finishes everything. The archive, which may wait for the
+    // disk, runs on a thread of its own.
     static constexpr int AusgabeFaeden = 2;
     static_assert(KartenZugleich >= 1 && AusgabeFaeden >= 1);
     // The archive's file may take this long; the evaluation goes on without it after that.
@@ -54,9 +55,15 @@ public:
     // A stage that overruns its bound by this much means a lost continuation: the watchdog's
     // beat stops (Haengt), and systemd's restart and the journal recover the alarms.
     static constexpr std::chrono::seconds Spielraum{60};
-    // How long a stop waits for the queue before it gives up and leaves the rest to the next
-    // start; the service unit's TimeoutStopSec leaves room beyond it.
+    // How long a stop waits for the maps still coming, and for the queue in all before it
+    // gives up and leaves the rest to the next start; the service unit's TimeoutStopSec
+    // leaves room beyond it.
+    static constexpr std::chrono::seconds StoppKartenGrenze{10};
     static constexpr std::chrono::seconds StoppGrenze{30};
+    static_assert(StoppKartenGrenze < StoppGrenze);
+    // Added to the title of a page printed again after a crash or a stop: the crew sees it
+    // on paper, and its job name tells it apart in CUPS.
+    static constexpr const char* NachNeustartTitel = " (nach Neustart)";
 
     // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
     // replaced meanwhile (the tables when they are read again), so each is looked at when it
@@ -92,14 +99,17 @@ public:
     bool Haengt() const;
     // Pages that wait for a printer to take them.
     std::size_t Nachdrucke() const;
+    // Whether a print job is stuck in the printing system past its bound.
+    bool DruckHaengt() const { return m_druck && m_druck->Haengende() > 0; }
 
     // Opens the journal of accepted alarms and queues again every alarm a crash or a stop
     // left unprinted, if younger than JournalMinuten; older ones are reported and dropped.
     // Called once at start-up, before the lines are opened.
     void Wiederaufnehmen();
 
-    // The program is being stopped: the queue runs on with its maps, for StoppGrenze at
-    // most; then the map fetches end and Fertig is called although records may remain.
+    // The program is being stopped: the queue runs on with its maps for StoppKartenGrenze,
+    // then without the maps still missing; after StoppGrenze Fertig is called although
+    // records may remain (the journal keeps them).
     void Anhalten();
     bool Aufgegeben() const { return m_aufgegeben; }
 
@@ -198,4 +208,5 @@ private:
     TBriefkasten m_kasten{m_kontext};
     QThreadPool m_karten;
     QThreadPool m_ausgabe;
+    TFaden m_archivFaden; // the disk may stall: never on a pool
 };

@@ -443,9 +443,17 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         std::string Befund; // a piece of the finding; empty for none about these keys
     } faelle[] = {
         {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
+        {"[Ausgang]\r\nNachsendefrist=-5\r\n",
+         "Nachsendefrist im Abschnitt [Ausgang] \"-5\" ist keine ganze Zahl ab 0"},
+        {"[Ausgang]\r\nNachsendefrist=1,5\r\n", "Nachsendefrist im Abschnitt [Ausgang] \"1,5\""},
         {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
         {"[QMX]\r\nFenster=gross\r\n", "weder \"maximiert\" noch \"vollbild\""},
+        {"[QMX]\r\nDruckZeitgrenze=500\r\n", "kürzer als 2000 ms"},
+        {"[QMX]\r\nDruckZeitgrenze=bald\r\n", "keine Zahl über 0: das Programm nimmt 10000 ms"},
+        {"[QMX]\r\nDruckZeitgrenze=10000\r\nJournalMinuten=10\r\n", ""},
+        {"[QMX]\r\nJournalMinuten=0\r\n", "keine Seite nachgedruckt"},
+        {"[QMX]\r\nJournalMinuten=-3\r\n", "keine Zahl ab 0"},
         {"[Monitor]\r\nPort=8080\r\nZugang=kurz\r\n", "kürzer als 16 Zeichen"},
         {"[Monitor]\r\nPort=8080\r\nAdresse=0.0.0.0\r\n", "Ohne Zugang"},
         // Loopback addresses besides 127.0.0.1 that the monitor accepts without a token.
@@ -453,9 +461,10 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Monitor]\r\nPort=8080\r\nAdresse=127.0.0.2\r\n", ""},
         {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
          "Port im Abschnitt [Monitor]"},
-        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\nFenster=VOLLBILD\r\n["
-         "Monitor]\r\nPort=8080\r\n"
-         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n",
+        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\nFenster=VOLLBILD\r\n"
+         "[Monitor]\r\nPort=8080\r\n"
+         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n"
+         "[Ausgang]\r\nNachsendefrist=0\r\n",
          ""},
     };
     for (const auto& fall : faelle) {
@@ -464,7 +473,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         const TLauf lauf = Lauf({"dateien"});
         if (fall.Befund.empty()) {
             for (const char* schluessel :
-                 {"TelegrammPause", "Kartendienst", "[Monitor]", "Fenster"})
+                 {"TelegrammPause", "Nachsendefrist", "Kartendienst", "[Monitor]",
+                  "DruckZeitgrenze", "JournalMinuten", "Fenster"})
                 EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
         } else {
             EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;

@@ -136,6 +136,7 @@ public:
                 u8"die Karte wird mit der Zoomstufe 1 geholt"_ansi);
         StationPruefen();
         ZusaetzePruefen();
+        AlarmwegPruefen();
         ComPruefen("Eingang", m_e.Eingang, u8"die Eingangsleitung"_ansi);
         ComPruefen("Ausgang", m_e.Ausgang, u8"die Ausgangsleitung"_ansi);
         std::stable_sort(m_befunde.begin(), m_befunde.end(),
@@ -189,8 +190,9 @@ private:
                                                     Leitung + u8" wird nicht geöffnet."_ansi);
     }
 
-    // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
-    // the message broker. Each finding says what the program does with the value.
+    // The keys beyond the dialog's: the telegram pause, the output bound, the map service, the
+    // browser monitor and the message broker. Each finding says what the program does with the
+    // value.
     void ZusaetzePruefen()
     {
         if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
@@ -198,6 +200,7 @@ private:
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
                        u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
                        u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
+        NachsendefristPruefen();
         if (const auto dienst = m_ini.Wert("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
@@ -219,6 +222,51 @@ private:
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
                     u8"der MQTT-Broker wird nicht erreicht"_ansi);
+    }
+
+    // The bounds of the alarm path: how long a printer may take, how old an alarm left
+    // unprinted may be at the next start.
+    void AlarmwegPruefen()
+    {
+        if (m_ini.Wert("QMX", "DruckZeitgrenze")) {
+            const auto grenze = m_ini.Zahl("QMX", "DruckZeitgrenze");
+            if (!grenze || *grenze < 1)
+                Melden(m_ini.Zeile("QMX", "DruckZeitgrenze"),
+                       Wert("QMX", "DruckZeitgrenze") +
+                           u8" ist keine Zahl über 0: das Programm nimmt 10000 ms."_ansi);
+            else if (*grenze < 2000)
+                Melden(
+                    m_ini.Zeile("QMX", "DruckZeitgrenze"),
+                    Wert("QMX", "DruckZeitgrenze") + " (" + std::to_string(*grenze) +
+                        u8") ist kürzer als 2000 ms: ein Drucker, der nur langsam annimmt, "
+                        u8"gilt dann schon als hängend, und seine Seite kommt erst später."_ansi);
+        }
+        if (m_ini.Wert("QMX", "JournalMinuten")) {
+            const auto minuten = m_ini.Zahl("QMX", "JournalMinuten");
+            if (!minuten || *minuten < 0)
+                Melden(m_ini.Zeile("QMX", "JournalMinuten"),
+                       Wert("QMX", "JournalMinuten") +
+                           u8" ist keine Zahl ab 0: das Programm nimmt 10 Minuten."_ansi);
+            else if (*minuten == 0)
+                Melden(m_ini.Zeile("QMX", "JournalMinuten"),
+                       Wert("QMX", "JournalMinuten") +
+                           u8" ist 0: nach einem Absturz oder Programmende wird keine Seite "
+                           u8"nachgedruckt."_ansi);
+        }
+    }
+
+    // Loading keeps the default for anything but a whole number of seconds from 0 on.
+    void NachsendefristPruefen()
+    {
+        const auto wert = m_ini.Wert("Ausgang", "Nachsendefrist");
+        if (!wert)
+            return;
+        if (const auto zahl = m_ini.Zahl("Ausgang", "Nachsendefrist"); zahl && *zahl >= 0)
+            return;
+        Melden(m_ini.Zeile("Ausgang", "Nachsendefrist"),
+               Wert("Ausgang", "Nachsendefrist") + " " + Zitat(*wert) +
+                   u8" ist keine ganze Zahl ab 0: das Programm nimmt die Vorgabe, "_ansi +
+                   std::to_string(TEinstellungen::VorgabeNachsendefrist) + " Sekunden.");
     }
 
     void MonitorPruefen()
