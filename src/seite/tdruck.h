@@ -63,6 +63,7 @@ class TDruck {
 public:
     static constexpr double BlattBreite = 210; // A4, millimetres
     static constexpr double BlattHoehe = 297;
+    static constexpr double BlattAbstand = 5; // between the sheets of Bild
 
     explicit TDruck(std::int32_t BildDPI);
     virtual ~TDruck() = default;
@@ -121,6 +122,11 @@ protected:
 
     // Draws the page on Canvas; every page draws the header first by calling this one.
     virtual void Zeichnen();
+    // How many sheets the page needs: each job prints all of them per copy, and Bild shows
+    // them side by side. Decided from the page's data alone, so every device gets the same.
+    virtual int Seitenzahl() { return 1; }
+    // The sheet of the pass in progress, from 0.
+    int Seite = 0;
 
     // Font by name and size in points at the pass's resolution; drawing helpers in
     // millimetres.
@@ -135,6 +141,7 @@ protected:
 private:
     void AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien);
     void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
+    void SeiteZeichnen(int Nummer);
     void BildZeichnen();
     // One piece of a text between line breaks, from device row Y on; returns its lines.
     int AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,

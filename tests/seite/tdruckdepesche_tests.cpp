@@ -7,6 +7,7 @@
 #include "seite/tdruckdepesche.h"
 #include "seite/tdrucksimpel.h"
 #include "settings/teinstellungen.h"
+#include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
 #include "textgeraet.h"
 
@@ -249,12 +250,15 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
             {"BESATZUNG", 15, 237.63},
         });
     // The last row ends at 207.39 mm; map and crew table start 1 mm below it. The map keeps
-    // its bottom, the crew table the lines that still fit above it: ten of eleven.
+    // its bottom and its shape (3 x 2), centred in the box 73.61 mm high; the crew table keeps
+    // the lines that still fit above it: ten of eleven.
     const TGezeichnetesBild karte = Karte();
-    EXPECT_EQ(karte.Links, MmZuPixel(73.9, Dpi));
+    const double breite = 73.61 * 1.5;
+    EXPECT_NEAR(karte.Links, MmZuPixel(73.9 + (121.1 - breite) / 2, Dpi), 1);
     EXPECT_EQ(karte.Oben, MmZuPixel(208.39, Dpi));
-    EXPECT_EQ(karte.Rechts, MmZuPixel(195, Dpi));
+    EXPECT_NEAR(karte.Rechts, MmZuPixel(195 - (121.1 - breite) / 2, Dpi), 1);
     EXPECT_EQ(karte.Unten, MmZuPixel(282, Dpi));
+    EXPECT_TRUE(system.Geraet.Blaetter.empty());
     const auto& linien = system.Geraet.Linien;
     ASSERT_EQ(linien.size(), 1u + 36u + 10u);
     EXPECT_EQ(linien[1].Y1, MmZuPixel(129.22, Dpi));
@@ -265,19 +269,62 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     NichtsUeberdeckt(system.Geraet);
 }
 
-TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenLassenKeinenPlatzFuerKarteUndBesatzung)
+// Rows that leave less than 60 mm for the map send map and crew table to a second sheet of the
+// same job, under the same header; the first sheet says so below its rows.
+TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenSchickenKarteUndBesatzungAufSeiteZwei)
 {
     BeispielFuellen(*seite.Daten);
     std::string hinweise = "Hinweis 1";
     for (int i = 2; i <= 20; ++i)
         hinweise += "\r\nHinweis " + std::to_string(i);
     seite.Daten->Auswertung->Hinweise = hinweise;
+    EXPECT_EQ(seite.Seitenzahl(), 2);
     const auto& texte = Drucken();
+    const auto& geraet = system.Geraet;
+    ASSERT_EQ(geraet.Blaetter.size(), 1u);
+    const auto blatt2 = geraet.Blaetter[0];
     EXPECT_EQ(Finde(texte, "Anfahrt:")->Oben, MmZuPixel(161.63 + 20 * 5.47 + 1, Dpi));
-    EXPECT_EQ(system.Geraet.Bilder.size(), 1u); // the logo only: no room left for the map
-    EXPECT_EQ(system.Geraet.Linien.size(), 1u + 36u);
-    EXPECT_FALSE(Finde(texte, "FAHRZEUG"));
-    NichtsUeberdeckt(system.Geraet);
+    const auto* verweis = Finde(texte, "Karte und Besatzung auf Seite 2");
+    ASSERT_TRUE(verweis);
+    EXPECT_LT(std::size_t(verweis - texte.data()), blatt2.Texte);
+    EXPECT_EQ(blatt2.Bilder, 1u);       // the logo only on the first sheet
+    EXPECT_EQ(blatt2.Linien, 1u + 36u); // header rule and dashes, no crew line
+    const auto* fahrzeug = Finde(texte, "FAHRZEUG");
+    ASSERT_TRUE(fahrzeug);
+    EXPECT_GE(std::size_t(fahrzeug - texte.data()), blatt2.Texte);
+
+    // The second sheet: the header again, a line naming the dispatch, then map and crew table
+    // as high as on a page that fits.
+    const auto* titel = Finde(texte, "Einsatzdepesche 4711 - FW Neuhof", int(blatt2.Texte));
+    ASSERT_TRUE(titel);
+    const auto* kopf = Finde(texte, "Seite 2: Karte und Besatzung", int(blatt2.Texte));
+    ASSERT_TRUE(kopf);
+    EXPECT_EQ(kopf->Oben, MmZuPixel(32, Dpi));
+    EXPECT_TRUE(
+        Finde(texte, QString::fromUtf8("F BMA - Schulstraße 12, Neuhof"), int(blatt2.Texte)));
+    ASSERT_EQ(geraet.Bilder.size(), 3u); // logo, logo, map
+    const TGezeichnetesBild karte = geraet.Bilder[2];
+    EXPECT_NEAR(double(karte.Unten - karte.Oben), MmZuPixel(80.5, Dpi), 2);
+    const double form = double(karte.Rechts - karte.Links) / (karte.Unten - karte.Oben);
+    EXPECT_NEAR(form / 1.5, 1, 0.01);
+    ASSERT_EQ(geraet.Linien.size(), 1u + 36u + 1u + 11u);
+    EXPECT_NEAR(geraet.Linien[38].Y1, karte.Oben + MmZuPixel(7, Dpi), 2);
+    EXPECT_GT(fahrzeug->Oben, kopf->Oben);
+}
+
+// The bound between one sheet and two: rows ending at 219.33 mm leave 62.67 mm for the map,
+// one hint line more leaves 57.2 mm.
+TEST_F(DepescheLayoutTest, SechzigMillimeterKarteIstDieGrenzeZurZweitenSeite)
+{
+    for (const auto& [zeilen, seiten] : {std::pair{8, 1}, std::pair{9, 2}}) {
+        TDruckDepesche s(92);
+        BeispielFuellen(*s.Daten);
+        std::string hinweise = "Hinweis 1";
+        for (int i = 2; i <= zeilen; ++i)
+            hinweise += "\r\nHinweis " + std::to_string(i);
+        s.Daten->Auswertung->Hinweise = hinweise;
+        EXPECT_EQ(s.Seitenzahl(), seiten) << zeilen;
+    }
 }
 
 TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
@@ -340,6 +387,37 @@ TEST(DepescheBild, KarteFuelltDenKastenGenauUndBesatzungslinienStehen)
         ASSERT_EQ(zeilen.size(), 11u) << dpi;
         for (int j = 0; j < 11; ++j)
             EXPECT_NEAR(zeilen[j], MmZuPixel(208.5 + 7.31 * j, dpi), 1) << dpi << " " << j;
+    }
+}
+
+// Each copy holds both sheets in order, when the printer makes the copies and when the page
+// goes in once per copy; the screen shows both sheets side by side.
+TEST(DepescheBild, ZweiSeitenJeKopieUndNebeneinanderAufDemBildschirm)
+{
+    for (const bool selbst : {true, false}) {
+        TDrucksystemAufzeichnung system;
+        system.KopienSelbst = selbst;
+        TMelderAufzeichnung melder;
+        TDruckDepesche seite(92);
+        seite.Daten->Auswertung->Hinweise = std::string(40, 'x');
+        for (int i = 0; i < 25; ++i)
+            seite.Daten->Auswertung->Hinweise += "\nZeile";
+        seite.Daten->Auswertung->Karte = QImage(960, 640, QImage::Format_RGB32);
+        seite.Daten->Auswertung->Karte.fill(qRgb(0, 0, 255));
+        seite.Drucken({"0=2"}, system, melder);
+        ASSERT_EQ(system.Auftraege.size(), 1u);
+        const auto& blaetter = system.Auftraege[0].Seiten;
+        ASSERT_EQ(blaetter.size(), selbst ? 2u : 4u) << selbst;
+        // The map is on the second sheet of every copy, and on no first one.
+        const QPoint mitte(MmZuPixel(134, system.Dpi), MmZuPixel(80, system.Dpi));
+        for (std::size_t i = 0; i < blaetter.size(); ++i)
+            EXPECT_EQ(blaetter[i].pixel(mitte) == qRgb(0, 0, 255), i % 2 == 1) << i;
+        EXPECT_EQ(seite.Bild.width(), 2 * 761 + MmZuPixel(5, 92));
+        EXPECT_EQ(seite.Bild.height(), 1076);
+        const int rechts = 761 + MmZuPixel(5, 92);
+        EXPECT_EQ(seite.Bild.pixel(rechts + MmZuPixel(134, 92), MmZuPixel(80, 92)),
+                  qRgb(0, 0, 255));
+        EXPECT_NE(seite.Bild.pixel(MmZuPixel(134, 92), MmZuPixel(240, 92)), qRgb(0, 0, 255));
     }
 }
 
