@@ -1,14 +1,23 @@
 #include "seitefuellen.h"
 
+#include "alarm/talarm.h"
 #include "common/text.h"
 
 #include <array>
 #include <cstdio>
 
+namespace {
+
+constexpr const char* NummerFehlt = "ohne Nummer";
+constexpr const char* NichtEmpfangen = "(nicht empfangen)";
+
+} // namespace
+
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen)
 {
-    return "Einsatzdepesche " + std::to_string(Depesche.Nummer) + " - FW " +
-           Einstellungen.Feuerwehr;
+    const std::string nummer =
+        NummerEmpfangen(Depesche) ? std::to_string(Depesche.Nummer) : NummerFehlt;
+    return "Einsatzdepesche " + nummer + " - FW " + Einstellungen.Feuerwehr;
 }
 
 namespace {
@@ -34,8 +43,10 @@ namespace {
 void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E)
 {
     F.Telegramm = D.Telegramm;
-    F.Sonderrechte = E.SrText[D.Sonderrechte ? 1 : 0];
-    F.Einsatznummer = std::to_string(D.Nummer);
+    if (D.Abgeschnitten)
+        F.Hinweis = UnvollstaendigHinweis;
+    F.Sonderrechte = SonderrechteEmpfangen(D) ? E.SrText[D.Sonderrechte ? 1 : 0] : "";
+    F.Einsatznummer = NummerEmpfangen(D) ? std::to_string(D.Nummer) : NichtEmpfangen;
     F.Datum = DatumText(D.Zeitpunkt);
     F.Alarm = D.Alarmzeit;
     F.Stichwort = D.Stichwort;

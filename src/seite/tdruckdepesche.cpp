@@ -137,7 +137,22 @@ double TDruckDepesche::FaktenZeichnen(double Y)
     double y = Y + TextAusgeben(f.Telegramm, links, SpalteLinks, SpalteRechts, Y);
     SetzeSchrift("Times New Roman", 14, true);
     y += 3;
-    y += 2 + TextAusgeben(f.Sonderrechte, zentriert, SpalteLinks, SpalteRechts, y);
+    if (f.Hinweis.empty()) {
+        y += 2 + TextAusgeben(f.Sonderrechte, zentriert, SpalteLinks, SpalteRechts, y);
+    } else {
+        // Framed, where the crew looks first; a special-rights line only when one arrived.
+        const double oben = y;
+        y += 1;
+        y += TextAusgeben(f.Hinweis, zentriert, SpalteLinks, SpalteRechts, y) + 1;
+        SetzeStift(0.5);
+        Linie(SpalteLinks, oben, SpalteRechts, oben);
+        Linie(SpalteLinks, y, SpalteRechts, y);
+        Linie(SpalteLinks, oben, SpalteLinks, y);
+        Linie(SpalteRechts, oben, SpalteRechts, y);
+        y += 2;
+        if (!f.Sonderrechte.empty())
+            y += TextAusgeben(f.Sonderrechte, zentriert, SpalteLinks, SpalteRechts, y);
+    }
     y += 2;
     SetzeFett(false);
     y = Zeile("Einsatznummer:", f.Einsatznummer, y);

@@ -14,7 +14,10 @@
 class TDruckFakten {
 public:
     std::string Telegramm;
-    std::string Sonderrechte;
+    // A notice for the crew above the special-rights line (an incomplete telegram); none
+    // when empty, and then the page is laid out as it always was.
+    std::string Hinweis;
+    std::string Sonderrechte; // empty: no special-rights line
     std::string Einsatznummer;
     std::string Datum;
     std::string Alarm;

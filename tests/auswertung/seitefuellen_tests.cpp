@@ -77,6 +77,33 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
     EXPECT_EQ(a.Hydranten, ort.Hydranten);
 }
 
+// A cut telegram: the notice on top, no special-rights line, no number 0; the fields that
+// arrived as they are. Cut after its number, the number stands.
+TEST(SeiteFuellen, AbgeschnittenesTelegrammMitHinweisOhneSonderrechteUndOhneNummer)
+{
+    const TEinstellungen e = Einstellungen();
+    for (const bool mitNummer : {false, true}) {
+        TDepesche d;
+        d.ZerlegenAbgeschnitten(
+            mitNummer ? u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+                        u8"Nordstadt*Meier**4711*S"_ansi
+                      : u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstr"_ansi);
+        TDruckDepesche seite(92);
+        SeiteFuellen(seite, d, nullptr, {}, e);
+        const TDruckFakten& f = *seite.Daten->Fakten;
+        EXPECT_EQ(f.Hinweis, u8"Telegramm unvollständig empfangen – Rücksprache halten"_ansi);
+        EXPECT_EQ(f.Sonderrechte, "");
+        EXPECT_EQ(f.Einsatznummer, mitNummer ? "4711" : "(nicht empfangen)");
+        EXPECT_EQ(seite.Titel, mitNummer ? "Einsatzdepesche 4711 - FW Nordstadt"
+                                         : "Einsatzdepesche ohne Nummer - FW Nordstadt");
+        EXPECT_EQ(f.Stichwort, "B 2");
+        EXPECT_EQ(f.Strasse, mitNummer ? u8"Hauptstraße 5 1-19"_ansi : "");
+    }
+    TDruckDepesche ganz(92);
+    SeiteFuellen(ganz, Beispiel(), nullptr, {}, e);
+    EXPECT_EQ(ganz.Daten->Fakten->Hinweis, "");
+}
+
 TEST(DatumText, DeutscheMonatsnamen)
 {
     const char* const monate[] = {"Januar",    "Februar", u8"März"_ansi, "April",

@@ -105,6 +105,22 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
                   Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s))
         << ausgang.Bytes();
+    // The cut telegram's page (jobs 3 and 4) says at the top that it is incomplete, and states
+    // neither special rights nor a number that never came.
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
+    const auto auftraege = station.Cupsd->Auftraege();
+    ASSERT_EQ(auftraege.size(), 6u);
+    for (std::size_t i : {2u, 3u}) {
+        const std::string text = station.Seitentext(auftraege[i].Id);
+        EXPECT_NE(text.find("Telegramm unvollständig empfangen – Rücksprache halten"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Sonderrechte"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SONDERRECHTE"), std::string::npos) << text;
+        EXPECT_NE(text.find("Einsatzdepesche ohne Nummer"), std::string::npos) << text;
+        EXPECT_EQ(auftraege[i].Name, "Einsatzdepesche ohne Nummer - FW Nordstadt-Süd");
+    }
+    EXPECT_EQ(station.Seitentext(auftraege[0].Id).find("unvollständig"), std::string::npos);
 }
 
 // cupsd stopped during a run and started again. While it is gone the station sees one line
