@@ -197,8 +197,9 @@ void PrintTo(const TKartenFall& Fall, std::ostream* Aus)
 
 class KartenStoerung : public ::testing::TestWithParam<TKartenFall> {};
 
-// Each case's report is what the station sees, once per dispatch; both dispatches of a
-// burst are printed without a map, with their commands, and logged.
+// Each case's report is what the station sees, once per dispatch, then "Seite ohne Karte
+// gedruckt"; both dispatches of a burst are printed without a map, with their commands, and
+// logged.
 TEST_P(KartenStoerung, SeiteKommtOhneKarte)
 {
     const TKartenFall& fall = GetParam();
@@ -224,6 +225,8 @@ TEST_P(KartenStoerung, SeiteKommtOhneKarte)
                 meldung.replace(host, 2, station.Karte.Host());
             erwartet.push_back(meldung);
         }
+        // The effect follows its cause, in its own words; also where the cause says nothing.
+        erwartet.push_back("Seite ohne Karte gedruckt");
         erwartet.push_back(Ausgewertet(Volldepesche(nummer)));
     }
     EXPECT_EQ(station.Meldungen(), erwartet);
@@ -238,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Schweigend(),
                     {},
                     "EHttpFehler: \"Kartensuche bei %s: keine Antwort innerhalb von 1000 ms\""},
-        // No image address in the answer: no map, and by design nothing reported.
+        // No image address in the answer: no map, no cause reported, only the effect.
         TKartenFall{"MuellStattSuchseite", Inhalt(Muell(20000)), {}, ""},
         TKartenFall{"MuellStattBild",
                     {},
