@@ -18,6 +18,27 @@ constexpr double BeschriftungAbstand = 0.31;
 constexpr double VerweisGrenze = 285; // the note to sheet 2 stays on the sheet
 constexpr int MessDpi = 600;
 constexpr double Formtoleranz = 0.01;
+constexpr const char* Aufzaehlungszeichen = "\x95 "; // a bullet in Windows-1252
+
+// The place table's rows of one value, each marked with a bullet, so that rows that wrap can
+// be told apart on paper. A value of one row stays as it is.
+std::string Aufzaehlung(const std::string& Wert)
+{
+    if (Wert.find_first_of("\r\n") == std::string::npos)
+        return Wert;
+    std::string liste;
+    std::size_t anfang = 0;
+    while (anfang <= Wert.size()) {
+        std::size_t ende = Wert.find_first_of("\r\n", anfang);
+        if (ende == std::string::npos)
+            ende = Wert.size();
+        const std::string zeile = Wert.substr(anfang, ende - anfang);
+        if (!Trim(zeile).empty())
+            liste += (liste.empty() ? "" : "\n") + std::string(Aufzaehlungszeichen) + zeile;
+        anfang = ende + (Wert.compare(ende, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return liste;
+}
 
 } // namespace
 
@@ -182,9 +203,9 @@ double TDruckDepesche::AuswertungZeichnen(double Y)
     y = Zeile(u8"Ausrückerdnung:"_ansi, a.Ausrueckeordnung, y);
     y += 6;
     y = Zeile("Adresse:", a.Adresse, y);
-    y = Zeile("Hinweise:", a.Hinweise, y);
-    y = Zeile("Anfahrt:", a.Anfahrt, y);
-    return Zeile("Hydranten:", a.Hydranten, y);
+    y = Zeile("Hinweise:", Aufzaehlung(a.Hinweise), y);
+    y = Zeile("Anfahrt:", Aufzaehlung(a.Anfahrt), y);
+    return Zeile("Hydranten:", Aufzaehlung(a.Hydranten), y);
 }
 
 void TDruckDepesche::BesatzungZeichnen(double Oben, double Unten)

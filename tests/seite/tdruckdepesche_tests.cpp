@@ -217,7 +217,7 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     a.Hydranten = ort.Hydranten;
     const auto& texte = Drucken();
 
-    // Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
+    // The place table's rows are marked with bullets. Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
     // already); from there each extra line of a value, wrapped or after a line break, moves
     // everything below by one line height, 5.47 mm.
     StellenPruefen(
@@ -235,14 +235,14 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
             {"Ausrückerdnung:", 15, 153.63},
             {"Schulstraße 12, Neuhof", 55, 166.10},
             {"Adresse:", 15, 166.10},
-            {"Zufahrt über Kirchgasse", 55, 172.57},
-            {"Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, Archiv", 55, 178.04},
-            {"im Keller mit Gefahrstoffen", 55, 183.51},
+            {"• Zufahrt über Kirchgasse", 55, 172.57},
+            {"• Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel,", 55, 178.04},
+            {"Archiv im Keller mit Gefahrstoffen", 55, 183.51},
             {"Hinweise:", 15, 172.57},
             {"Von Norden über Hafenweg", 55, 189.98},
             {"Anfahrt:", 15, 189.98},
-            {"H1 vor Nr. 3", 55, 196.45},
-            {"H2 im Hof", 55, 201.92},
+            {"• H1 vor Nr. 3", 55, 196.45},
+            {"• H2 im Hof", 55, 201.92},
             {"Hydranten:", 15, 196.45},
             {"FAHRZEUG", 15, 215.70},
             {"GRUPPENFÜHRER", 15, 223.01},
@@ -264,7 +264,7 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     EXPECT_EQ(linien[1].Y1, MmZuPixel(129.22, Dpi));
     EXPECT_EQ(linien[37].Y1, MmZuPixel(215.39, Dpi));
     EXPECT_EQ(linien[46].Y1, MmZuPixel(281.18, Dpi));
-    const auto& hydranten = *Finde(texte, "H2 im Hof");
+    const auto& hydranten = *Finde(texte, QString::fromUtf8("• H2 im Hof"));
     EXPECT_LT(hydranten.Oben + hydranten.Hoehe, karte.Oben);
     NichtsUeberdeckt(system.Geraet);
 }
