@@ -437,16 +437,42 @@ TEST(SimpelSeite, ZeilenUntereinanderAbDreissigMillimetern)
     TDruckSimpel seite(92);
     seite.Zeilen = {"erste", " ", " ", "vierte " + std::string(60, 'w') + " x", "letzte"};
     seite.Drucken({"0=1"}, system, melder);
-    // A one-blank line is a line of its own; the long line wraps twice, and the next line
-    // follows its last continuation.
+    // A one-blank line is a line of its own; the long line wraps twice, at 51 characters (what
+    // fits at every resolution), and the next line follows its last continuation.
     StellenPruefen(system.Geraet.Texte,
                    {
                        {"erste", 15, 30},
                        {" ", 15, 36.39},
                        {" ", 15, 42.78},
                        {"vierte", 15, 49.17},
-                       {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 15, 55.56},
-                       {"wwwwwww x", 15, 61.95},
+                       {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 15, 55.56},
+                       {"wwwwwwwww x", 15, 61.95},
                        {"letzte", 15, 68.34},
                    });
 }
+
+// The plain page breaks its lines at the same places whatever the device: the screen at 92 dpi
+// and printers at 300, 600 and 1200 dpi draw the same pieces.
+TEST(SimpelSeite, GleicheUmbruecheAufBildschirmUndDrucker)
+{
+    std::vector<QString> vorher;
+    for (const int dpi : {92, 300, 600, 1200, 2540}) {
+        TTextDrucksystem system(dpi);
+        TMelderAufzeichnung melder;
+        TDruckSimpel seite(92);
+        seite.Zeilen = {"Wache / Toralarm:12:34*F3*Brand*Grundschule Neuhof*Schulstrasse "
+                        "12*Schule*Nord*Neuhof*Hausmeister Brandt*ZO 7*4711*SR",
+                        "--- Rueckruf bei der Leitstelle unter 0441 12345 mit Nennung der "
+                        "Einsatznummer ---"};
+        seite.Drucken({"0=1"}, system, melder);
+        std::vector<QString> stuecke;
+        for (const auto& t : system.Geraet.Texte)
+            if (t.Oben >= MmZuPixel(30, dpi))
+                stuecke.push_back(t.Text);
+        EXPECT_GT(stuecke.size(), 2u);
+        if (!vorher.empty())
+            EXPECT_EQ(stuecke, vorher) << dpi;
+        vorher = stuecke;
+    }
+}
+
