@@ -4,10 +4,12 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "fensterlage.h"
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
 #include "seite/tdrucksimpel.h"
 #include "settingsdialoge/bearbeiten.h"
+#include "statuszeile.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
@@ -85,8 +87,8 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
-    StatusText = new QLabel;
-    statusBar()->addWidget(StatusText, 1);
+    StatusText = new TStatusZeile(
+        *statusBar(), [this] { return Einstellungen ? Einstellungen->FehlerLogDatei : ""; });
     statusBar()->setFixedHeight(StatusHoehe);
     statusBar()->setSizeGripEnabled(false);
     MenueAnlegen();
@@ -94,12 +96,20 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     Auswertung = std::make_unique<TAuswertung>(
         TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
                             Alarme},
-        *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); }, this);
+        *this, m_drucksystem,
+        [this](const QImage& Seite) {
+            ScrollBox->SeiteZeigen(Seite);
+            Lage->SeiteGezeigt();
+        },
+        this);
+    Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
     Auswertung->Beginn = [this] {
         if (Einstellungen && Einstellungen->BildschirmWecken)
             BildschirmWecken(*this);
+        Lage->AuswertungBeginnt();
     };
     Auswertung->Fertig = [this] {
+        Lage->SeiteGezeigt();
         if (m_schliessenAngefragt)
             QTimer::singleShot(0, this, [this] { close(); });
     };
