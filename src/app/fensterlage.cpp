@@ -56,6 +56,7 @@ TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
     EingangLeiste->toggleViewAction()->setVisible(false);
     EingangHinweis = new QLabel(EingangLeiste);
     EingangHinweis->setWordWrap(true);
+    EingangHinweis->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     EingangHinweis->setTextFormat(Qt::PlainText);
     EingangHinweis->setStyleSheet(
         "QLabel { background: #c62828; color: white; font-weight: bold; padding: 6px; }");
@@ -68,7 +69,7 @@ TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
     Decke->setAlignment(Qt::AlignCenter);
     Decke->setWordWrap(true);
     Decke->setTextFormat(Qt::PlainText);
-    Decke->setStyleSheet("QLabel { background: rgba(255, 255, 255, 225); color: #8e1b1b; "
+    Decke->setStyleSheet("QLabel { background: rgba(255, 255, 255, 238); color: #8e1b1b; "
                          "font-weight: bold; }");
     Decke->setFont(Vergroessert(Decke->font(), 2));
     Decke->hide();

@@ -74,7 +74,10 @@ void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
         a.Meldung = Stichwort->Meldung;
         a.Ausrueckeordnung = Stichwort->Ausrueckeordnung;
     }
-    a.Adresse = Depesche.Strasse + ", " + Depesche.Ort;
+    // Of a cut telegram only what arrived: no comma before a town that did not come.
+    a.Adresse = Depesche.Strasse.empty() || Depesche.Ort.empty()
+                    ? Depesche.Strasse + Depesche.Ort
+                    : Depesche.Strasse + ", " + Depesche.Ort;
     a.Hinweise = Ort.Hinweise;
     a.Anfahrt = Ort.Anfahrt;
     a.Hydranten = Ort.Hydranten;

@@ -20,10 +20,18 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
+
+// "MELVORAD_BILDER=dir": the window as the handbook shows it lands there.
+void Foto(QWidget& Fenster, const char* Name)
+{
+    if (const char* ordner = std::getenv("MELVORAD_BILDER"); ordner && *ordner)
+        Fenster.grab().save(QString::fromLocal8Bit(ordner) + "/" + Name + ".png");
+}
 
 struct TLage : ::testing::Test {
     TTestVerzeichnis dir;
@@ -61,6 +69,7 @@ TEST_F(TLage, MissingInputLineShowsAPersistentNoticeUntilItIsThere)
     EXPECT_TRUE(lage.EingangHinweis->text().startsWith("KEIN ALARMEMPFANG"));
     EXPECT_TRUE(lage.EingangHinweis->text().contains(QString::fromStdString(pfad)));
     EXPECT_EQ(fenster->windowTitle(), "QMX2 Melvorad - KEIN ALARMEMPFANG");
+    Foto(*fenster, "hauptfenster-kein-empfang");
     // A report in the status line does not take it away.
     fenster->Melden("Drucker \"Halle\" - Druckvorgang Nr. 1 fehlgeschlagen");
     lage.EingangPruefen();
@@ -96,6 +105,9 @@ TEST_F(TLage, StatusLineKeepsTheTimeAndTheWholeTextCanBeRead)
     EXPECT_TRUE(kurz.endsWith(zeit)) << kurz.toStdString();
     EXPECT_LE(QFontMetrics(zeile->font()).horizontalAdvance(kurz), 300);
     EXPECT_TRUE(kurz.contains(QChar(0x2026)));
+    fenster->resize(900, 500);
+    QApplication::processEvents();
+    Foto(*fenster, "statuszeile-lang");
     EXPECT_EQ(zeile->Gekuerzt(5000), ganz);
 
     zeile->ListenKnopf->click();
@@ -131,6 +143,7 @@ TEST_F(TLage, EvaluationCoversThePreviousPageAndMovesDialogsAside)
     EXPECT_EQ(dialog.frameGeometry().right(), rahmen.right());
     EXPECT_EQ(dialog.frameGeometry().bottom(), rahmen.bottom());
     EXPECT_EQ(feld->text(), "Am Markt 3");
+    Foto(*fenster, "hauptfenster-auswertung");
 
     lage.SeiteGezeigt();
     EXPECT_FALSE(lage.Decke->isVisible());
