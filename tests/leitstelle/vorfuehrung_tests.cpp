@@ -183,7 +183,11 @@ TEST(Vorfuehrung, StoppedDuringItsDelayLeavesNoSleepBehind)
     TSkript skript(
         {"--verzeichnis", verzeichnis.Pfad(), "--ohne-programm", "--verzoegerung", sekunden});
     ASSERT_TRUE(skript.WarteAuf("bereit")) << skript.Ausgabe;
-    EXPECT_EQ(Prozesse({"sleep", sekunden}), 1);
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            return Prozesse({"sleep", sekunden}) == 1;
+        },
+        std::chrono::seconds(5)));
     skript.Beenden();
     EXPECT_TRUE(WarteBis(
         [&] {
