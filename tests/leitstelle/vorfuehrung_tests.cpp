@@ -165,7 +165,8 @@ int Prozesse(const std::vector<std::string>& Worte)
     for (const std::string& wort : Worte)
         gesucht += wort + '\0';
     int anzahl = 0;
-    for (const auto& eintrag : std::filesystem::directory_iterator("/proc")) {
+    std::error_code fehler; // processes come and go while the list is read
+    for (const auto& eintrag : std::filesystem::directory_iterator("/proc", fehler)) {
         std::ifstream datei(eintrag.path() / "cmdline", std::ios::binary);
         const std::string zeile{std::istreambuf_iterator<char>(datei), {}};
         anzahl += zeile == gesucht;
