@@ -13,11 +13,22 @@ constexpr const char* NichtEmpfangen = "(nicht empfangen)";
 
 } // namespace
 
+std::string NummerText(const TDepesche& Depesche)
+{
+    return NummerEmpfangen(Depesche) ? std::to_string(Depesche.Nummer) : NummerFehlt;
+}
+
+// Of a cut telegram only what arrived: no comma before a town that did not come.
+std::string AdressText(const TDepesche& Depesche)
+{
+    return Depesche.Strasse.empty() || Depesche.Ort.empty()
+               ? Depesche.Strasse + Depesche.Ort
+               : Depesche.Strasse + ", " + Depesche.Ort;
+}
+
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen)
 {
-    const std::string nummer =
-        NummerEmpfangen(Depesche) ? std::to_string(Depesche.Nummer) : NummerFehlt;
-    return "Einsatzdepesche " + nummer + " - FW " + Einstellungen.Feuerwehr;
+    return "Einsatzdepesche " + NummerText(Depesche) + " - FW " + Einstellungen.Feuerwehr;
 }
 
 namespace {
@@ -74,10 +85,7 @@ void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
         a.Meldung = Stichwort->Meldung;
         a.Ausrueckeordnung = Stichwort->Ausrueckeordnung;
     }
-    // Of a cut telegram only what arrived: no comma before a town that did not come.
-    a.Adresse = Depesche.Strasse.empty() || Depesche.Ort.empty()
-                    ? Depesche.Strasse + Depesche.Ort
-                    : Depesche.Strasse + ", " + Depesche.Ort;
+    a.Adresse = AdressText(Depesche);
     a.Hinweise = Ort.Hinweise;
     a.Anfahrt = Ort.Anfahrt;
     a.Hydranten = Ort.Hydranten;

@@ -17,6 +17,11 @@
 // cut telegram whose number did not arrive.
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen);
 
+// The dispatch number as text, "ohne Nummer" for a cut telegram whose number did not arrive.
+std::string NummerText(const TDepesche& Depesche);
+// "Hauptstraße 5, Neuhof": street and town of the record, without a comma when one is missing.
+std::string AdressText(const TDepesche& Depesche);
+
 // "17. Mai 2008": day with two digits, the month's full German name, the year; German
 // whatever the system's language (Windows-1252).
 std::string DatumText(TDateTime Zeit);

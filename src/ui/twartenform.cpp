@@ -44,10 +44,15 @@ void TWartenForm::FormCreate()
 
 void TWartenForm::NummerSetzen(std::uint32_t Nummer)
 {
+    NummerSetzen(std::to_string(Nummer));
+}
+
+void TWartenForm::NummerSetzen(const std::string& Nummer)
+{
     QString text = Panel->text();
     const qsizetype stelle = text.indexOf(u"%d");
     if (stelle >= 0)
-        text.replace(stelle, 2, QString::number(Nummer));
+        text.replace(stelle, 2, AnsiZuQString(Nummer));
     Panel->setText(text);
 }
 

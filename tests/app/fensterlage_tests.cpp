@@ -158,4 +158,7 @@ TEST(WartenForm, NamesKeywordAndAddress)
     EXPECT_EQ(warten.Panel->text(),
               QString::fromUtf8("Depesche 4711 wird ausgewertet...\nF1 – Hauptstraße 5, Neuhof"));
     EXPECT_GE(warten.height(), 101);
+    TWartenForm ohne(nullptr);
+    ohne.NummerSetzen(std::string("ohne Nummer"));
+    EXPECT_EQ(ohne.Panel->text(), "Depesche ohne Nummer wird ausgewertet...");
 }
