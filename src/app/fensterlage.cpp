@@ -45,8 +45,8 @@ QFont Vergroessert(QFont Schrift, double Faktor)
 TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
                            const std::unique_ptr<TEinstellungen>& Einstellungen,
                            const std::unique_ptr<TLeitungen>& Leitungen)
-    : QObject(&Fenster), m_fenster(Fenster), m_ansicht(Ansicht), m_einstellungen(Einstellungen),
-      m_leitungen(Leitungen)
+    : QObject(&Fenster), m_fenster(Fenster), m_blatt(Ansicht.viewport()),
+      m_einstellungen(Einstellungen), m_leitungen(Leitungen)
 {
     EingangLeiste = new QToolBar(&Fenster);
     EingangLeiste->setObjectName("EingangLeiste");
@@ -73,7 +73,7 @@ TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
                          "font-weight: bold; }");
     Decke->setFont(Vergroessert(Decke->font(), 2));
     Decke->hide();
-    Ansicht.viewport()->installEventFilter(this);
+    m_blatt->installEventFilter(this);
 
     m_takt.setInterval(Takt);
     connect(&m_takt, &QTimer::timeout, this, [this] { EingangPruefen(); });
@@ -143,12 +143,13 @@ void TFensterLage::DialogeBeiseite()
 
 void TFensterLage::DeckeAnpassen()
 {
-    Decke->setGeometry(m_ansicht.viewport()->rect());
+    if (m_blatt)
+        Decke->setGeometry(m_blatt->rect());
 }
 
 bool TFensterLage::eventFilter(QObject* Objekt, QEvent* Ereignis)
 {
-    if (Objekt == m_ansicht.viewport() && Ereignis->type() == QEvent::Resize)
+    if (Objekt == m_blatt.data() && Ereignis->type() == QEvent::Resize)
         DeckeAnpassen();
     return QObject::eventFilter(Objekt, Ereignis);
 }

@@ -6,6 +6,7 @@
 // user-interface thread, owned by the window.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -52,7 +53,9 @@ private:
     void DeckeAnpassen();
 
     QMainWindow& m_fenster;
-    TSeitenAnsicht& m_ansicht;
+    // The view's viewport, compared by address only: its events may come while the view is
+    // being destroyed.
+    QPointer<QWidget> m_blatt;
     const std::unique_ptr<TEinstellungen>& m_einstellungen;
     const std::unique_ptr<TLeitungen>& m_leitungen;
     QString m_titel; // the window's own title, without the addition
