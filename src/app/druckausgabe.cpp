@@ -70,13 +70,19 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
         Weiter(nullptr);
         return;
     }
+    // In a storm the pages follow each other within fractions of a second: the list of a
+    // moment ago still holds, and asking CUPS again would only keep the printers waiting.
+    if (m_letzteListe && TUhr::now() - m_letzteListeZeit < ListeFrisch) {
+        Weiter(&*m_letzteListe);
+        return;
+    }
     m_listeWartende.push_back(std::move(Weiter));
     if (m_listeUnterwegs)
         return;
     m_listeUnterwegs = true;
     const std::uint64_t runde = ++m_listeRunde;
     auto liste = std::make_shared<TListe>();
-    AufEigenemFaden(
+    m_listenFaden.Starten(
         m_kasten,
         [liste, &system = m_system, grenze = m_zeitgrenze] {
             liste->Installiert = system.Drucker();
@@ -100,6 +106,12 @@ void TDruckAusgabe::ListeDa(std::uint64_t Runde, TListe Liste)
     if (Runde != m_listeRunde)
         return;
     m_listeUnterwegs = false;
+    if (!Liste.Installiert.empty()) {
+        m_letzteListe = Liste;
+        m_letzteListeZeit = TUhr::now();
+    } else {
+        m_letzteListe.reset();
+    }
     if (m_listeHaengt) {
         m_listeHaengt = false;
         m_melder.Melden("Das Drucksystem (CUPS) antwortet wieder");
@@ -174,8 +186,11 @@ void TDruckAusgabe::Starten(TJob Job, std::shared_ptr<TStapel> Stapel)
     std::shared_ptr<TDrucksystem> system(m_system.Einzeln());
     if (Stapel)
         ++Stapel->Offen;
+    std::unique_ptr<TFaden>& faden = m_faeden[Job.Auftrag.Drucker];
+    if (!faden)
+        faden = std::make_unique<TFaden>();
     m_laufend[nummer] = TLaufend{std::move(Job), std::move(Stapel), false};
-    AufEigenemFaden(
+    faden->Starten(
         m_kasten,
         [ergebnis, kopie, system] {
             ergebnis->Uebergeben = kopie->AuftragDrucken(ergebnis->Auftrag, *system);

@@ -6,7 +6,7 @@
 // when the printer answers again. While a queue (or the whole printing system) hangs, the
 // next pages for it wait here at once instead of hanging too, so the log lines, screen pages
 // and archive of the next alarms go on as if that printer were absent. Owned and used by the
-// user-interface thread; each job runs on a thread of its own.
+// user-interface thread; the jobs of each queue run on a thread of that queue's.
 
 #include "nebenher.h"
 #include "seite/tdruck.h"
@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     static constexpr std::chrono::minutes NachdruckGrenze{30};
     // How often such pages are tried again while the printing system does not take them.
     static constexpr std::chrono::milliseconds NachdruckAbstand{5000};
+    // How long a printer list CUPS gave is used for the next pages without asking again.
+    static constexpr std::chrono::milliseconds ListeFrisch{2000};
 
     // One page of one evaluation for the entries of its printer list.
     struct TSeite {
@@ -114,6 +117,10 @@ private:
     std::chrono::milliseconds m_zeitgrenze;
     QObject m_kontext;
     TBriefkasten m_kasten{m_kontext};
+    // One thread for the printer list and one for each queue's jobs: a queue that hangs holds
+    // only its own, and each keeps the printing system's state loaded for the next page.
+    TFaden m_listenFaden;
+    std::map<std::string, std::unique_ptr<TFaden>> m_faeden;
     QTimer m_nachdruckTakt;
 
     std::uint64_t m_folge = 0;
@@ -127,4 +134,6 @@ private:
     std::uint64_t m_listeRunde = 0;
     bool m_listeUnterwegs = false;
     bool m_listeHaengt = false;
+    std::optional<TListe> m_letzteListe; // a list with printers, and when it came
+    TUhr::time_point m_letzteListeZeit;
 };

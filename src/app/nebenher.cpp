@@ -2,7 +2,8 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
-#include <thread>
+#include <condition_variable>
+#include <deque>
 
 TBriefkasten::TBriefkasten(QObject& Kontext)
     : m_kontext(&Kontext), m_stand(std::make_shared<TStand>())
@@ -66,8 +67,64 @@ void AufPool(QThreadPool& Pool, const TBriefkasten& Kasten, std::function<void()
     Pool.start(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
 }
 
+namespace {
+
+// A thread of Qt's own, so that what Qt keeps per thread (fonts, the printing system's state)
+// is made and ended as Qt expects; its object goes once the thread has ended.
+void Losschicken(std::function<void()> Arbeit)
+{
+    QThread* faden = QThread::create(std::move(Arbeit));
+    QObject::connect(faden, &QThread::finished, faden, &QObject::deleteLater);
+    faden->start();
+}
+
+} // namespace
+
 void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
                      std::function<void(std::exception_ptr)> Danach)
 {
-    std::thread(Verpackt(Kasten, std::move(Arbeit), std::move(Danach))).detach();
+    Losschicken(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
+}
+
+struct TFaden::TStand {
+    std::mutex Sperre;
+    std::condition_variable Neu;
+    std::deque<std::function<void()>> Stuecke;
+    bool Ende = false;
+};
+
+TFaden::TFaden() : m_stand(std::make_shared<TStand>())
+{
+    Losschicken([stand = m_stand] {
+        std::unique_lock sperre(stand->Sperre);
+        for (;;) {
+            stand->Neu.wait(sperre, [&] { return stand->Ende || !stand->Stuecke.empty(); });
+            if (stand->Stuecke.empty())
+                return; // Ende, and nothing left
+            std::function<void()> stueck = std::move(stand->Stuecke.front());
+            stand->Stuecke.pop_front();
+            sperre.unlock();
+            stueck();
+            sperre.lock();
+        }
+    });
+}
+
+TFaden::~TFaden()
+{
+    {
+        const std::lock_guard sperre(m_stand->Sperre);
+        m_stand->Ende = true;
+    }
+    m_stand->Neu.notify_all();
+}
+
+void TFaden::Starten(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                     std::function<void(std::exception_ptr)> Danach)
+{
+    {
+        const std::lock_guard sperre(m_stand->Sperre);
+        m_stand->Stuecke.push_back(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
+    }
+    m_stand->Neu.notify_one();
 }
