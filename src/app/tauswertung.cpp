@@ -1,7 +1,9 @@
 #include "tauswertung.h"
 
 #include "auswertung/alarmbau.h"
+#include "auswertung/seitefuellen.h"
 #include "auswertung/tarchiv.h"
+#include "auswertung/wirkung.h"
 #include "common/text.h"
 #include "map/httpabruf.h"
 #include "map/tgooglemap.h"
@@ -352,9 +354,10 @@ bool TAuswertung::Abgelaufen(const TAuftrag& Auftrag) const
 void TAuswertung::Beginnen(TAuftrag& Auftrag)
 {
     if (Beginn)
-        Beginn();
+        Beginn(*Auftrag.D);
     m_warten = std::make_unique<TWartenForm>(m_fenster);
-    m_warten->NummerSetzen(Auftrag.D->Nummer);
+    m_warten->NummerSetzen(NummerText(*Auftrag.D));
+    m_warten->WasSetzen(Auftrag.D->Stichwort, AdressText(*Auftrag.D));
     m_warten->Zeigen();
     if (!m_teile.Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
@@ -543,7 +546,7 @@ void TAuswertung::AusgangSenden(const TStichwortElement& E, TMelder& Melder)
             throw ECommNotOpen("Die Ausgangsleitung fehlt");
         m_teile.Leitungen->ComRaus(AusgangBefehl(E.AusgangCode));
     } catch (const std::exception& Fehler) {
-        Melder.FehlerMelden(Fehler);
+        AusgangFehlerMelden(Fehler, Melder);
     }
 }
 

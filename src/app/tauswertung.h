@@ -117,8 +117,9 @@ public:
     // before the last end (so that it is not printed twice); none: every such job prints.
     std::function<bool(const TJournalAlarm& Alarm, const TJournalAlarm::TJob& Job)> SchonBeiCups;
 
-    // Called at the start of every evaluation, before anything else (the screen is woken).
-    std::function<void()> Beginn;
+    // Called with the record at the start of every evaluation, before anything else (the
+    // screen is woken, the window says which dispatch comes).
+    std::function<void(const TDepesche&)> Beginn;
     // Called when the queue has run empty, or a stop gave up (the window closes then if it
     // was asked to).
     std::function<void()> Fertig;

@@ -6,10 +6,12 @@
 #include "common/text.h"
 #include "drucker/cupsauftraege.h"
 #include "entry/tdepeschedialog.h"
+#include "fensterlage.h"
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
 #include "seite/tdrucksimpel.h"
 #include "settingsdialoge/bearbeiten.h"
+#include "statuszeile.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
@@ -87,8 +89,8 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
-    StatusText = new QLabel;
-    statusBar()->addWidget(StatusText, 1);
+    StatusText = new TStatusZeile(
+        *statusBar(), [this] { return Einstellungen ? Einstellungen->FehlerLogDatei : ""; });
     statusBar()->setFixedHeight(StatusHoehe);
     statusBar()->setSizeGripEnabled(false);
     MenueAnlegen();
@@ -96,7 +98,12 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     Auswertung = std::make_unique<TAuswertung>(
         TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
                             Alarme},
-        *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); }, this);
+        *this, m_drucksystem,
+        [this](const QImage& Seite) {
+            ScrollBox->SeiteZeigen(Seite);
+            Lage->SeiteGezeigt();
+        },
+        this);
     // A page handed over just before a crash is not printed again: CUPS is asked once, at
     // the start, within the print bound.
     Auswertung->SchonBeiCups = [this, jobs = std::optional<std::vector<TCupsAuftrag>>(),
@@ -122,11 +129,14 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
             }
         return false;
     };
-    Auswertung->Beginn = [this] {
+    Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
+    Auswertung->Beginn = [this](const TDepesche& D) {
         if (Einstellungen && Einstellungen->BildschirmWecken)
             BildschirmWecken(*this);
+        Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
     Auswertung->Fertig = [this] {
+        Lage->SeiteGezeigt();
         if (m_schliessenAngefragt)
             QTimer::singleShot(0, this, [this] { close(); });
     };

@@ -227,18 +227,32 @@ void TDruck::AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien)
     System.SetzeTitel(Titel);
     QPainter& maler = System.Beginnen();
     Durchgang(maler, System.DpiX(), System.DpiY(), System.OffsetX(), System.OffsetY());
-    for (int seite = 0; seite < System.Seiten(); ++seite) {
-        if (seite > 0)
-            System.NaechsteSeite();
-        Zeichnen();
-    }
+    // Every copy holds all sheets of the page, in order.
+    const int blaetter = Seitenzahl();
+    for (int kopie = 0; kopie < System.Seiten(); ++kopie)
+        for (int blatt = 0; blatt < blaetter; ++blatt) {
+            if (kopie > 0 || blatt > 0)
+                System.NaechsteSeite();
+            SeiteZeichnen(blatt);
+        }
     Canvas = nullptr;
     System.Beenden();
 }
 
+void TDruck::SeiteZeichnen(int Nummer)
+{
+    Seite = Nummer;
+    Zeichnen();
+    Seite = 0;
+}
+
+// A page of several sheets shows them side by side, a grey gap between them.
 void TDruck::BildZeichnen()
 {
-    QImage bild(MmZuPixel(BlattBreite, BildDPI), MmZuPixel(BlattHoehe, BildDPI),
+    const int blaetter = std::max(1, Seitenzahl());
+    const int breite = MmZuPixel(BlattBreite, BildDPI);
+    const int abstand = MmZuPixel(BlattAbstand, BildDPI);
+    QImage bild(breite * blaetter + abstand * (blaetter - 1), MmZuPixel(BlattHoehe, BildDPI),
                 QImage::Format_RGB32);
     if (bild.isNull())
         throw EDruckFehler("Seitenbild mit " + std::to_string(BildDPI) +
@@ -248,8 +262,14 @@ void TDruck::BildZeichnen()
     bild.setDotsPerMeterX(punkteProMeter);
     bild.setDotsPerMeterY(punkteProMeter);
     QPainter maler(&bild);
-    Durchgang(maler, BildDPI, BildDPI, 0, 0);
-    Zeichnen();
+    for (int blatt = 0; blatt < blaetter; ++blatt) {
+        const int links = blatt * (breite + abstand);
+        if (blatt > 0)
+            maler.fillRect(links - abstand, 0, abstand, bild.height(), QColor(0x80, 0x80, 0x80));
+        // The sheet's left edge lies at links: an offset to the left of the image's edge.
+        Durchgang(maler, BildDPI, BildDPI, -links, 0);
+        SeiteZeichnen(blatt);
+    }
     maler.end();
     Canvas = nullptr;
     Bild = std::move(bild);

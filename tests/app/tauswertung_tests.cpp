@@ -267,13 +267,14 @@ TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
     Auswerten(std::move(d));
-    ASSERT_EQ(melder.Meldungen.size(), 3u);
+    ASSERT_EQ(melder.Meldungen.size(), 4u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
-    EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
+    EXPECT_EQ(melder.Meldungen[1], "Ausgangsbefehl nicht gesendet");
+    EXPECT_NE(melder.Meldungen[2].find("Druckvorgang Nr. 1"), std::string::npos);
     // The refused page is not dropped: it is tried again until the printer takes it.
-    EXPECT_NE(melder.Meldungen[2].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
+    EXPECT_NE(melder.Meldungen[3].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
               std::string::npos)
-        << melder.Meldungen[2];
+        << melder.Meldungen[3];
     EXPECT_EQ(drucker.Auftraege.size(), 1u);
     EXPECT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(LogZeilen().size(), 1u);

@@ -197,6 +197,22 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
                   Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s))
         << ausgang.Bytes();
+    // The cut telegram's page (jobs 3 and 4) says at the top that it is incomplete, and states
+    // neither special rights nor a number that never came.
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
+    const auto auftraege = station.Cupsd->Auftraege();
+    ASSERT_EQ(auftraege.size(), 6u);
+    for (std::size_t i : {2u, 3u}) {
+        const std::string text = station.Seitentext(auftraege[i].Id);
+        EXPECT_NE(text.find("Telegramm unvollständig empfangen – Rücksprache halten"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Sonderrechte"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SONDERRECHTE"), std::string::npos) << text;
+        EXPECT_NE(text.find("Einsatzdepesche ohne Nummer"), std::string::npos) << text;
+        EXPECT_EQ(auftraege[i].Name, "Einsatzdepesche ohne Nummer - FW Nordstadt-Süd");
+    }
+    EXPECT_EQ(station.Seitentext(auftraege[0].Id).find("unvollständig"), std::string::npos);
 }
 
 // cupsd stopped during a run and started again. While it is gone the station sees one line
@@ -283,8 +299,9 @@ void PrintTo(const TKartenFall& Fall, std::ostream* Aus)
 
 class KartenStoerung : public ::testing::TestWithParam<TKartenFall> {};
 
-// Each case's report is what the station sees, once per dispatch; both dispatches of a
-// burst are printed without a map, with their commands, and logged.
+// Each case's report is what the station sees, once per dispatch, then "Seite ohne Karte
+// gedruckt"; both dispatches of a burst are printed without a map, with their commands, and
+// logged.
 TEST_P(KartenStoerung, SeiteKommtOhneKarte)
 {
     const TKartenFall& fall = GetParam();
@@ -310,6 +327,8 @@ TEST_P(KartenStoerung, SeiteKommtOhneKarte)
                 meldung.replace(host, 2, station.Karte.Host());
             erwartet.push_back(meldung);
         }
+        // The effect follows its cause, in its own words; also where the cause says nothing.
+        erwartet.push_back("Seite ohne Karte gedruckt");
         erwartet.push_back(Ausgewertet(Volldepesche(nummer)));
     }
     EXPECT_EQ(station.Meldungen(), erwartet);
@@ -324,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Schweigend(),
                     {},
                     "EHttpFehler: \"Kartensuche bei %s: keine Antwort innerhalb von 1000 ms\""},
-        // No image address in the answer: no map, and by design nothing reported.
+        // No image address in the answer: no map, no cause reported, only the effect.
         TKartenFall{"MuellStattSuchseite", Inhalt(Muell(20000)), {}, ""},
         TKartenFall{"MuellStattBild",
                     {},

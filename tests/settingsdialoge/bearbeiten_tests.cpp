@@ -93,6 +93,27 @@ TEST_F(TFlow, NamesTheProgramDirectoryBelowTheDesign)
     }));
 }
 
+// A device path in force instead of a COM number is shown below the design, once per line
+// that has one; the dialog without such a path has no such line.
+TEST_F(TFlow, NamesTheDevicePathInForceInsteadOfTheComNumber)
+{
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        EXPECT_FALSE(D.findChild<QLabel*>(GeraeteLabelName));
+        D.reject();
+    }));
+    Einstellungen.Eingang.Geraet = "/dev/ttyUSB0";
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        const auto* label = D.findChild<QLabel*>(GeraeteLabelName);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(),
+                  QString::fromUtf8("Eingang: Gerät /dev/ttyUSB0 (gilt statt der COM-Nummer)"));
+        EXPECT_LE(label->geometry().bottom(), D.height());
+        EXPECT_GE(label->geometry().top(),
+                  D.findChild<QLabel*>(VerzeichnisLabelName)->geometry().bottom());
+        D.reject();
+    }));
+}
+
 TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
 {
     Einstellungen.Gesperrt = false;
