@@ -71,10 +71,18 @@ TAuswertung::~TAuswertung()
     m_ausgabe.waitForDone();
 }
 
-void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
+void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche, TQuelle Quelle)
 {
     MELVORAD_FADEN(m_kasten);
-    m_warteschlange.push_back(Vorbereiten(std::move(Depesche), false));
+    std::unique_ptr<TAuftrag> auftrag = Vorbereiten(std::move(Depesche), false);
+    auftrag->VomBroker = Quelle == TQuelle::Broker;
+    auto stelle = m_warteschlange.end();
+    // Never before one that has begun, and behind every other record of the line.
+    if (!auftrag->VomBroker)
+        stelle = std::find_if(m_warteschlange.begin(), m_warteschlange.end(), [](const auto& A) {
+            return A->VomBroker && A->Stufe == TStufe::Neu;
+        });
+    m_warteschlange.insert(stelle, std::move(auftrag));
     Anstossen();
 }
 
@@ -184,11 +192,15 @@ void TAuswertung::ErneutEinreihen()
     Anstossen();
 }
 
+// The one received last, whatever its place in the queue.
 const TDepesche* TAuswertung::LetzteDepesche() const
 {
-    for (auto a = m_warteschlange.rbegin(); a != m_warteschlange.rend(); ++a)
-        if (!(*a)->Erneut && (*a)->D)
-            return (*a)->D.get();
+    const TAuftrag* letzter = nullptr;
+    for (const auto& a : m_warteschlange)
+        if (!a->Erneut && a->D && (!letzter || a->Folge > letzter->Folge))
+            letzter = a.get();
+    if (letzter)
+        return letzter->D.get();
     return m_teile.Historie ? m_teile.Historie->Letzte.get() : nullptr;
 }
 
@@ -234,6 +246,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
     auto auftrag = std::make_unique<TAuftrag>();
     auftrag->D = std::move(Depesche);
     auftrag->Erneut = Erneut;
+    auftrag->Folge = ++m_folge;
     const TDepesche& D = *auftrag->D;
     auftrag->StichwortInfo = m_teile.StichwortInfo;
     auftrag->OrtInfo = m_teile.OrtInfo;

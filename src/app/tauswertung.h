@@ -87,8 +87,11 @@ public:
     TAuswertung(const TAuswertung&) = delete;
     TAuswertung& operator=(const TAuswertung&) = delete;
 
+    // Where a record came from: a telegram of the serial line goes before the records from
+    // the message broker that wait for their evaluation, so that no flood there holds it.
+    enum class TQuelle { Leitung, Broker };
     // A record for its first evaluation; the history owns it afterwards.
-    void Einreihen(std::unique_ptr<TDepesche> Depesche);
+    void Einreihen(std::unique_ptr<TDepesche> Depesche, TQuelle Quelle = TQuelle::Leitung);
     // A repetition of the latest dispatch at this moment: the last one still waiting for its
     // first evaluation, else the history's. Its command leaves now.
     void ErneutEinreihen();
@@ -153,6 +156,8 @@ private:
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
         std::uint64_t Alarm = 0; // its number in the journal; 0 for none
+        std::uint64_t Folge = 0; // the order in which the records came
+        bool VomBroker = false;
         // Left unprinted by a crash or a stop: only the entries not yet handed over print,
         // the page says so, and no command goes out again.
         bool NachNeustart = false;
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<TDruckAusgabe> m_druck;                // made at the first page
     std::unique_ptr<TJournal> m_journal;                   // none until Wiederaufnehmen
     std::set<std::uint64_t> m_seitenOffen; // evaluated, but pages still wait for a printer
+    std::uint64_t m_folge = 0;
     bool m_inWeiter = false;
     bool m_geplant = false;
     bool m_anhalten = false;

@@ -325,7 +325,7 @@ void TMainForm::TelegrammEinspeisen(const std::string& Telegramm)
         }
         depesche->OnDepescheKomplett = nullptr;
         if (komplett && Auswertung)
-            Auswertung->Einreihen(std::move(depesche));
+            Auswertung->Einreihen(std::move(depesche), TAuswertung::TQuelle::Broker);
         anfang = ende + 1;
     }
 }

@@ -563,3 +563,26 @@ TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
     EXPECT_EQ(aufEins, 3);
     EXPECT_EQ(auswertung->Nachdrucke(), 0u);
 }
+
+// A telegram of the serial line never waits behind records from the message broker that have
+// not begun; those keep their order, and one that has begun is never overtaken.
+TEST_F(TStation, TheLineGoesBeforeTheBrokersWaitingRecords)
+{
+    const auto telegramm = [](int Nummer) {
+        return "Wache / Toralarm:12:35*F1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*" +
+               std::to_string(Nummer) + "*--";
+    };
+    for (int n = 1; n <= 3; ++n)
+        auswertung->Einreihen(Depesche(telegramm(n)), TAuswertung::TQuelle::Broker);
+    auswertung->Einreihen(Depesche(telegramm(4)));
+    auswertung->Einreihen(Depesche(telegramm(5)));
+    // The latest received is the one a repetition repeats.
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    std::vector<std::string> erwartet;
+    for (const int n : {4, 5, 1, 2, 3})
+        erwartet.push_back("Depesche ausgewertet: \"" + telegramm(n) + "\"");
+    erwartet.push_back(u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi +
+                       telegramm(5) + "\"");
+    EXPECT_EQ(LogZeilen(), erwartet);
+}
