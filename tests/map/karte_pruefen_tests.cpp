@@ -236,7 +236,7 @@ TEST(PruefenKartenvorrat, LaedtDasGebietInDenKartenspeicher)
                                    "Kartenspeicher\nZu laden: 0 Kacheln"),
               std::string::npos)
         << nochmal.Ausgabe;
-    const TErgebnis gross = Pruefen("Neuhof --umkreis 20 --stufen 17-17", "kartenvorrat", "n\n");
+    const TErgebnis gross = Pruefen("Neuhof --umkreis 12 --stufen 17-17", "kartenvorrat", "n\n");
     EXPECT_EQ(gross.Code, 1);
     EXPECT_NE(gross.Ausgabe.find("Das sind mehr als 10000 Kacheln. Trotzdem laden? [j/N]"),
               std::string::npos)

@@ -48,6 +48,7 @@ TEST_F(OsmTest, OhneNetzKommtDieKarteAusDemSpeicher)
 {
     const TKartenAntwort online = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
     ASSERT_FALSE(online.Karte.isNull());
+    SpeicherFertig();
     const std::size_t kacheln = Kachelserver->Anfragen().size();
     const std::string datei = Dienst().Speicher;
     EXPECT_EQ(Zahl(datei, "SELECT count(*) FROM tiles"), std::int64_t(kacheln));
@@ -83,6 +84,7 @@ TEST_F(OsmTest, OhneNetzKommtDieKarteAusDemSpeicher)
 TEST_F(OsmTest, AlteEintraegeWerdenErneuertOderGenutzt)
 {
     const TKartenAntwort erste = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+    SpeicherFertig();
     const std::size_t kacheln = Kachelserver->Anfragen().size();
     const std::string datei = Dienst().Speicher;
     const auto altern = [&] {
@@ -91,6 +93,7 @@ TEST_F(OsmTest, AlteEintraegeWerdenErneuertOderGenutzt)
     };
     altern();
     const TKartenAntwort erneuert = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+    SpeicherFertig();
     EXPECT_EQ(Suchdienst->Anfragen().size(), 2u);
     EXPECT_EQ(Kachelserver->Anfragen().size(), 2 * kacheln);
     EXPECT_TRUE(Meldungen(erneuert).empty());
@@ -115,6 +118,7 @@ TEST_F(OsmTest, BeschaedigterSpeicherWirdBeiseitegelegt)
         {"abgeschnitten",
          [&] {
              OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+             SpeicherFertig();
              std::filesystem::resize_file(datei, 3000);
          }},
         {"fremdes Format",
@@ -138,20 +142,27 @@ TEST_F(OsmTest, BeschaedigterSpeicherWirdBeiseitegelegt)
         const TKartenAntwort danach = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
         EXPECT_TRUE(Meldungen(danach).empty());
         EXPECT_EQ(danach.Schritte[0].Zusatz, "aus dem Kartenspeicher");
+        SpeicherFertig();
     }
 }
 
-// A cache that cannot be had costs nothing but itself.
+// A cache that cannot be had costs nothing but itself: reported once (by the writing thread,
+// so with a later fetch).
 TEST_F(OsmTest, UnerreichbarerSpeicherKostetKeineKarte)
 {
     TOsmDienst dienst = Dienst();
     dienst.Speicher = Verzeichnis.Datei("fehlt/Kartenspeicher.mbtiles");
-    const TKartenAntwort antwort = OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1);
-    EXPECT_FALSE(antwort.Karte.isNull());
-    EXPECT_LE(Meldungen(antwort).size(), 1u); // once per process
-    for (const std::string& m : Meldungen(antwort))
+    std::vector<std::string> meldungen;
+    for (int i = 0; i < 3; ++i) {
+        const TKartenAntwort antwort = OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1);
+        EXPECT_FALSE(antwort.Karte.isNull());
+        SpeicherFertig();
+        for (const std::string& m : Meldungen(antwort))
+            meldungen.push_back(m);
+    }
+    EXPECT_LE(meldungen.size(), 1u); // once per process
+    for (const std::string& m : meldungen)
         EXPECT_TRUE(m.starts_with("EKartenspeicher: \"Der Kartenspeicher ")) << m;
-    EXPECT_TRUE(Meldungen(OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1)).empty());
 }
 
 // Past its bound the cache drops the least recently used tiles and keeps the ones in use.

@@ -4,6 +4,8 @@
 // tile arithmetic written out once more, as a map tool would do it, to check the pixels.
 
 #include "kartenserver.h"
+#include "map/anfrageplan.h"
+#include "map/kartenschreiber.h"
 #include "map/osmbild.h"
 #include "map/osmkarte.h"
 #include "testhilfe.h"
@@ -47,6 +49,12 @@ inline QPoint MitteVon(int X, int Y, int Z)
 
 class OsmTest : public ::testing::Test {
 protected:
+    // Each test starts with empty queues; the cache is written before its directory goes.
+    OsmTest() { AnfrageplanZuruecksetzen(); }
+    ~OsmTest() override { SpeicherFertig(); }
+    // Waits until the writing thread has written what the fetches so far brought.
+    static void SpeicherFertig() { EXPECT_TRUE(KartenspeicherAbwarten(std::chrono::seconds(20))); }
+
     TServerAntwort Suche = Inhalt(NominatimListe(TestBreite, TestLaenge), "application/json");
     // Tile targets ("/kacheln/16/1/2.png") whose answer differs from the working tile.
     std::map<std::string, TServerAntwort> Kachelfehler;

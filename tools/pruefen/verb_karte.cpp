@@ -6,6 +6,7 @@
 #include "common/melder.h"
 #include "common/text.h"
 #include "common/zahl.h"
+#include "map/kartenschreiber.h"
 #include "map/osmsuche.h"
 #include "map/tgooglemap.h"
 #include "pruefen.h"
@@ -78,6 +79,34 @@ void SchritteZeigen(const std::vector<TKartenSchritt>& Schritte)
                  (schritt.Zusatz.empty() ? "" : " (" + schritt.Zusatz + ")") + "\n");
 }
 
+// The cache is written on a thread of its own after the map is made; the tool waits for it
+// before it ends, so that the next run finds the map there, and reports what went wrong.
+void SpeicherAbschliessen(TMelder& Melder)
+{
+    static constexpr std::chrono::milliseconds Frist{SchreibWarteMs + 5000};
+    if (!KartenspeicherAbwarten(Frist))
+        FehlerAusgeben(u8"Der Kartenspeicher wurde nicht rechtzeitig fertig geschrieben.\n"_ansi);
+    for (const auto& meldung : SchreiberMeldungen()) {
+        try {
+            std::rethrow_exception(meldung);
+        } catch (const std::exception& E) {
+            Melder.FehlerMelden(E);
+        }
+    }
+}
+
+int Ergebnis(const TGoogleMap& Karte, const TTerminalMelder& Melder, const TKartenAufruf& Aufruf)
+{
+    if (Karte.Bitmap)
+        return Speichern(*Karte.Bitmap, Aufruf.Ausgabe);
+    if (Melder.Anzahl == 0)
+        FehlerAusgeben(Karte.Dienst().Art == TKartenArt::Osm
+                           ? "Keine Karte: die Adresssuche kennt die Adresse nicht.\n"
+                           : "Keine Karte: die Antwort des Kartendienstes nennt kein Bild, "
+                             "oder das Bild ist leer.\n");
+    return 1;
+}
+
 } // namespace
 
 int VerbKarte(const TAufruf& Aufruf)
@@ -98,14 +127,9 @@ int VerbKarte(const TAufruf& Aufruf)
         TKartenAntwort antwort = KarteHolen(karte.Dienst(), aufruf->Adresse, karte.Zoomstufe());
         SchritteZeigen(antwort.Schritte);
         karte.Uebernehmen(std::move(antwort));
-        if (karte.Bitmap)
-            return Speichern(*karte.Bitmap, aufruf->Ausgabe);
-        if (melder.Anzahl == 0)
-            FehlerAusgeben(karte.Dienst().Art == TKartenArt::Osm
-                               ? "Keine Karte: die Adresssuche kennt die Adresse nicht.\n"
-                               : "Keine Karte: die Antwort des Kartendienstes nennt kein Bild, "
-                                 "oder das Bild ist leer.\n");
-        return 1;
+        const int ergebnis = Ergebnis(karte, melder, *aufruf);
+        SpeicherAbschliessen(melder);
+        return ergebnis;
     } catch (const EBildKorrupt& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
         return 1;
