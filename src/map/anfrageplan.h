@@ -13,8 +13,8 @@
 
 using TPlanUhr = std::chrono::steady_clock;
 
-// The least time between two searches to one host.
-inline constexpr std::chrono::milliseconds SuchAbstand{1000};
+// The least time between two searches to one host: a second, with a margin for the clocks.
+inline constexpr std::chrono::milliseconds SuchAbstand{1050};
 // A pause asked for by a server is honoured up to this long.
 inline constexpr std::chrono::hours MaxPause{24};
 

@@ -331,9 +331,18 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
         stuecke.push_back({platz, {}, {}, false});
     const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get(), Dienst.Speicher, auftrag);
     speicher.reset();
+    // The search's answer is served from memory at once, so the same address right after is
+    // not asked again; its tiles follow once fetched.
+    if (!auftrag.Suchen.empty()) {
+        TSpeicherAuftrag suche{
+            auftrag.Datei, auftrag.MaxBytes, auftrag.Zeit, {}, {}, std::move(auftrag.Suchen)};
+        SpeicherAuftragGeben(std::move(suche));
+        auftrag.Suchen.clear();
+    }
     // The whole fetch within two time limits, each request within one.
     Grenzen.ZeitMs = std::max(1L, std::min(Grenzen.ZeitMs, 2 * Grenzen.ZeitMs - MsSeit(start)));
     const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, fuerSpeicher);
+    SpeicherAuftragGeben(std::move(auftrag));
     if (bilanz.Fehlen > 0)
         antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
     antwort.Schritte.push_back(
@@ -348,6 +357,5 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
                                 "Stufe " + std::to_string(stufe) + ", " +
                                     std::to_string(KartenGroesse.width()) + " x " +
                                     std::to_string(KartenGroesse.height()) + " Pixel"});
-    SpeicherAuftragGeben(std::move(auftrag));
     return antwort;
 }

@@ -48,8 +48,8 @@ std::string Antworttext(const TServerAntwort& Antwort)
         Antwort.OhneLaenge ? ""
                            : "Content-Length: " + std::to_string(Antwort.Koerper.size()) + "\r\n";
     return "HTTP/1.1 " + std::to_string(Antwort.Status) + " " + Antwort.Grund +
-           "\r\nContent-Type: " + Antwort.Typ + "\r\n" + laenge + "Connection: close\r\n\r\n" +
-           Antwort.Koerper;
+           "\r\nContent-Type: " + Antwort.Typ + "\r\n" + laenge + Antwort.Kopf +
+           "Connection: close\r\n\r\n" + Antwort.Koerper;
 }
 
 // The value of a header line of the request head; empty when it is missing.
@@ -323,11 +323,18 @@ std::vector<std::string> TKartenServer::Kennungen() const
     return m_kennungen;
 }
 
+std::vector<std::chrono::steady_clock::time_point> TKartenServer::Zeiten() const
+{
+    std::lock_guard sperre(m_sperre);
+    return m_zeiten;
+}
+
 void TKartenServer::Aufzeichnen(const std::string& Zeile, const std::string& Kennung)
 {
     std::lock_guard sperre(m_sperre);
     m_anfragen.push_back(Zeile);
     m_kennungen.push_back(Kennung);
+    m_zeiten.push_back(std::chrono::steady_clock::now());
     if (!m_logDatei.empty())
         std::ofstream(m_logDatei, std::ios::app) << Zeile << "\n";
     m_neueAnfrage.notify_all();

@@ -238,6 +238,7 @@ TEST_F(OsmTest, NurHttpUndHttps)
     for (const auto& [url, meldung] : faelle) {
         TOsmDienst dienst = Dienst();
         dienst.Suche = url;
+        AnfrageplanZuruecksetzen(); // one host: the second case would wait for its turn
         const auto meldungen = Meldungen(OsmKarteHolen(dienst, Grenzen(500), "Markt 1", 1));
         ASSERT_EQ(meldungen.size(), 1u) << url;
         EXPECT_TRUE(meldungen[0].starts_with(meldung)) << meldungen[0];

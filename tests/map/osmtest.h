@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 // Where pixel (U, V) of a map around the test point at level Z comes from.
 struct TQuelle {
@@ -58,10 +59,14 @@ protected:
     TServerAntwort Suche = Inhalt(NominatimListe(TestBreite, TestLaenge), "application/json");
     // Tile targets ("/kacheln/16/1/2.png") whose answer differs from the working tile.
     std::map<std::string, TServerAntwort> Kachelfehler;
+    // The answer to every tile request, when set.
+    std::optional<TServerAntwort> AlleKacheln;
     std::unique_ptr<TKartenServer> Suchdienst =
         std::make_unique<TKartenServer>([this](const std::string&) { return Suche; });
     std::unique_ptr<TKartenServer> Kachelserver =
         std::make_unique<TKartenServer>([this](const std::string& Ziel) {
+            if (AlleKacheln)
+                return *AlleKacheln;
             if (const auto it = Kachelfehler.find(Ziel); it != Kachelfehler.end())
                 return it->second;
             return OsmAntwort(Ziel.substr(std::string("/kacheln").size()));
