@@ -3,8 +3,10 @@
 #include "common/text.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -20,6 +22,37 @@ struct TSqlFehler {
     int Code;
     std::string Text;
 };
+
+// SQLite's message, with the reason in German where the system's error says more: a write
+// past a file-size limit or onto a full disk is only an "I/O error" to SQLite.
+std::string SqlText(sqlite3* Db)
+{
+    std::string text = sqlite3_errmsg(Db);
+    switch (sqlite3_system_errno(Db)) {
+    case EFBIG:
+        text += u8", Dateigrößengrenze erreicht (ulimit -f)"_ansi;
+        break;
+    case ENOSPC:
+        text += u8", Datenträger voll"_ansi;
+        break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        text += ", keine Schreibrechte";
+        break;
+    default: {
+        // A write cut short at the limit leaves no error number; the limit tells.
+        rlimit grenze{};
+        const int grund = sqlite3_extended_errcode(Db) & 0xFF;
+        if ((grund == SQLITE_IOERR || grund == SQLITE_FULL) &&
+            getrlimit(RLIMIT_FSIZE, &grenze) == 0 && grenze.rlim_cur != RLIM_INFINITY)
+            text += u8", Dateigrößengrenze erreicht ("_ansi +
+                    std::to_string(grenze.rlim_cur / 1024) + " kB, ulimit -f)";
+        break;
+    }
+    }
+    return text;
+}
 
 bool Beschaedigt(int Code)
 {
@@ -86,7 +119,7 @@ public:
 private:
     [[noreturn]] void Fehler(int Code) const
     {
-        throw TSqlFehler{sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db)};
+        throw TSqlFehler{sqlite3_extended_errcode(m_db), SqlText(m_db)};
     }
 
     sqlite3* m_db;
@@ -97,7 +130,7 @@ void Sql(sqlite3* Db, const char* Text)
 {
     char* meldung = nullptr;
     if (sqlite3_exec(Db, Text, nullptr, nullptr, &meldung) != SQLITE_OK) {
-        TSqlFehler fehler{sqlite3_extended_errcode(Db), meldung ? meldung : ""};
+        TSqlFehler fehler{sqlite3_extended_errcode(Db), SqlText(Db)};
         sqlite3_free(meldung);
         throw fehler;
     }

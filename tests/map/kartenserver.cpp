@@ -100,6 +100,24 @@ std::string KachelPng(int Z, int X, int Y)
     return EinfarbigesPng(256, 256, KachelFarbe(Z, X, Y));
 }
 
+std::string RauschPng(int Z, int X, int Y)
+{
+    QImage bild(256, 256, QImage::Format_RGB32);
+    std::uint32_t zustand = std::uint32_t(Z * 7919 + X * 104729 + Y * 1299709) | 1;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x) {
+            zustand ^= zustand << 13;
+            zustand ^= zustand >> 17;
+            zustand ^= zustand << 5;
+            bild.setPixel(x, y, zustand | 0xFF000000u);
+        }
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return bytes.toStdString();
+}
+
 bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y)
 {
     const auto ende = Ziel.rfind(".png");

@@ -106,6 +106,9 @@ std::string EinfarbigesPng(int Breite, int Hoehe, unsigned Farbe);
 // of that colour.
 unsigned KachelFarbe(int Z, int X, int Y);
 std::string KachelPng(int Z, int X, int Y);
+// A tile of noise that hardly compresses (about 200 kB), as a detailed map's tile weighs
+// far more than the seeding's estimate.
+std::string RauschPng(int Z, int X, int Y);
 // Z/X/Y of a target "/Z/X/Y.png" (after an optional prefix path); false for anything else.
 bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y);
 // Where the test search service puts every address.

@@ -12,8 +12,13 @@
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -46,9 +51,37 @@ std::optional<TKartenAufruf> AufrufLesen(const TAufruf& Aufruf)
     return aufruf;
 }
 
+// Whole or not at all: neither Qt's PNG writer nor QSaveFile notice every write that failed
+// (a full disk, a file-size limit), so the bytes are made first and written with each write
+// checked, into a temporary file that then takes the name.
+bool DateiSchreiben(const std::filesystem::path& Ausgabe, const QByteArray& Bytes)
+{
+    std::filesystem::path neu = Ausgabe;
+    neu += ".neu";
+    const int datei = open(neu.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (datei < 0)
+        return false;
+    qsizetype geschrieben = 0;
+    while (geschrieben < Bytes.size()) {
+        const ssize_t n =
+            write(datei, Bytes.constData() + geschrieben, std::size_t(Bytes.size() - geschrieben));
+        if (n <= 0 && errno != EINTR)
+            break;
+        geschrieben += n > 0 ? n : 0;
+    }
+    const bool ganz = close(datei) == 0 && geschrieben == Bytes.size();
+    if (ganz && std::rename(neu.c_str(), Ausgabe.c_str()) == 0)
+        return true;
+    std::remove(neu.c_str());
+    return false;
+}
+
 int Speichern(const QImage& Bild, const std::filesystem::path& Ausgabe)
 {
-    if (!Bild.save(PfadZuQString(Ausgabe), "PNG")) {
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    if (!Bild.save(&puffer, "PNG") || !DateiSchreiben(Ausgabe, bytes)) {
         FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }

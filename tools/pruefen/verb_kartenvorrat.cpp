@@ -171,10 +171,13 @@ struct TErgebnis {
     std::size_t Fehler = 0;
     bool Abgebrochen = false;
     bool NichtGespeichert = false; // the cache took no more (its report says why)
+    bool Voll = false;             // the tiles weighed more than estimated: the cache is full
 };
 
+// Loads the tiles batch by batch into the cache; stops when the cache is full, since this
+// run's tiles are kept and more would only push the files past their bound.
 TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
-                const THttpGrenzen& Grenzen, TKartenspeicher& Speicher)
+                const THttpGrenzen& Grenzen, TKartenspeicher& Speicher, std::int64_t Fasst)
 {
     TErgebnis ergebnis;
     TFortschritt fortschritt(Kacheln.size());
@@ -204,6 +207,10 @@ TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
         }
         ergebnis.Geholt += gute.size();
         fortschritt.Zeigen(ende);
+        if (ende < Kacheln.size() && Speicher.Belegt() > Fasst) {
+            ergebnis.Voll = true;
+            break;
+        }
         leer = gute.empty() ? leer + 1 : 0;
         if (leer == MaxLeereSchuebe) {
             ergebnis.Abgebrochen = true;
@@ -333,7 +340,8 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     speicher.SchutzAb = speicher.Jetzt;
     for (const TStufe& stufe : stufen)
         speicher.BereichBenutzt(stufe.Bereich);
-    const TErgebnis ergebnis = Laden(Fehlende(stufen), dienst.Osm, grenzen, speicher);
+    const std::vector<TKachel> liste = Fehlende(stufen);
+    const TErgebnis ergebnis = Laden(liste, dienst.Osm, grenzen, speicher, fasst);
     hinweiseZeigen();
     Ausgeben("Geladen: " + std::to_string(ergebnis.Geholt) + " Kacheln, " +
              std::to_string(ergebnis.Fehler) + " fehlgeschlagen; Kartenspeicher " +
@@ -342,7 +350,13 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
         FehlerAusgeben("Abgebrochen: der Kachelserver liefert nichts.\n");
     if (ergebnis.NichtGespeichert)
         FehlerAusgeben("Abgebrochen: der Kartenspeicher nimmt keine Kacheln mehr an.\n");
-    return ergebnis.Fehler == 0 ? 0 : 1;
+    if (ergebnis.Voll)
+        FehlerAusgeben(u8"Abgebrochen: der Kartenspeicher ist voll, die Kacheln sind größer als "
+                       u8"geschätzt; "_ansi +
+                       std::to_string(liste.size() - ergebnis.Geholt - ergebnis.Fehler) +
+                       u8" Kacheln wurden nicht mehr geladen. Für das ganze Gebiet "
+                       u8"KartenspeicherMB erhöhen oder weniger Stufen wählen.\n"_ansi);
+    return ergebnis.Fehler == 0 && !ergebnis.Voll ? 0 : 1;
 }
 
 } // namespace
