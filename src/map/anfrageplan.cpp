@@ -17,6 +17,9 @@ using std::chrono::milliseconds;
 
 // How often a wait looks at the abort flag.
 constexpr milliseconds AbbruchTakt{20};
+// A tile fetched stays at hand this long, so that a fetch that looked into the cache just
+// before the tile got there does not fetch it again.
+constexpr std::chrono::seconds KachelHalten{30};
 
 // One request that runs now, and the answer that those who asked the same wait for.
 struct TGeteilt {
@@ -24,6 +27,7 @@ struct TGeteilt {
     std::condition_variable Fertig;
     bool Da = false;
     THttpErgebnis Ergebnis;
+    TPlanUhr::time_point Seit{}; // when it came; set with the plan locked
 
     void Setzen(THttpErgebnis Wert)
     {
@@ -232,16 +236,28 @@ std::string SucheHolen(const std::string& Url, const THttpGrenzen& Grenzen, cons
     return Koerper(std::move(ergebnis));
 }
 
+// Called with the plan locked: tiles kept long enough go.
+void AlteKachelnVergessen()
+{
+    const auto jetzt = TPlanUhr::now();
+    std::erase_if(Plan().Kacheln, [&](const auto& Eintrag) {
+        return Eintrag.second->Seit != TPlanUhr::time_point{} &&
+               jetzt - Eintrag.second->Seit > KachelHalten;
+    });
+}
+
 std::vector<THttpErgebnis> KachelnHolen(const std::vector<std::string>& Urls,
                                         const THttpGrenzen& Grenzen, const std::string& Wozu)
 {
     const auto ende = TPlanUhr::now() + milliseconds(Grenzen.ZeitMs);
     std::vector<THttpErgebnis> ergebnisse(Urls.size());
     std::vector<std::shared_ptr<TGeteilt>> fremde(Urls.size());
-    std::vector<std::size_t> eigene;
+    std::vector<std::shared_ptr<TGeteilt>> eigene(Urls.size());
+    std::vector<std::size_t> holen;
     std::vector<std::string> hosts;
     {
         std::lock_guard sperre(Plan().Sperre);
+        AlteKachelnVergessen();
         for (std::size_t i = 0; i < Urls.size(); ++i) {
             hosts.push_back(AnfrageHost(Urls[i]));
             if (const auto pause = InPause(Plan().Hosts[hosts[i]], Wozu)) {
@@ -249,13 +265,14 @@ std::vector<THttpErgebnis> KachelnHolen(const std::vector<std::string>& Urls,
             } else if (const auto it = Plan().Kacheln.find(Urls[i]); it != Plan().Kacheln.end()) {
                 fremde[i] = it->second;
             } else {
-                Plan().Kacheln[Urls[i]] = std::make_shared<TGeteilt>();
-                eigene.push_back(i);
+                eigene[i] = std::make_shared<TGeteilt>();
+                Plan().Kacheln[Urls[i]] = eigene[i];
+                holen.push_back(i);
             }
         }
     }
     std::vector<std::string> urls;
-    for (const std::size_t i : eigene)
+    for (const std::size_t i : holen)
         urls.push_back(Urls[i]);
     std::vector<THttpErgebnis> geholt;
     try {
@@ -264,19 +281,21 @@ std::vector<THttpErgebnis> KachelnHolen(const std::vector<std::string>& Urls,
     } catch (...) {
         geholt.assign(urls.size(), THttpErgebnis{{}, std::current_exception()});
     }
-    for (std::size_t j = 0; j < eigene.size(); ++j) {
-        const std::size_t i = eigene[j];
+    for (std::size_t j = 0; j < holen.size(); ++j) {
+        const std::size_t i = holen[j];
         PauseMerken(hosts[i], geholt[j]);
-        std::shared_ptr<TGeteilt> geteilt;
         {
+            // A tile that came is kept for a while; a failure is not, the next fetch tries again.
             std::lock_guard sperre(Plan().Sperre);
-            if (const auto it = Plan().Kacheln.find(Urls[i]); it != Plan().Kacheln.end()) {
-                geteilt = it->second;
-                Plan().Kacheln.erase(it);
+            const auto it = Plan().Kacheln.find(Urls[i]);
+            if (it != Plan().Kacheln.end() && it->second == eigene[i]) {
+                if (geholt[j].Fehler)
+                    Plan().Kacheln.erase(it);
+                else
+                    eigene[i]->Seit = TPlanUhr::now();
             }
         }
-        if (geteilt)
-            geteilt->Setzen(geholt[j]);
+        eigene[i]->Setzen(geholt[j]);
         ergebnisse[i] = std::move(geholt[j]);
     }
     for (std::size_t i = 0; i < Urls.size(); ++i)

@@ -35,9 +35,9 @@ bool OeffentlicherKachelserver(const std::string& Vorlage);
 std::string SucheHolen(const std::string& Url, const THttpGrenzen& Grenzen, const std::string& Wozu,
                        TPlanUhr::time_point Spaetestens, TPlanUhr::time_point Ende);
 
-// Tiles: as HttpHolenAlle, but a URL that another fetch is fetching now is not fetched
-// again (its answer is waited for, within Grenzen.ZeitMs), and a host that asked for a
-// pause gets no request.
+// Tiles: as HttpHolenAlle, but a URL that another fetch is fetching now, or fetched in the
+// last half minute, is not fetched again (its answer is waited for, within Grenzen.ZeitMs,
+// or taken), and a host that asked for a pause gets no request.
 std::vector<THttpErgebnis> KachelnHolen(const std::vector<std::string>& Urls,
                                         const THttpGrenzen& Grenzen, const std::string& Wozu);
 

@@ -323,6 +323,13 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     }
 
     const auto kachelStart = TUhr::now();
+    // A cache that the writing thread made while this search waited for its turn.
+    if (!speicher && !Dienst.Speicher.empty()) {
+        speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
+                                                     antwort.Hinweise, TSpeicherZugang::Lesen);
+        if (!speicher->Offen())
+            speicher.reset();
+    }
     const int stufe = OsmStufe(Zoomstufe);
     QPointF imBild;
     std::vector<TStueck> stuecke;

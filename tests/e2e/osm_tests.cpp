@@ -75,7 +75,11 @@ void KartePruefen(const QImage& Seite)
 // while Sperren lasts.
 class TSpeicherZugriff {
 public:
-    explicit TSpeicherZugriff(const std::string& Datei) { sqlite3_open(Datei.c_str(), &m_db); }
+    explicit TSpeicherZugriff(const std::string& Datei)
+    {
+        sqlite3_open(Datei.c_str(), &m_db);
+        sqlite3_busy_timeout(m_db, 10000); // while the program writes
+    }
     ~TSpeicherZugriff() { sqlite3_close(m_db); }
     bool Sql(const std::string& Text)
     {

@@ -65,6 +65,7 @@ public:
     explicit TSchreibsperre(const std::string& Datei)
     {
         sqlite3_open(Datei.c_str(), &m_db);
+        sqlite3_busy_timeout(m_db, 10000); // while the writing thread writes
         Sql("BEGIN IMMEDIATE");
     }
     ~TSchreibsperre()
