@@ -84,12 +84,15 @@ void KarteAusDemSpeicher(benchmark::State& State)
         TKartenServer dienst(OsmAntwort);
         host = dienst.Host();
         OsmKarteHolen(Dienst(host, speicher), {}, "Markt 1, Neuhof", 1);
+        KartenspeicherAbwarten(std::chrono::seconds(20));
     } // both services stopped
     for (auto _ : State) {
         const TKartenAntwort antwort =
             OsmKarteHolen(Dienst(host, speicher), {}, "Markt 1, Neuhof", 1);
-        if (antwort.Karte.isNull() || antwort.Fehler || !antwort.Hinweise.empty())
+        if (antwort.Karte.isNull() || antwort.Fehler || !antwort.Hinweise.empty()) {
             State.SkipWithError("keine Karte aus dem Kartenspeicher");
+            break;
+        }
     }
     std::filesystem::remove_all(verzeichnis);
 }

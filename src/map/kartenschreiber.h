@@ -40,8 +40,8 @@ std::optional<std::string> AusstehendeKachel(const std::filesystem::path& Datei,
 std::optional<std::optional<TOrtsPunkt>> AusstehendeSuche(const std::filesystem::path& Datei,
                                                           const std::string& Anfrage);
 
-// Waits until every job handed in so far is written; false when Frist ran out first. For the
-// check tool before it ends, and for tests.
+// Waits until every job handed in so far is written and the file is closed; false when Frist
+// ran out first. For the check tool before it ends, and for tests.
 bool KartenspeicherAbwarten(std::chrono::milliseconds Frist);
 
 // The reports of the writing thread not yet handed on (a cache that cannot be written,

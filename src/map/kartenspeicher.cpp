@@ -295,36 +295,48 @@ void TKartenspeicher::LesendOeffnen()
     std::error_code fehler;
     if (!std::filesystem::exists(m_datei, fehler))
         return; // the writing thread makes it
-    for (const char* optionen : {"mode=ro", "immutable=1"}) {
-        sqlite3_close(std::exchange(m_db, nullptr));
-        if (sqlite3_open_v2(DateiUri(m_datei, optionen).c_str(), &m_db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
-            continue;
-        sqlite3_busy_timeout(m_db, 0);
-        try {
-            if (EineZahl(m_db, "PRAGMA user_version") != SchemaStand) {
-                // Being made by the writing thread right now: no cache this time.
-                if (EineZahl(m_db, "SELECT count(*) FROM sqlite_master") == 0)
-                    break;
-                if (!MbtilesPasst(m_db))
-                    throw TSqlFehler{SQLITE_ERROR, "kein Kartenspeicher"};
-            }
-            m_mitZeiten = HatSpalte(m_db, "tiles", "geholt");
-            m_ohneSperren = optionen[0] == 'i';
-            return;
-        } catch (const TSqlFehler& E) {
-            // Read without locks, a file being written may look damaged: it is left alone.
-            const bool ohneSperren = optionen[0] == 'i';
-            if ((Beschaedigt(E.Code) || (E.Code & 0xFF) == SQLITE_ERROR) && !ohneSperren)
-                throw;
-            if ((E.Code & 0xFF) == SQLITE_BUSY || (E.Code & 0xFF) == SQLITE_LOCKED)
-                break;
-        }
-    }
+    const auto belegt = [](int Code) {
+        return (Code & 0xFF) == SQLITE_BUSY || (Code & 0xFF) == SQLITE_LOCKED;
+    };
+    // Once more at once when busy: the writing thread may be opening or closing the file.
+    int code = LesendVersuchen(false);
+    if (belegt(code))
+        code = LesendVersuchen(false);
+    if (code != SQLITE_OK && !belegt(code))
+        code = LesendVersuchen(true);
     // Busy, or not readable now: this fetch goes without; the writing thread reports a cache
     // that cannot be had.
+    if (code != SQLITE_OK)
+        sqlite3_close(std::exchange(m_db, nullptr));
+}
+
+// SQLITE_OK when the file is open and readable. A damaged file raises, unless read as
+// unchangeable (without locks a file being written may look damaged: it is left alone).
+int TKartenspeicher::LesendVersuchen(bool Unveraenderlich)
+{
     sqlite3_close(std::exchange(m_db, nullptr));
+    const int offen = sqlite3_open_v2(
+        DateiUri(m_datei, Unveraenderlich ? "immutable=1" : "mode=ro").c_str(), &m_db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (offen != SQLITE_OK)
+        return offen;
+    sqlite3_busy_timeout(m_db, 0);
+    try {
+        if (EineZahl(m_db, "PRAGMA user_version") != SchemaStand) {
+            // Being made by the writing thread right now: no cache this time.
+            if (EineZahl(m_db, "SELECT count(*) FROM sqlite_master") == 0)
+                return SQLITE_BUSY;
+            if (!MbtilesPasst(m_db))
+                throw TSqlFehler{SQLITE_ERROR, "kein Kartenspeicher"};
+        }
+        m_mitZeiten = HatSpalte(m_db, "tiles", "geholt");
+        m_ohneSperren = Unveraenderlich;
+        return SQLITE_OK;
+    } catch (const TSqlFehler& E) {
+        if ((Beschaedigt(E.Code) || (E.Code & 0xFF) == SQLITE_ERROR) && !Unveraenderlich)
+            throw;
+        return E.Code == SQLITE_OK ? SQLITE_ERROR : E.Code;
+    }
 }
 
 // The damaged file and its journal files go aside under one name, so they stay readable

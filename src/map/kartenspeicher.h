@@ -99,6 +99,7 @@ public:
 private:
     void Oeffnen();
     void LesendOeffnen();
+    int LesendVersuchen(bool Unveraenderlich);
     void Einrichten();
     void Beiseitelegen();
     void Stutzen();

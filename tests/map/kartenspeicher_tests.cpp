@@ -94,6 +94,7 @@ TEST_F(OsmTest, AlteEintraegeWerdenErneuertOderGenutzt)
                        "; UPDATE suche SET geholt = geholt - " + std::to_string(EinMonat));
     };
     altern();
+    AnfrageplanZuruecksetzen(); // the tiles of a moment ago would still be at hand
     const TKartenAntwort erneuert = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
     SpeicherFertig();
     EXPECT_EQ(Suchdienst->Anfragen().size(), 2u);
