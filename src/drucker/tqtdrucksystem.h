@@ -12,9 +12,12 @@
 #include <QPainter>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 // Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
 class QPrinter;
+class QPdfWriter;
+class QPagedPaintDevice;
 
 class TQtDrucksystem : public TDrucksystem {
 public:
@@ -41,15 +44,22 @@ public:
     std::unique_ptr<TDrucksystem> Einzeln() override;
 
 private:
+    // The PDF's resolution: that of a high-resolution printer.
+    static constexpr int PdfDpi = 1200;
     QPrinter& Aktiv() const;
+    QPagedPaintDevice& Geraet() const;
     std::vector<std::string> Namen() const;
 
     std::filesystem::path m_pdfDatei;
-    std::vector<std::string> m_namen; // as Drucker last listed them
+    // As Drucker last listed them; the printer list is asked on a thread of its own while
+    // jobs are made on another.
+    std::vector<std::string> m_namen;
+    mutable std::mutex m_namenSperre;
     bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
 
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;
+    std::unique_ptr<QPdfWriter> m_pdf; // instead of m_drucker for a PDF file
     QPainter m_maler;
     int m_seiten = 1;
 };
