@@ -132,10 +132,11 @@ void Laufen()
     }
 }
 
-// At the program's end what is queued still gets a moment to be written.
+// At the program's end what is queued still gets a moment to be written; a stop is not
+// held for longer.
 void AmEnde()
 {
-    static constexpr std::chrono::milliseconds Frist{3000};
+    static constexpr std::chrono::milliseconds Frist{1000};
     KartenspeicherAbwarten(Frist);
 }
 
