@@ -16,8 +16,7 @@ TBriefkasten::~TBriefkasten()
     m_stand->Kontext = nullptr;
 }
 
-void TBriefkasten::Senden(const std::shared_ptr<TStand>& Stand,
-                          std::function<void()> Fortsetzung)
+void TBriefkasten::Senden(const std::shared_ptr<TStand>& Stand, std::function<void()> Fortsetzung)
 {
     const std::lock_guard sperre(Stand->Sperre);
     if (!Stand->Kontext)

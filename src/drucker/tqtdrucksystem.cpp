@@ -1,6 +1,7 @@
 #include "tqtdrucksystem.h"
 
 #include "common/text.h"
+#include "cupsauftraege.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -60,6 +61,11 @@ std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
     einzeln->m_namen = m_namen;
     einzeln->m_namenFest = !m_namen.empty();
     return einzeln;
+}
+
+bool TQtDrucksystem::Antwortet(std::chrono::milliseconds Grenze)
+{
+    return !m_pdfDatei.empty() || CupsAntwortet(Grenze);
 }
 
 TQtDrucksystem::TQtDrucksystem() = default;

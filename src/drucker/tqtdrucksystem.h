@@ -42,6 +42,7 @@ public:
     int OffsetY() const override;
     // For one job of the entries planned with the printers Drucker listed last.
     std::unique_ptr<TDrucksystem> Einzeln() override;
+    bool Antwortet(std::chrono::milliseconds Grenze) override;
 
 private:
     // The PDF's resolution: that of a high-resolution printer.
@@ -55,7 +56,7 @@ private:
     // jobs are made on another.
     std::vector<std::string> m_namen;
     mutable std::mutex m_namenSperre;
-    bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
+    bool m_namenFest = false; // made by Einzeln: m_namen stands for the job
 
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;
