@@ -227,10 +227,12 @@ TKartenspeicher::TKartenspeicher(std::filesystem::path Datei, std::int64_t MaxBy
             return;
         }
         sqlite3_close(std::exchange(m_db, nullptr));
+        // Only the writing thread gets here: the file cannot be made or written.
         if ((E.Code & 0xFF) != SQLITE_BUSY && !UnerreichbarGemeldet.exchange(true))
-            m_hinweise.push_back(std::make_exception_ptr(EKartenspeicher(
-                "Der Kartenspeicher " + PfadText(m_datei) + u8" kann nicht geöffnet werden ("_ansi +
-                E.Text + "); die Karten kommen ohne ihn.")));
+            m_hinweise.push_back(std::make_exception_ptr(
+                EKartenspeicher("Der Kartenspeicher " + PfadText(m_datei) +
+                                u8" kann nicht angelegt oder geschrieben werden ("_ansi + E.Text +
+                                u8"); neue Kacheln und Adressen werden nicht gespeichert."_ansi)));
     }
 }
 

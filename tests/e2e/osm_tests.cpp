@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -214,6 +215,8 @@ TEST(OsmKarte, DateigroessenGrenzeKostetNurDenSpeicher)
     EXPECT_TRUE(programm->Laeuft()) << programm->Konsole();
     EXPECT_TRUE(WarteBis([&] { return station.Cupsd->Auftraege().size() >= 4; }, Frist));
     const auto meldungen = station.Meldungen();
+    for (const std::string& meldung : meldungen)
+        std::cout << "Ereignisprotokoll: " << AnsiZuUtf8(meldung) << "\n";
     EXPECT_EQ(std::count_if(meldungen.begin(), meldungen.end(),
                             [](const std::string& M) {
                                 return M.find("EKartenspeicher") != std::string::npos;
