@@ -76,7 +76,7 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
     m_listeUnterwegs = true;
     const std::uint64_t runde = ++m_listeRunde;
     auto liste = std::make_shared<TListe>();
-    AufEigenemFaden(
+    m_listenFaden.Starten(
         m_kasten,
         [liste, &system = m_system, grenze = m_zeitgrenze] {
             liste->Installiert = system.Drucker();
@@ -174,8 +174,11 @@ void TDruckAusgabe::Starten(TJob Job, std::shared_ptr<TStapel> Stapel)
     std::shared_ptr<TDrucksystem> system(m_system.Einzeln());
     if (Stapel)
         ++Stapel->Offen;
+    std::unique_ptr<TFaden>& faden = m_faeden[Job.Auftrag.Drucker];
+    if (!faden)
+        faden = std::make_unique<TFaden>();
     m_laufend[nummer] = TLaufend{std::move(Job), std::move(Stapel), false};
-    AufEigenemFaden(
+    faden->Starten(
         m_kasten,
         [ergebnis, kopie, system] {
             ergebnis->Uebergeben = kopie->AuftragDrucken(ergebnis->Auftrag, *system);

@@ -445,7 +445,7 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     auto name = std::make_shared<std::string>();
     // A disk that stalls holds only this thread, never the pool that draws the screen pages.
-    AufEigenemFaden(
+    m_archivFaden.Starten(
         m_kasten,
         [ausgabe, name, d = TDepesche(*Auftrag.D), erneut = Auftrag.Erneut, zeit = Jetzt(),
          verzeichnis = einstellungen.ArchivVerzeichnis] {

@@ -208,4 +208,5 @@ private:
     TBriefkasten m_kasten{m_kontext};
     QThreadPool m_karten;
     QThreadPool m_ausgabe;
+    TFaden m_archivFaden; // the disk may stall: never on a pool
 };

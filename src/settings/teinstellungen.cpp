@@ -169,6 +169,8 @@ void TEinstellungen::Laden()
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);
     if (pause >= 0)
         TelegrammPause = pause;
+    if (const std::int32_t frist = ini.LiesZahl(AbschnittAusgang, "Nachsendefrist", -1); frist >= 0)
+        Nachsendefrist = frist;
     if (const std::int32_t grenze = ini.LiesZahl(AbschnittQmx, "DruckZeitgrenze", 0); grenze > 0)
         DruckZeitgrenze = grenze;
     if (const std::int32_t alter = ini.LiesZahl(AbschnittQmx, "JournalMinuten", -1); alter >= 0)

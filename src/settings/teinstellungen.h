@@ -131,6 +131,11 @@ public:
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
     std::int32_t TelegrammPause = 1000;
+    // Seconds within which a command the output line could not take is still sent once the
+    // line is back; 0 sends none late. Key "Nachsendefrist" of section Ausgang, read, never
+    // written; a negative value or one that is no number keeps the default.
+    static constexpr std::int32_t VorgabeNachsendefrist = 60;
+    std::int32_t Nachsendefrist = VorgabeNachsendefrist;
     // How long a printer may take to accept a page (and the printing system to list its
     // printers) before the evaluation goes on without it and prints that page later, in ms.
     // Key "DruckZeitgrenze" of section QMX, read, never written; a value below 1 keeps it.

@@ -426,6 +426,9 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         std::string Befund; // a piece of the finding; empty for none about these keys
     } faelle[] = {
         {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
+        {"[Ausgang]\r\nNachsendefrist=-5\r\n",
+         "Nachsendefrist im Abschnitt [Ausgang] \"-5\" ist keine ganze Zahl ab 0"},
+        {"[Ausgang]\r\nNachsendefrist=1,5\r\n", "Nachsendefrist im Abschnitt [Ausgang] \"1,5\""},
         {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
         {"[QMX]\r\nDruckZeitgrenze=500\r\n", "kürzer als 2000 ms"},
@@ -441,7 +444,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
          "Port im Abschnitt [Monitor]"},
         {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\n[Monitor]\r\nPort=8080\r\n"
-         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n",
+         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n"
+         "[Ausgang]\r\nNachsendefrist=0\r\n",
          ""},
     };
     for (const auto& fall : faelle) {
@@ -449,8 +453,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         m_verzeichnis.Schreiben("Einstellungen.ini", fall.Ini);
         const TLauf lauf = Lauf({"dateien"});
         if (fall.Befund.empty()) {
-            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]",
-                                           "DruckZeitgrenze", "JournalMinuten"})
+            for (const char* schluessel : {"TelegrammPause", "Nachsendefrist", "Kartendienst",
+                                           "[Monitor]", "DruckZeitgrenze", "JournalMinuten"})
                 EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
         } else {
             EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;

@@ -104,6 +104,13 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
         {"[Eingang]\nTelegrammPause=0\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 0); }},
         {"[Eingang]\nTelegrammPause=-5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
         {"[Ausgang]\nTelegrammPause=5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
+        // Seconds a command is kept for the output line; 0 keeps none, a negative value or
+        // one that is no whole number keeps the default.
+        {"[Ausgang]\nNachsendefrist=5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 5); }},
+        {"[Ausgang]\nNachsendefrist=0\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 0); }},
+        {"[Ausgang]\nNachsendefrist=-1\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
+        {"[Ausgang]\nNachsendefrist=2,5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
+        {"[Eingang]\nNachsendefrist=5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
         {"[QMX]\nKarteSuchHost=127.0.0.1:8080\nKarteBildHost=\n",
          [](auto& e) {
              EXPECT_EQ(e.KarteSuchHost, "127.0.0.1:8080");
@@ -206,6 +213,7 @@ TEST(TEinstellungen, SavingTheDefaultsWritesTheExampleFile)
     e.Eingang.Geraet = "/dev/ttyUSB0";
     e.KarteSuchHost = "127.0.0.1:8080";
     e.TelegrammPause = 300; // read, never written
+    e.Nachsendefrist = 5;   // likewise
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), Fixture("einstellungen_beispiel.ini"));
     // Read back unchanged.

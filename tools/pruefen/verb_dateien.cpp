@@ -188,8 +188,9 @@ private:
                                                     Leitung + u8" wird nicht geöffnet."_ansi);
     }
 
-    // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
-    // the message broker. Each finding says what the program does with the value.
+    // The keys beyond the dialog's: the telegram pause, the output bound, the map service, the
+    // browser monitor and the message broker. Each finding says what the program does with the
+    // value.
     void ZusaetzePruefen()
     {
         if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
@@ -197,6 +198,7 @@ private:
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
                        u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
                        u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
+        NachsendefristPruefen();
         if (const auto dienst = m_ini.Wert("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
@@ -243,6 +245,20 @@ private:
                            u8" ist 0: nach einem Absturz oder Programmende wird keine Seite "
                            u8"nachgedruckt."_ansi);
         }
+    }
+
+    // Loading keeps the default for anything but a whole number of seconds from 0 on.
+    void NachsendefristPruefen()
+    {
+        const auto wert = m_ini.Wert("Ausgang", "Nachsendefrist");
+        if (!wert)
+            return;
+        if (const auto zahl = m_ini.Zahl("Ausgang", "Nachsendefrist"); zahl && *zahl >= 0)
+            return;
+        Melden(m_ini.Zeile("Ausgang", "Nachsendefrist"),
+               Wert("Ausgang", "Nachsendefrist") + " " + Zitat(*wert) +
+                   u8" ist keine ganze Zahl ab 0: das Programm nimmt die Vorgabe, "_ansi +
+                   std::to_string(TEinstellungen::VorgabeNachsendefrist) + " Sekunden.");
     }
 
     void MonitorPruefen()
