@@ -103,7 +103,8 @@ std::string KachelPng(int Z, int X, int Y)
 std::string RauschPng(int Z, int X, int Y)
 {
     QImage bild(256, 256, QImage::Format_RGB32);
-    std::uint32_t zustand = std::uint32_t(Z * 7919 + X * 104729 + Y * 1299709) | 1;
+    std::uint32_t zustand =
+        (std::uint32_t(Z) * 7919u + std::uint32_t(X) * 104729u + std::uint32_t(Y) * 1299709u) | 1u;
     for (int y = 0; y < bild.height(); ++y)
         for (int x = 0; x < bild.width(); ++x) {
             zustand ^= zustand << 13;
