@@ -236,13 +236,16 @@ std::string SucheHolen(const std::string& Url, const THttpGrenzen& Grenzen, cons
     return Koerper(std::move(ergebnis));
 }
 
-// Called with the plan locked: tiles kept long enough go.
+// Called with the plan locked: tiles kept long enough go, and all that came when too many are
+// kept (a few maps' worth is what a storm needs).
 void AlteKachelnVergessen()
 {
+    static constexpr std::size_t MaxBehalten = 1000;
     const auto jetzt = TPlanUhr::now();
+    const bool zuViele = Plan().Kacheln.size() > MaxBehalten;
     std::erase_if(Plan().Kacheln, [&](const auto& Eintrag) {
         return Eintrag.second->Seit != TPlanUhr::time_point{} &&
-               jetzt - Eintrag.second->Seit > KachelHalten;
+               (zuViele || jetzt - Eintrag.second->Seit > KachelHalten);
     });
 }
 

@@ -187,7 +187,7 @@ TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
         std::vector<std::string> urls;
         for (std::size_t i = anfang; i < ende; ++i)
             urls.push_back(KachelUrl(Dienst.Kacheln, Kacheln[i]));
-        const auto antworten = KachelnHolen(urls, Grenzen, "Kachel");
+        const auto antworten = HttpHolenAlle(urls, Grenzen, "Kachel");
         std::vector<std::pair<TKachel, std::string>> gute;
         for (std::size_t i = 0; i < antworten.size(); ++i) {
             try {
