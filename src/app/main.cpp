@@ -17,12 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace {
 
 // Held for the program's life in its directory: a second program there would compete for
 // the serial lines and the files.
 constexpr const char* SperrDateiName = "melvorad.lock";
+// Dispatches, the logs and the settings with the monitor's token are the station's alone:
+// what the program makes, its user may read and write, its group only read, nobody else.
+constexpr mode_t Dateirechte = 027;
 constexpr int LaeuftBereits = 1;
 
 void Konsole(const std::string& Ansi)
@@ -58,6 +62,7 @@ int main(int argc, char** argv)
     // Past a file-size limit (ulimit -f) a write fails with EFBIG and is reported as the write
     // error it is; the signal's default would end the program in the middle of an alarm.
     std::signal(SIGXFSZ, SIG_IGN);
+    ::umask(Dateirechte);
     const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())

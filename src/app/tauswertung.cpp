@@ -76,8 +76,10 @@ void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
     Anstossen();
 }
 
-// After the command has left: the disk never delays it. The evaluation waits for the record
-// to be on disk, within its bound.
+// After the command has left: the disk never delays it. Nor does it delay the evaluation: the
+// journal's one writer puts the record on disk before any record of its progress, so a crash
+// finds either nothing of the alarm (and nothing of it was printed but what CUPS then holds)
+// or the alarm with whatever it reached; waiting for the disk would only hold the printers.
 void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
 {
     if (!m_journal)
@@ -88,11 +90,8 @@ void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
     alarm.Zeitpunkt = Auftrag.D->Zeitpunkt;
     alarm.Erneut = Auftrag.Erneut;
     alarm.VonHand = Auftrag.D->VonHand;
-    Auftrag.Alarm = m_journal->Annehmen(
-        alarm, [senden = m_kasten.Absender(), dauerhaft = Auftrag.Dauerhaft](std::exception_ptr) {
-            // Written or not, the evaluation goes on; a failed write is the journal's report.
-            senden([dauerhaft] { *dauerhaft = true; });
-        });
+    // Written or not, the evaluation goes on; a failed write is the journal's report.
+    Auftrag.Alarm = m_journal->Annehmen(alarm);
     if (BefehlGesendet)
         m_journal->BefehlGesendet(Auftrag.Alarm);
 }
@@ -145,7 +144,6 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     auftrag->D = std::move(d);
     auftrag->Erneut = Alarm.Erneut;
     auftrag->Alarm = Alarm.Id;
-    *auftrag->Dauerhaft = true;
     auftrag->NachNeustart = true;
     auftrag->StichwortInfo = m_teile.StichwortInfo;
     auftrag->OrtInfo = m_teile.OrtInfo;
@@ -316,11 +314,6 @@ bool TAuswertung::Schritt(TAuftrag& Auftrag)
     switch (Auftrag.Stufe) {
     case TStufe::Neu:
         Beginnen(Auftrag);
-        Stufe(Auftrag, TStufe::Journal, JournalGrenze);
-        [[fallthrough]];
-    case TStufe::Journal:
-        if (Auftrag.Alarm && !*Auftrag.Dauerhaft && !Abgelaufen(Auftrag))
-            return false;
         Stufe(Auftrag, TStufe::Karte, KartenGrenze());
         [[fallthrough]];
     case TStufe::Karte:

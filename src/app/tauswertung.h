@@ -124,9 +124,6 @@ public:
     std::function<void()> Fertig;
 
 private:
-    // How long an evaluation waits for its alarm to be on disk before it goes on without.
-    static constexpr std::chrono::milliseconds JournalGrenze{2000};
-
     // A map fetch under way on the pool; Antwort is the worker's until Fertig.
     struct TKarte {
         TKartenAntwort Antwort;
@@ -140,7 +137,7 @@ private:
         bool BildFertig = false, DruckFertig = false, ArchivFertig = false;
         bool ArchivBegonnen = false;
     };
-    enum class TStufe { Neu, Journal, Karte, Ausgabe, Archiv };
+    enum class TStufe { Neu, Karte, Ausgabe, Archiv };
     // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
         // A first evaluation's record (the history's at the end), or a repetition's copy.
@@ -154,9 +151,7 @@ private:
         // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
-        // Its number in the journal (0: none) and whether it is on disk yet.
-        std::uint64_t Alarm = 0;
-        std::shared_ptr<bool> Dauerhaft = std::make_shared<bool>(false);
+        std::uint64_t Alarm = 0; // its number in the journal; 0 for none
         // Left unprinted by a crash or a stop: only the entries not yet handed over print,
         // the page says so, and no command goes out again.
         bool NachNeustart = false;

@@ -48,6 +48,18 @@ std::optional<TMqttOptionen> MqttOptionen(const TEinstellungen& Einstellungen);
 // blanks (and the characters a topic level cannot hold) as "-"; "wache" when that is empty.
 std::string StationsKennung(const std::string& Feuerwehr);
 
+// Why the input cannot be switched on as set up, German, Windows-1252; empty when it can: an
+// input topic that covers one of the station's own topics would evaluate the station's status,
+// lines and alarms as telegrams, and then the reports of those, without end.
+std::string EingangAbgelehnt(const TMqttOptionen& Optionen);
+
+// The risk of an input that anyone on the network may write to (a broker elsewhere without a
+// login or without TLS), German, Windows-1252; empty when there is none.
+std::string EingangRisiko(const TMqttOptionen& Optionen);
+
+// Whether a host name or address is this machine's loopback ("localhost", 127.x.y.z, ::1).
+bool LoopbackBroker(const std::string& Host);
+
 // The first line of the password file; EMqttFehler when it is readable by group or others,
 // or cannot be read.
 std::string PasswortLesen(const std::filesystem::path& Pfad);

@@ -115,7 +115,8 @@ public:
 
     // Draws Text between Links and Rechts with the top of its first line at Oben, in the
     // current font; returns the height drawn in millimetres. A line break in Text starts a new
-    // line; only links text is wrapped as well.
+    // line; only links text is wrapped as well. Lines that would reach below the sheet are not
+    // drawn: the last one that fits ends with " … [gekürzt]" instead.
     double TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
                         double Rechts, double Oben);
 
@@ -142,8 +143,10 @@ private:
     void AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien);
     void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
     void BildZeichnen();
-    // One piece of a text between line breaks, from device row Y on; returns its lines.
-    int AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,
-                       const QFontMetrics& Metrik);
+    // One piece of a text between line breaks, from device row Y on, in at most Platz lines
+    // (at least one); returns its lines. The last line that has room ends with a mark when the
+    // piece goes on beyond it, or when more is to come after it (Danach).
+    int AbsatzAusgeben(const QString& Text, TAusrichtung Ausrichtung, int L, int R, int Y,
+                       const QFontMetrics& Metrik, int Platz, bool Danach);
     void ZeileZeichnen(const QString& Zeile, int X, int Y);
 };

@@ -3,6 +3,7 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "log/tfehlerlog.h"
 #include "ptygeraet.h"
 #include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
@@ -96,7 +97,7 @@ TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
 }
 
 // The status line has room for one line: each CR or LF reads as a blank there, a CR LF pair
-// as one; the event log keeps the report as it was.
+// as one; the event log keeps the report on one line, its line breaks written out.
 TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
 {
     Tabellen();
@@ -113,7 +114,8 @@ TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
     for (const auto& fall : faelle) {
         fenster->Melden(fall.Text);
         const std::string log = Log();
-        EXPECT_EQ(log.substr(log.size() - fall.Text.size() - 2), fall.Text + "\r\n");
+        const std::string zeile = LogZeilenText(fall.Text);
+        EXPECT_EQ(log.substr(log.size() - zeile.size() - 2), zeile + "\r\n");
         EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
                   fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
         // Also when the last report comes back after a hint.

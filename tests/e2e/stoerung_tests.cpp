@@ -229,12 +229,15 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     const auto meldungen = station.Meldungen();
     ASSERT_GE(meldungen.size(), 4u);
     EXPECT_EQ(meldungen[0], Ausgewertet(Volldepesche(1)));
-    EXPECT_EQ(meldungen[1].rfind(u8"Drucker - Druckvorgang Nr. 1 wird später gedruckt (CUPS ist "
-                                 u8"nicht erreichbar)"_ansi,
-                                 0),
-              0u)
-        << meldungen[1];
-    EXPECT_EQ(meldungen[3], Ausgewertet(Volldepesche(2)));
+    const auto zweite = std::find(meldungen.begin(), meldungen.end(), Ausgewertet(Volldepesche(2)));
+    ASSERT_NE(zweite, meldungen.end()) << Zustand(station, *programm);
+    // Each of its jobs said, before its log line, that it prints later.
+    EXPECT_EQ(std::count_if(meldungen.begin() + 1, zweite,
+                            [](const std::string& M) {
+                                return M.find(u8"wird später gedruckt"_ansi) != std::string::npos;
+                            }),
+              2)
+        << Zustand(station, *programm);
     const auto auftraege = station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 6u);
     for (std::size_t i = 2; i < 4; ++i)
