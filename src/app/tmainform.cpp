@@ -204,6 +204,13 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
+    for (const std::string& hinweis : Einstellungen->Lesehinweise)
+        Melden(hinweis);
+    if (const auto art = Einstellungen->Fenster; art != TEinstellungen::TFensterArt::Normal) {
+        ScrollBox->ImmerAnpassen = true;
+        setWindowState(art == TEinstellungen::TFensterArt::Vollbild ? Qt::WindowFullScreen
+                                                                    : Qt::WindowMaximized);
+    }
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     TabellenWache = std::make_unique<TTabellenWache>(
@@ -231,7 +238,7 @@ void TMainForm::TabellenLaden()
 {
     Geschuetzt(*this,
                [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
-    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
+    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen, this);
 }
 
 void TMainForm::Willkommen()

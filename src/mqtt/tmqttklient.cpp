@@ -282,6 +282,8 @@ void TMqttKlient::Laufen()
 {
     auto abstand = std::chrono::duration_cast<std::chrono::seconds>(ErsterAbstand);
     bool erstesMal = true;
+    unsigned kurze = 0; // connections in a row that the broker ended soon after they stood
+    const auto getrennt = [this] { return m_ende || !m_verbunden; };
     for (;;) {
         {
             std::lock_guard sperre(m_sperre);
@@ -290,16 +292,47 @@ void TMqttKlient::Laufen()
         }
         std::string grund;
         if (Verbinden(grund)) {
-            abstand = ErsterAbstand;
             if (erstesMal)
                 m_meldung(TArt::Hinweis,
                           "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " verbunden");
             erstesMal = false;
             std::unique_lock sperre(m_sperre);
-            m_wecker.wait(sperre, [this] { return m_ende || !m_verbunden; });
+            // A broker ends a session soon after it stood when another client logs in with its
+            // id: such losses are counted, not reported one by one, and the next attempt waits.
+            const unsigned verluste = m_verluste;
+            const bool bald = m_wecker.wait_for(sperre, KurzeVerbindung, getrennt);
+            if (!bald) {
+                kurze = 0;
+                abstand = ErsterAbstand;
+                if (std::exchange(m_uebernommen, false)) {
+                    m_ausfallGemeldet = false;
+                    m_meldung(TArt::Rueckkehr, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                                   u8": die Verbindung hält wieder"_ansi);
+                }
+                m_wecker.wait(sperre, getrennt);
+            }
             if (m_ende)
                 return;
             grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
+            // The first such loss is reported as any loss is (a broker restarted just after
+            // the connect); the ones that follow it at once are counted quietly.
+            if (bald && m_verluste != verluste && ++kurze > 1) { // ended by the broker
+                if (kurze == Uebernahmen) {
+                    m_uebernommen = m_ausfallGemeldet = true;
+                    m_meldung(TArt::Ausfall,
+                              "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                  u8" trennt die Verbindung immer wieder kurz nach dem Aufbau: "
+                                  u8"vermutlich meldet sich ein anderes Programm mit derselben "
+                                  u8"Client-Kennung \""_ansi +
+                                  Utf8ZuAnsi(m_optionen.ClientId) +
+                                  u8"\" an. Neuer Versuch bis alle "_ansi +
+                                  std::to_string(LaengsterAbstand.count()) + " s");
+                }
+                if (m_wecker.wait_for(sperre, abstand, [this] { return m_ende; }))
+                    return;
+                abstand = std::min(abstand * 2, LaengsterAbstand);
+                continue;
+            }
         }
         bool melden = false;
         {
@@ -398,7 +431,7 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         return false;
     }
     m_verbunden = true;
-    if (std::exchange(m_ausfallGemeldet, false)) {
+    if (!m_uebernommen && std::exchange(m_ausfallGemeldet, false)) {
         std::string text = "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " wieder verbunden";
         if (nachgesendet || verworfen)
             text += ": " + std::to_string(nachgesendet) + " Nachrichten nachgesendet";

@@ -32,6 +32,10 @@ public:
     static constexpr std::size_t Puffergrenze = 1000;
     static constexpr std::chrono::seconds ErsterAbstand{1};
     static constexpr std::chrono::seconds LaengsterAbstand{30};
+    // A connection the broker ends within KurzeVerbindung is short; Uebernahmen short ones in a
+    // row mean another client uses the id, said once.
+    static constexpr std::chrono::seconds KurzeVerbindung{10};
+    static constexpr unsigned Uebernahmen = 3;
 
     enum class TArt {
         Ausfall,   // the broker cannot be reached (or the login failed): an error
@@ -113,8 +117,9 @@ private:
     bool m_ende = false;
     bool m_verbunden = false;
     bool m_ausfallGemeldet = false;
-    unsigned m_verluste = 0; // connections lost so far; one lost while connecting counts
-    unsigned m_runde = 0;    // connections made so far
+    bool m_uebernommen = false; // another client keeps taking the session: said once
+    unsigned m_verluste = 0;    // connections lost so far; one lost while connecting counts
+    unsigned m_runde = 0;       // connections made so far
     std::uint64_t m_letzteNummer = 0;
     std::string m_verlust;                          // why the connection was lost
     std::string m_tlsFehler;                        // OpenSSL's last word on a handshake

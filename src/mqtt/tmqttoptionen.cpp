@@ -8,7 +8,10 @@
 #include <QString>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +32,48 @@ std::string OderVorgabe(const std::string& Ansi, const std::string& Vorgabe)
     return Ansi.empty() ? Vorgabe : AnsiZuUtf8(Ansi);
 }
 
+constexpr const char* KennungsDatei = "Installationskennung.txt";
+
+bool IstKennung(const std::string& Text)
+{
+    return Text.size() == 8 && Text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string Hex8(std::uint32_t Wert)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", unsigned(Wert));
+    return text;
+}
+
+std::string KennungLesen(const std::filesystem::path& Datei)
+{
+    std::error_code fehler;
+    const std::string inhalt = DateiLesen(Datei, fehler);
+    return fehler ? std::string() : Trim(inhalt);
+}
+
 } // namespace
+
+std::string InstallationsKennung(const std::filesystem::path& Verzeichnis)
+{
+    const std::filesystem::path datei = Verzeichnis / KennungsDatei;
+    if (const std::string kennung = KennungLesen(datei); IstKennung(kennung))
+        return kennung;
+    // Made once: of two programs starting together, the second reads the first one's.
+    std::error_code fehler;
+    const std::string neu = Hex8(std::random_device()());
+    if (TDeskriptor d = DateiOeffnen(datei, O_WRONLY | O_CREAT | O_EXCL, fehler, 0644); d)
+        if (!d.SchreibenUndSchliessen(neu + "\r\n"))
+            return neu;
+    if (const std::string kennung = KennungLesen(datei); IstKennung(kennung))
+        return kennung;
+    std::uint32_t pruefsumme = 2166136261u; // FNV-1a of the directory's path
+    const std::filesystem::path ganz = std::filesystem::absolute(Verzeichnis);
+    for (const char c : ganz.native())
+        pruefsumme = (pruefsumme ^ static_cast<unsigned char>(c)) * 16777619u;
+    return Hex8(pruefsumme);
+}
 
 std::string TMqttOptionen::Adresse() const
 {
@@ -155,7 +199,7 @@ std::optional<TMqttOptionen> MqttOptionen(const TEinstellungen& Einstellungen)
         o.Passwort = PasswortLesen(mqtt.PasswortDatei);
     const std::string kennung = StationsKennung(Einstellungen.Feuerwehr);
     o.Thema = OhneSchraegstrich(OderVorgabe(mqtt.Thema, ThemaAnfang + kennung));
-    o.ClientId = ClientAnfang + kennung;
+    o.ClientId = ClientAnfang + kennung + "-" + InstallationsKennung(Einstellungen.Verzeichnis());
     o.Eingang = mqtt.Eingang;
     o.Weitergeben = mqtt.Weitergeben;
     o.EingangThema = OderVorgabe(mqtt.EingangThema, o.Telegramm());

@@ -22,7 +22,7 @@ struct TMqttOptionen {
     std::string Benutzer; // UTF-8, empty for none
     std::string Passwort;
     std::string Thema;    // the prefix, UTF-8, without a closing "/"
-    std::string ClientId; // stable from the station's name
+    std::string ClientId; // the station's name and the installation's id, stable
     bool Eingang = false;
     bool Weitergeben = false;
     std::string EingangThema;
@@ -59,6 +59,12 @@ std::string EingangRisiko(const TMqttOptionen& Optionen);
 
 // Whether a host name or address is this machine's loopback ("localhost", 127.x.y.z, ::1).
 bool LoopbackBroker(const std::string& Host);
+
+// The id of this installation, from the file "Installationskennung.txt" in the program
+// directory, made there (eight hex digits) when it is missing, so that a program in another
+// directory with the same settings never takes the station's broker session. A directory
+// that cannot hold the file gives an id from its path, as stable.
+std::string InstallationsKennung(const std::filesystem::path& Verzeichnis);
 
 // The first line of the password file; EMqttFehler when it is readable by group or others,
 // or cannot be read.

@@ -81,6 +81,16 @@ void MqttLaden(const TProfilDatei& Ini, TEinstellungen::TMqtt& Mqtt)
     Mqtt.WeitergabeThema = Ini.LiesText(abschnitt, "WeitergabeThema", Mqtt.WeitergabeThema);
 }
 
+TEinstellungen::TFensterArt FensterArt(const std::string& Wert)
+{
+    const QString art = AnsiZuQString(Trim(Wert)).toLower();
+    if (art == "maximiert")
+        return TEinstellungen::TFensterArt::Maximiert;
+    if (art == "vollbild")
+        return TEinstellungen::TFensterArt::Vollbild;
+    return TEinstellungen::TFensterArt::Normal;
+}
+
 } // namespace
 
 std::uint16_t TLeitungsEinstellung::Wort(std::int32_t Wert)
@@ -144,6 +154,9 @@ void TEinstellungen::Laden()
 {
     m_ladefehler = LadenAbgebrochen;
     const TProfilDatei ini(IniDatei);
+    Lesehinweise.clear();
+    for (const TFehlzeichen& zeichen : ini.Fehlzeichen())
+        Lesehinweise.push_back(FehlzeichenText(PfadText(IniDatei.filename()), zeichen));
     Feuerwehr = ini.LiesText(AbschnittQmx, "Feuerwehr", Feuerwehr);
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
     ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
@@ -159,6 +172,8 @@ void TEinstellungen::Laden()
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
+    if (const auto fenster = ini.Wert(AbschnittQmx, "Fenster"))
+        Fenster = FensterArt(*fenster);
     EigeneEinheit = NichtLeerLaden(ini, "EigeneEinheit", EigeneEinheit);
     Heimatort = NichtLeerLaden(ini, "Heimatort", Heimatort);
     Rueckspracheruf = NichtLeerLaden(ini, "Rueckspracheruf", Rueckspracheruf);

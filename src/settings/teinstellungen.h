@@ -79,6 +79,9 @@ public:
     // store never writes the file back: saving would put defaults in place of every key
     // behind the error and erase the printer list.
     const std::string& Ladefehler() const { return m_ladefehler; }
+    // What the start reports of reading the file: each character of a UTF-8 file that
+    // Windows-1252 lacks, with its line and column ("Einstellungen.ini, Zeile 3: ...").
+    std::vector<std::string> Lesehinweise;
 
     bool Gesperrt = true;
     std::string Trenner = ";";
@@ -124,6 +127,11 @@ public:
     // Whether every evaluated page is kept in ArchivVerzeichnis; key "Archiv" of section
     // QMX, read, never written.
     bool Archiv = true;
+    // How the window opens, key "Fenster" of section QMX, read, never written: "maximiert" or
+    // "vollbild" (any letter case), with the page fitted to it anew at each size; anything else
+    // keeps the normal size.
+    enum class TFensterArt { Normal, Maximiert, Vollbild };
+    TFensterArt Fenster = TFensterArt::Normal;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
     // The accepted alarms with their progress, for the next start after a crash.
     std::filesystem::path JournalDatei; // program directory / "Alarmjournal.dat"

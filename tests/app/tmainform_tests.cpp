@@ -308,3 +308,35 @@ TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)
     EXPECT_TRUE(std::filesystem::exists(dir.Datei("DebugLog.txt")));
     EXPECT_FALSE(fenster->Leitungen->EingangPort->Open());
 }
+
+// The hall screen's key: maximised or full screen, and the whole page fitted anew at every
+// size; the normal window without it, and for a value it does not know.
+TEST_F(TFenster, FensterOpensMaximisedOrFullScreenWithThePageFitted)
+{
+    const struct {
+        const char* Qmx;
+        Qt::WindowStates Zustand;
+        bool Anpassen;
+    } faelle[] = {
+        {"", Qt::WindowNoState, false},
+        {"Fenster=maximiert\r\n", Qt::WindowMaximized, true},
+        {"Fenster=Vollbild\r\n", Qt::WindowFullScreen, true},
+        {"Fenster=riesig\r\n", Qt::WindowNoState, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Qmx);
+        Starten({"melvorad"}, f.Qmx);
+        EXPECT_EQ(fenster->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), f.Zustand);
+        TSeitenAnsicht& ansicht = *fenster->ScrollBox;
+        EXPECT_EQ(ansicht.ImmerAnpassen, f.Anpassen);
+        ansicht.ZoomSetzen(0.2);
+        fenster->resize(fenster->width() + 40, fenster->height());
+        QApplication::processEvents();
+        EXPECT_EQ(ansicht.Zoom > 0.2, f.Anpassen) << ansicht.Zoom;
+        if (f.Anpassen) { // the whole page in view, no scrolling
+            EXPECT_LE(ansicht.ImagePanel()->height(), ansicht.viewport()->height());
+            EXPECT_LE(ansicht.ImagePanel()->width(), ansicht.viewport()->width());
+        }
+        fenster.reset();
+    }
+}

@@ -683,3 +683,75 @@ TEST(MqttWiederholung, EinNachVerlorenerQuittungMitDupNeuGesendetesTelegrammZaeh
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == "@010013\r@010013\r"; }, 5s))
         << ausgang.Bytes();
 }
+
+// A second program with the station's settings in a directory of its own (as a weekly test
+// once did it) has an id of its own: neither throws the other off the broker, and the station
+// evaluates every telegram of the input topic.
+TEST(MqttZweiInstallationen, JedeBehaeltIhreSitzungUndDieWacheBekommtJedesTelegramm)
+{
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    const std::string abschnitt = broker.Abschnitt("Eingang=1\r\n");
+    TStation wache({.Drucker = false, .Karte = false, .IniZusatz = abschnitt});
+    TStation kopie({.Drucker = false, .Karte = false, .IniZusatz = abschnitt});
+    auto programm = wache.Starten();
+    ASSERT_TRUE(programm);
+    ASSERT_TRUE(WarteBis([&] { return Behalten(broker, Thema + "/status") == "online"; }, Frist));
+    auto zweites = kopie.Starten();
+    ASSERT_TRUE(zweites);
+    const std::string id = wache.Verzeichnis.Lesen("Installationskennung.txt");
+    ASSERT_TRUE(
+        WarteBis([&] { return Vorhanden(kopie.Verzeichnis.Datei("Installationskennung.txt")); }));
+    EXPECT_NE(kopie.Verzeichnis.Lesen("Installationskennung.txt"), id);
+    TMitschnitt ausgang(wache.Ausgang);
+    for (int n = 1; n <= 8; ++n) {
+        ASSERT_TRUE(Veroeffentlichen(broker, Thema + "/telegramm", Alarm(n)));
+        std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_TRUE(WarteBis([&] { return wache.Meldungen().size() >= 8; }, Frist))
+        << Bericht(wache, *programm);
+    std::vector<std::string> erwartet;
+    for (int n = 1; n <= 8; ++n)
+        erwartet.push_back(Ausgewertet(Alarm(n)));
+    EXPECT_EQ(wache.Meldungen(), erwartet) << Bericht(wache, *programm);
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() == 8 * 8; }, 5s)) << ausgang.Bytes();
+    for (const TStation* s : {&wache, &kopie})
+        EXPECT_EQ(Zahl(*s, "MQTT-Broker"), 0u) << s->Verzeichnis.Lesen("FehlerLog.txt");
+    // The installation's id survives a restart: the same session, no second file.
+    programm.reset();
+    programm = wache.Starten();
+    ASSERT_TRUE(programm);
+    EXPECT_EQ(wache.Verzeichnis.Lesen("Installationskennung.txt"), id);
+}
+
+// A copy of the whole directory, id included, against the station: each is thrown off as the
+// other logs in; each says so once in German and backs off instead of a line every 2 s.
+TEST(MqttZweiInstallationen, GleicheKennungWirdEinmalGemeldetUndWartetLaenger)
+{
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    TStation wache({.Drucker = false, .Karte = false, .IniZusatz = broker.Abschnitt()});
+    TStation kopie({.Drucker = false, .Karte = false, .IniZusatz = broker.Abschnitt()});
+    for (TStation* s : {&wache, &kopie})
+        s->Verzeichnis.Schreiben("Installationskennung.txt", "0badc0de\r\n");
+    auto programm = wache.Starten();
+    auto zweites = kopie.Starten();
+    ASSERT_TRUE(programm && zweites);
+    const std::string meldung = "trennt die Verbindung immer wieder kurz nach dem Aufbau";
+    ASSERT_TRUE(
+        WarteBis([&] { return Zahl(wache, meldung) + Zahl(kopie, meldung) > 0; }, 60s))
+        << Bericht(wache, *programm) << Bericht(kopie, *zweites);
+    std::this_thread::sleep_for(20s);
+    for (const TStation* s : {&wache, &kopie}) {
+        const std::string log = s->Verzeichnis.Lesen("FehlerLog.txt");
+        EXPECT_LE(Zahl(*s, meldung), 1u) << log;
+        EXPECT_LE(Zahl(*s, "MQTT-Broker"), 3u) << log; // not one every 2 s
+    }
+    const std::size_t beide = Zahl(wache, meldung) + Zahl(kopie, meldung);
+    EXPECT_GE(beide, 1u);
+    const std::string log =
+        wache.Verzeichnis.Lesen("FehlerLog.txt") + kopie.Verzeichnis.Lesen("FehlerLog.txt");
+    EXPECT_NE(AnsiZuUtf8(log).find("Client-Kennung \"melvorad-nordstadt-süd-0badc0de\""),
+              std::string::npos)
+        << AnsiZuUtf8(log);
+}

@@ -21,7 +21,9 @@ TEST(MqttOptionen, AusOhneHostSonstThemenAusDemNamenDerWache)
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Adresse(), "mqtt://broker.wache:1883");
     EXPECT_EQ(o->Thema, "melvorad/nordstadt-süd");
-    EXPECT_EQ(o->ClientId, "melvorad-nordstadt-süd");
+    const std::string id = Trim(dir.Lesen("Installationskennung.txt"));
+    EXPECT_EQ(id.size(), 8u);
+    EXPECT_EQ(o->ClientId, "melvorad-nordstadt-süd-" + id);
     EXPECT_EQ(o->Einsatz(), o->Thema + "/einsatz");
     EXPECT_EQ(o->Letzter(), o->Thema + "/einsatz/letzter");
     EXPECT_EQ(o->EingangThema, o->Thema + "/telegramm");
@@ -41,7 +43,7 @@ TEST(MqttOptionen, GegebeneThemenUndTls)
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Adresse(), "ssl://10.0.0.5:8883");
     EXPECT_EQ(o->Thema, "kreis/wache-3");
-    EXPECT_EQ(o->ClientId, "melvorad-wache"); // no brigade name given
+    EXPECT_EQ(o->ClientId, "melvorad-wache-" + Trim(dir.Lesen("Installationskennung.txt")));
     EXPECT_TRUE(o->Eingang && o->Weitergeben);
     EXPECT_EQ(o->EingangThema, "kreis/alarm");
     EXPECT_EQ(o->WeitergabeThema, "kreis/alarm");
@@ -193,4 +195,22 @@ TEST(MqttOptionen, ThemaPasst)
     };
     for (const auto& [filter, thema, passt] : faelle)
         EXPECT_EQ(ThemaPasst(filter, thema), passt) << filter << " " << thema;
+}
+
+// The installation's id: made once in the program directory and kept; another directory gets
+// another one; a directory that cannot hold the file gets one from its path, as stable.
+TEST(MqttOptionen, InstallationsKennungBleibtUndIstJeVerzeichnisEigen)
+{
+    TTestVerzeichnis a, b;
+    const std::string erste = InstallationsKennung(a.Pfad());
+    EXPECT_EQ(erste.size(), 8u);
+    EXPECT_EQ(a.Lesen("Installationskennung.txt"), erste + "\r\n");
+    EXPECT_EQ(InstallationsKennung(a.Pfad()), erste);
+    EXPECT_NE(InstallationsKennung(b.Pfad()), erste);
+    b.Schreiben("Installationskennung.txt", "0badc0de\n"); // a copy keeps what it copied
+    EXPECT_EQ(InstallationsKennung(b.Pfad()), "0badc0de");
+    const std::string fehlt = a.Datei("fehlt/");
+    EXPECT_EQ(InstallationsKennung(fehlt), InstallationsKennung(fehlt));
+    EXPECT_EQ(InstallationsKennung(fehlt).size(), 8u);
+    EXPECT_NE(InstallationsKennung(fehlt), InstallationsKennung(a.Datei("anders/")));
 }

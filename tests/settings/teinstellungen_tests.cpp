@@ -436,3 +436,26 @@ TEST(TEinstellungen, MqttKeysAreReadAndNeverWritten)
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
 }
+
+// Saved by a Linux editor as UTF-8, with or without the mark: every text reads as from the
+// Windows-1252 twin; a character Windows-1252 lacks reads as "?" and is named with line and
+// column, and the rest of the file is used.
+TEST(TEinstellungen, AUtf8FileReadsAsItsWindows1252Twin)
+{
+    const std::string datei = "[QMX]\r\nFeuerwehr=Süderwald\r\nEigeneEinheit=Wache Süd\r\n"
+                              "Rueckspracheruf=Florian Süd ≥ 1\r\n[Eingang]\r\nBaud=4800\r\n";
+    for (const std::string& inhalt : {datei, "\uFEFF" + datei}) {
+        const Geladen g(inhalt);
+        EXPECT_EQ(g.e->Feuerwehr, u8"Süderwald"_ansi);
+        EXPECT_EQ(g.e->EigeneEinheit, u8"Wache Süd"_ansi);
+        EXPECT_EQ(g.e->Rueckspracheruf, u8"Florian Süd ? 1"_ansi);
+        EXPECT_EQ(g.e->Eingang.Baud, 4800);
+        EXPECT_EQ(g.e->Lesehinweise,
+                  std::vector<std::string>{
+                      u8"Einstellungen.ini, Zeile 4: An Zeichen 29 steht U+2265, das Windows-1252 "
+                      u8"nicht kennt; das Programm liest dort \"?\"."_ansi});
+    }
+    const Geladen twin(Utf8ZuAnsi(datei.substr(0, datei.find("Rueck"))));
+    EXPECT_EQ(twin.e->EigeneEinheit, u8"Wache Süd"_ansi);
+    EXPECT_TRUE(twin.e->Lesehinweise.empty());
+}

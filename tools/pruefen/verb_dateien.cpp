@@ -121,6 +121,8 @@ public:
             return std::move(m_befunde);
         }
         BereichsfehlerMelden();
+        for (const TFehlzeichen& zeichen : m_ini.Fehlzeichen())
+            Melden(zeichen.Zeile, FehlzeichenSatz(zeichen));
         if (m_geladen.Ladefehler)
             LadefehlerMelden(m_geladen.Ladefehler);
         else
@@ -210,6 +212,12 @@ private:
                    u8"an, die Alarmseite kommt ohne Karte."_ansi);
         Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
                 u8"der Kartenspeicher bleibt aus"_ansi);
+        if (const auto fenster = m_ini.Wert("QMX", "Fenster");
+            fenster && !fenster->empty() && m_e.Fenster == TEinstellungen::TFensterArt::Normal)
+            Melden(m_ini.Zeile("QMX", "Fenster"),
+                   Wert("QMX", "Fenster") + " " + Zitat(*fenster) +
+                       u8" ist weder \"maximiert\" noch \"vollbild\": das Fenster öffnet in "
+                       u8"normaler Größe."_ansi);
         MonitorPruefen();
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
@@ -413,7 +421,9 @@ private:
     {
         const TDruckerEintrag eintrag(Eintrag);
         const auto index = eintrag.Index();
-        const std::string anfang = u8"Der Druckereintrag "_ansi + Zitat(Eintrag);
+        const std::string anfang =
+            u8"Der Druckereintrag "_ansi + Zitat(Eintrag) +
+            (Name.empty() ? std::string() : u8" (Warteschlange "_ansi + Zitat(Name) + ")");
         if (!index)
             Melden(Zeile, anfang + u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
                                    u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
@@ -473,14 +483,44 @@ std::vector<TBefund> EinstellungenPruefen(const std::filesystem::path& Verzeichn
         .Pruefen();
 }
 
-std::string AlsJson(const std::vector<TBefund>& Befunde)
+// Each file's encoding as the program reads it, "fehlt" for a file that is not there.
+std::vector<std::pair<std::string, std::string>> Kodierungen(const TEinstellungen& E)
 {
+    std::vector<std::pair<std::string, std::string>> liste;
+    for (const auto& datei : {E.IniDatei, E.StichwortInfoDatei, E.OrtInfoDatei}) {
+        std::error_code fehler;
+        const std::string inhalt = DateiLesen(datei, fehler);
+        liste.emplace_back(pruefung::DateiName(datei),
+                           fehler ? (fehler.value() == ENOENT ? "fehlt" : "nicht lesbar")
+                                  : KodierungsName(KodierungVon(inhalt)));
+    }
+    return liste;
+}
+
+std::string KodierungsZeile(const std::vector<std::pair<std::string, std::string>>& Liste)
+{
+    std::string zeile = "Kodierung:";
+    for (std::size_t i = 0; i < Liste.size(); ++i)
+        zeile += (i ? ", " : " ") + Liste[i].first + " " + Liste[i].second;
+    return zeile + "\n";
+}
+
+std::string AlsJson(const std::vector<TBefund>& Befunde,
+                    const std::vector<std::pair<std::string, std::string>>& Kodierungen)
+{
+    TJson kodierungen;
+    for (const auto& [datei, kodierung] : Kodierungen)
+        kodierungen.Text(datei, kodierung);
     std::string liste;
     for (const TBefund& b : Befunde)
         liste +=
             std::string(liste.empty() ? "" : ", ") +
             TJson().Text("Datei", b.Datei).Zahl("Zeile", b.Zeile).Text("Text", b.Text).Ergebnis();
-    return TJson().Roh("Befunde", "[" + liste + "]").Ergebnis() + "\n";
+    return TJson()
+               .Roh("Befunde", "[" + liste + "]")
+               .Roh("Kodierungen", kodierungen.Ergebnis())
+               .Ergebnis() +
+           "\n";
 }
 
 } // namespace
@@ -503,9 +543,11 @@ int VerbDateien(const TAufruf& Aufruf)
     if (!ladefehler && Vorhanden(einstellungen.IniDatei))
         for (TBefund& b : UmgebungPruefen(einstellungen))
             befunde.push_back(std::move(b));
+    const auto kodierungen = Kodierungen(einstellungen);
     if (Aufruf.Json) {
-        Ausgeben(AlsJson(befunde));
+        Ausgeben(AlsJson(befunde, kodierungen));
     } else {
+        Ausgeben(KodierungsZeile(kodierungen));
         for (const TBefund& b : befunde)
             Ausgeben(BefundText(b) + "\n");
         Ausgeben(befunde.empty()
