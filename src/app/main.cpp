@@ -13,6 +13,7 @@
 #include "twachhund.h"
 #include "ui/deutsch.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
     // The evaluation prints, draws and fetches maps on threads of their own; with a heap per
     // thread (glibc's default) each would keep what a burst of alarms needed, megabytes each.
     mallopt(M_ARENA_MAX, 2);
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG and is reported as the write
+    // error it is; the signal's default would end the program in the middle of an alarm.
+    std::signal(SIGXFSZ, SIG_IGN);
     ::umask(Dateirechte);
     const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
