@@ -58,6 +58,7 @@ public:
     std::unique_ptr<TTabellenWache> TabellenWache;
 
     QAction* EinstellungenMenu = nullptr;
+    QAction* AssistentMenu = nullptr;
     QAction* BeendenMenu = nullptr;
     QAction* DepescheDialogMenu = nullptr;
     QAction* NochmalMenu = nullptr;
@@ -89,6 +90,7 @@ private:
     bool SchliessenBestaetigt();
 
     void EinstellungenMenuClick();
+    void AssistentMenuClick();
     void BeendenMenuClick() { close(); }
     void DepescheDialogMenuClick();
     void NochmalMenuClick();
