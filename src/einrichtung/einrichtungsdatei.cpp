@@ -94,8 +94,9 @@ void TEinrichtung::Setze(std::string Abschnitt, std::string Schluessel, std::str
 
 void Anwenden(TProfilDatei& Ini, const TEinrichtung& Einrichtung)
 {
+    // A missing key reads as empty, so an empty value adds no line.
     for (const auto& w : Einrichtung.Werte)
-        if (Ini.Wert(w.Abschnitt, w.Schluessel) != w.Wert)
+        if (Ini.Wert(w.Abschnitt, w.Schluessel).value_or("") != w.Wert)
             Ini.SchreibeText(w.Abschnitt, w.Schluessel, w.Wert);
     if (Einrichtung.Drucker)
         DruckerAnwenden(Ini, *Einrichtung.Drucker);
