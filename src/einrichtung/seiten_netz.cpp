@@ -250,7 +250,7 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
     form->addRow(QString::fromUtf8("P&ort:"), PortBox);
     form->addRow(TlsChkBox);
     form->addRow(QString::fromUtf8("Ben&utzer:"), BenutzerEdit);
-    form->addRow(QString::fromUtf8("Pass&wort:"), PasswortEdit);
+    form->addRow(QString::fromUtf8("Pa&sswort:"), PasswortEdit);
     form->addRow(QString::fromUtf8("T&hema:"), ThemaEdit);
     Inhalt->addLayout(form);
     Inhalt->addWidget(TestBtn, 0, Qt::AlignLeft);
