@@ -50,14 +50,15 @@ void Beschriften(QPainter& Maler, QPointF Ort, const QString& Text)
 }
 
 QRect Kasten(QPainter& Maler, QPoint Ecke, const QStringList& Zeilen, int Einzug, bool Unten,
-             QSize Groesse)
+             QSize Groesse, int Zeile = 0)
 {
     const QFontMetrics masse(Maler.font());
+    const int hoehe = std::max(Zeile, masse.height());
     int breite = 0;
     for (const QString& zeile : Zeilen)
         breite = std::max(breite, masse.horizontalAdvance(zeile));
     static constexpr int Rand = 6;
-    QRect flaeche(0, 0, breite + Einzug + 2 * Rand, int(Zeilen.size()) * masse.height() + 2 * Rand);
+    QRect flaeche(0, 0, breite + Einzug + 2 * Rand, int(Zeilen.size()) * hoehe + 2 * Rand);
     flaeche.moveTopLeft(Unten ? QPoint(Ecke.x(), Ecke.y() - flaeche.height()) : Ecke);
     flaeche = flaeche.intersected(QRect(QPoint(0, 0), Groesse));
     Maler.setPen(QPen(QColor(60, 60, 60), 1));
@@ -65,8 +66,9 @@ QRect Kasten(QPainter& Maler, QPoint Ecke, const QStringList& Zeilen, int Einzug
     Maler.drawRect(flaeche);
     Maler.setPen(Qt::black);
     for (int i = 0; i < Zeilen.size(); ++i)
-        Maler.drawText(QPoint(flaeche.left() + Rand + Einzug,
-                              flaeche.top() + Rand + i * masse.height() + masse.ascent()),
+        Maler.drawText(QPoint(flaeche.left() + Rand + Einzug, flaeche.top() + Rand + i * hoehe +
+                                                                  (hoehe - masse.height()) / 2 +
+                                                                  masse.ascent()),
                        Zeilen[i]);
     return flaeche;
 }
@@ -97,8 +99,9 @@ void WasserEbeneZeichnen(QPainter& Maler, QSize Groesse, const TWasserEbene& Ebe
                                      QString::fromUtf8("Überflurhydrant"),
                                      QStringLiteral("Wandhydrant"), QStringLiteral("Saugstelle"),
                                      QString::fromUtf8("Löschwasserbehälter/-teich")};
-        const QRect flaeche = Kasten(Maler, QPoint(0, 0), legende, 30, false, Groesse);
-        const int zeile = QFontMetrics(schrift).height();
+        static constexpr int Zeile = 2 * int(Halb) + 6;
+        const QRect flaeche = Kasten(Maler, QPoint(0, 0), legende, 30, false, Groesse, Zeile);
+        const int zeile = Zeile;
         for (int i = 0; i < WasserArten; ++i)
             SymbolZeichnen(
                 Maler,

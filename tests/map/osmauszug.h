@@ -125,3 +125,29 @@ inline double Haversine(double B1, double L1, double B2, double L2)
                      std::cos(B1 * r) * std::cos(B2 * r) * std::pow(std::sin((L2 - L1) * r / 2), 2);
     return 2 * 6371000.0 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
+
+// Where a point lies on the 960 x 640 map around Mitte at level Z: Web Mercator written out
+// once more, the map's left edge at the whole world pixel of Mitte less 480.
+inline std::pair<double, double> AuszugsPixel(TAuszugsPunkt P, TAuszugsPunkt Mitte, int Z)
+{
+    const double welt = 256.0 * std::ldexp(1.0, Z);
+    const auto x = [&](TAuszugsPunkt Q) { return (Q.Laenge + 180) / 360 * welt; };
+    const auto y = [&](TAuszugsPunkt Q) {
+        const double b = Q.Breite * std::numbers::pi / 180;
+        return (1 - std::log(std::tan(b) + 1 / std::cos(b)) / std::numbers::pi) / 2 * welt;
+    };
+    return {x(P) - std::floor(x(Mitte)) + 480, y(P) - std::floor(y(Mitte)) + 320};
+}
+
+// Every water point of the extract with its kind's index (0 underground ... 4 tank/pond).
+inline std::vector<std::pair<TAuszugsPunkt, int>> AuszugsWasserArten()
+{
+    const std::vector<int> arten = {0, 1, 2, 0, 3, 4};
+    std::vector<std::pair<TAuszugsPunkt, int>> liste;
+    for (std::size_t i = 0; i < AuszugsWasser.size(); ++i)
+        liste.push_back(
+            {{TestBreite + AuszugsWasser[i].DBreite, TestLaenge + AuszugsWasser[i].DLaenge},
+             arten[i]});
+    liste.push_back({TeichMitte, 4});
+    return liste;
+}
