@@ -31,7 +31,7 @@ void SymbolZeichnen(QPainter& Maler, QPointF Ort, TWasserArt Art)
         break;
     case TWasserArt::Behaelter:
         Maler.drawRect(
-            QRectF(Ort - QPointF(Halb + 4, Halb - 3), QSizeF(2 * Halb + 8, 2 * Halb - 6)));
+            QRectF(Ort - QPointF(Halb + 3, Halb - 2), QSizeF(2 * Halb + 6, 2 * Halb - 4)));
         break;
     }
 }

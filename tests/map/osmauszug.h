@@ -87,11 +87,11 @@ inline std::string AuszugXml(bool Voll = true)
         knoten({TestBreite + w.DBreite, TestLaenge + w.DLaenge}, w.Tags);
     // The church's outline, Kirchgasse 4: its centre is the address.
     std::vector<long> ecken;
-    for (const auto [db, dl] :
+    for (const auto& [db, dl] :
          {std::pair{0.0, 0.0}, {0.0, 0.0004}, {0.0002, 0.0004}, {0.0002, 0.0}})
         ecken.push_back(knoten({TestBreite + 0.0004 + db, TestLaenge - 0.0010 + dl}, ""));
     std::vector<long> teich;
-    for (const auto [db, dl] :
+    for (const auto& [db, dl] :
          {std::pair{-0.0002, -0.0002}, {-0.0002, 0.0002}, {0.0002, 0.0002}, {0.0002, -0.0002}})
         teich.push_back(knoten({TeichMitte.Breite + db, TeichMitte.Laenge + dl}, ""));
     const auto weg = [&](const std::vector<long>& Ecken, const std::string& Tags) {
