@@ -148,3 +148,23 @@ TEST_F(PruefenOrtsdaten, GekappterAuszugBehaeltDieDaten)
     EXPECT_NE(ergebnis.Ausgabe.find("(aus den Ortsdaten)"), std::string::npos) << ergebnis.Ausgabe;
     EXPECT_EQ(Pruefen("osm-einlesen").Code, 2);
 }
+
+TEST_F(PruefenOrtsdaten, DateienNenntFehlendeUndBeschaedigteOrtsdaten)
+{
+    const auto befund = [&] {
+        const std::string ausgabe = Pruefen("dateien" + Dir).Ausgabe;
+        const auto stelle = ausgabe.find("Hydranten=1");
+        return stelle == std::string::npos ? std::string() : ausgabe.substr(stelle, 160);
+    };
+    EXPECT_NE(befund().find("keine Ortsdaten eingelesen (melvorad-pruefen osm-einlesen"),
+              std::string::npos)
+        << befund();
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    EXPECT_EQ(befund(), "");
+    Verzeichnis.Schreiben("Ortsdaten.sqlite", std::string(8192, 'x'));
+    const std::string ausgabe = Pruefen("dateien" + Dir).Ausgabe;
+    EXPECT_NE(ausgabe.find("die Karte nennt keine Wasserstellen, die Adressen kommen vom "
+                           "Suchdienst."),
+              std::string::npos)
+        << ausgabe;
+}
