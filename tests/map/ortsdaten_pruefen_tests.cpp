@@ -168,3 +168,35 @@ TEST_F(PruefenOrtsdaten, DateienNenntFehlendeUndBeschaedigteOrtsdaten)
               std::string::npos)
         << ausgabe;
 }
+
+// The seeding of a town the offline data know: the tiles of every address's map beyond the
+// area, counted before loading and loaded with it.
+TEST_F(PruefenOrtsdaten, KartenvorratAuchUmDieAdressen)
+{
+    TKartenServer dienst(OsmAntwort);
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
+                              dienst.Host() + "/search\r\nOsmKacheln=http://" + dienst.Host() +
+                              "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\n");
+    const TErgebnis ohne =
+        Pruefen("kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16 </dev/null" + Dir);
+    EXPECT_EQ(ohne.Code, 0) << ohne.Ausgabe;
+    EXPECT_EQ(ohne.Ausgabe.find("Ortsdaten:"), std::string::npos);
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    const TErgebnis mit =
+        Pruefen("kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16 </dev/null" + Dir);
+    EXPECT_EQ(mit.Code, 0) << mit.Ausgabe;
+    // Hauptstraße 1 to 21b, Kirchgasse 4: their maps reach a column beyond the area each side.
+    unsigned dazu = 0, geladen = 0;
+    const auto stelle = mit.Ausgabe.find("Ortsdaten: 7 Adressen in Neuhof, dazu ");
+    ASSERT_NE(stelle, std::string::npos) << mit.Ausgabe;
+    std::sscanf(mit.Ausgabe.c_str() + stelle, "Ortsdaten: 7 Adressen in Neuhof, dazu %u", &dazu);
+    std::sscanf(mit.Ausgabe.c_str() + mit.Ausgabe.find("Geladen: "), "Geladen: %u", &geladen);
+    EXPECT_GT(dazu, 0u);
+    EXPECT_EQ(geladen, dazu) << mit.Ausgabe;
+    // Now every address's map comes whole from the cache.
+    TErgebnis karte;
+    Karte("Hauptstraße 21b, Neuhof", karte);
+    EXPECT_NE(karte.Ausgabe.find("15 aus dem Kartenspeicher, 0 geholt"), std::string::npos)
+        << karte.Ausgabe;
+}
