@@ -279,8 +279,8 @@ void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
         return;
     try {
         TKartenAnfrage anfrage = KartenAnfrage(*Auftrag.D, einstellungen);
-        Auftrag.Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                     anfrage.Zoomstufe);
+        Auftrag.Karte =
+            KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse), anfrage.Zoomstufe);
     } catch (const std::exception&) {
     }
 }
@@ -413,9 +413,9 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    Auftrag.Seite =
-        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
-                   [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
+    Auftrag.Seite = SeiteBauen(
+        D, Auftrag.Stichwort, quellen, m_melder,
+        [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);
