@@ -162,6 +162,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
                                  auftrag->OrtInfo.get()};
     if (AlarmSeite(*auftrag->D, einstellungen))
         auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    KarteVorbereiten(*auftrag);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
         const auto job =
@@ -265,16 +266,23 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
         }
     }
     Aufnehmen(*auftrag, befehl);
-    if (MitKarte(D, einstellungen)) {
-        // A request that cannot be made is reported when the page is built.
-        try {
-            TKartenAnfrage anfrage = KartenAnfrage(D, einstellungen);
-            auftrag->Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                          anfrage.Zoomstufe);
-        } catch (const std::exception&) {
-        }
-    }
+    KarteVorbereiten(*auftrag);
     return auftrag;
+}
+
+// The map fetch starts when the record is queued, side by side with those of the records
+// before it. A request that cannot be made is reported when the page is built.
+void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
+{
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    if (!MitKarte(*Auftrag.D, einstellungen))
+        return;
+    try {
+        TKartenAnfrage anfrage = KartenAnfrage(*Auftrag.D, einstellungen);
+        Auftrag.Karte =
+            KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse), anfrage.Zoomstufe);
+    } catch (const std::exception&) {
+    }
 }
 
 // The queue runs from the event loop, not from inside the serial handler, so the rest of a
@@ -385,14 +393,16 @@ std::chrono::milliseconds TAuswertung::KartenGrenze() const
     return 2 * Ms(KartenDienst(einstellungen).Grenzen.ZeitMs) + Ms(2000);
 }
 
+// The answer of the fetch started at queueing; the user-interface thread never fetches itself.
 TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
 {
     TKartenAntwort antwort;
     if (Auftrag.Karte && Auftrag.Karte->Fertig)
         return std::move(Auftrag.Karte->Antwort);
     antwort.Fehler = std::make_exception_ptr(
-        EHttpFehler("Die Karte kam nicht innerhalb von " +
-                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden"));
+        Auftrag.Karte ? EHttpFehler("Die Karte kam nicht innerhalb von " +
+                                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden")
+                      : EHttpFehler("Die Karte konnte nicht angefragt werden"));
     return antwort;
 }
 
@@ -403,13 +413,9 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    const bool karteGestartet = Auftrag.Karte != nullptr;
     Auftrag.Seite = SeiteBauen(
         D, Auftrag.Stichwort, quellen, m_melder,
-        [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
-            // A fetch that could not be started when queued is made now.
-            return karteGestartet ? KarteNehmen(Auftrag) : KarteHolen(Dienst, Adresse, Zoomstufe);
-        });
+        [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);
