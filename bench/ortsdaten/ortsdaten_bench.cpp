@@ -1,9 +1,10 @@
-// The offline data's figures: the import of a generated extract (500,000 addresses in 200
-// towns, 20,000 water points; as PBF by osmium-tool when it is there, else as XML) with its
-// time and the database's size, then the look-ups a map fetch makes: opening the file and
-// finding an address (known and unknown house numbers), and the water points of a map.
+// The offline data's figures: the import of a generated PBF extract (500,000 addresses in 200
+// towns, 20,000 water points, optionally with untagged nodes and ways as a real extract has
+// them) with its time and the database's size, then the look-ups a map fetch makes: opening
+// the file and finding an address (known and unknown house numbers), and the water points of
+// a map.
 //
-//   ortsdaten_bench [--adressen N] [benchmark options]
+//   ortsdaten_bench [--adressen N] [--knoten N] [benchmark options]
 
 #include "common/text.h"
 #include "map/ortsdaten.h"
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <osmium/builder/attr.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/writer.hpp>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int Orte = 200, Strassen = 50;
 long g_adressen = 500000;
+long g_knoten = 0; // untagged nodes beside the addresses, as the bulk of a real extract
 fs::path g_datei;
 
 int Nummern()
@@ -32,56 +36,83 @@ int Nummern()
     return int(std::max(1L, g_adressen / (Orte * Strassen)));
 }
 
-// Town t's street s, number n: a grid of 20 m steps around a town's own corner.
-void Schreiben(const fs::path& Xml)
+// The extract as PBF, written with libosmium: town t's street s, number n on a grid of 20 m
+// steps around the town's own corner, 100 hydrants a town, then the untagged nodes and ways
+// (10 nodes each) that make up the bulk of a real extract.
+void Schreiben(const fs::path& Pbf)
 {
-    std::ofstream aus(Xml);
-    aus << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"bench\">\n";
+    using namespace osmium::builder::attr;
+    osmium::io::Header kopf;
+    kopf.set("generator", "ortsdaten_bench");
+    osmium::io::Writer schreiber(Pbf.native(), kopf, osmium::io::overwrite::allow);
+    const auto neuerPuffer = [] {
+        return osmium::memory::Buffer(1 << 20, osmium::memory::Buffer::auto_grow::yes);
+    };
+    osmium::memory::Buffer puffer = neuerPuffer();
+    const auto weiter = [&] {
+        if (puffer.committed() > (1 << 22)) {
+            schreiber(std::move(puffer));
+            puffer = neuerPuffer();
+        }
+    };
     long id = 1;
-    char zeile[512];
     const int nummern = Nummern();
     for (int t = 0; t < Orte; ++t) {
         const double b0 = 51.0 + (t / 20) * 0.05, l0 = 8.0 + (t % 20) * 0.08;
-        for (int s = 0; s < Strassen; ++s)
+        const std::string ort = "Ort " + std::to_string(t), plz = std::to_string(30000 + t);
+        for (int s = 0; s < Strassen; ++s) {
+            const std::string strasse = "Straße " + std::to_string(s);
             for (int n = 1; n <= nummern; ++n) {
-                std::snprintf(zeile, sizeof zeile,
-                              "<node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"><tag "
-                              "k=\"addr:street\" v=\"Straße %d\"/><tag k=\"addr:housenumber\" "
-                              "v=\"%d%s\"/><tag k=\"addr:city\" v=\"Ort %d\"/><tag "
-                              "k=\"addr:postcode\" v=\"%05d\"/></node>\n",
-                              id++, b0 + s * 0.0009, l0 + n * 0.0003, s, n, n % 7 ? "" : "a", t,
-                              30000 + t);
-                aus << zeile;
+                const std::string nummer = std::to_string(n) + (n % 7 ? "" : "a");
+                osmium::builder::add_node(
+                    puffer, _id(id++), _version(1),
+                    _location(osmium::Location(l0 + n * 0.0003, b0 + s * 0.0009)),
+                    _tag("addr:street", strasse), _tag("addr:housenumber", nummer),
+                    _tag("addr:city", ort), _tag("addr:postcode", plz));
+                weiter();
             }
+        }
         for (int w = 0; w < 100; ++w) {
-            std::snprintf(zeile, sizeof zeile,
-                          "<node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"><tag "
-                          "k=\"emergency\" v=\"fire_hydrant\"/><tag k=\"fire_hydrant:type\" "
-                          "v=\"%s\"/><tag k=\"fire_hydrant:diameter\" v=\"100\"/></node>\n",
-                          id++, b0 + (w / 10) * 0.0045, l0 + (w % 10) * 0.0015,
-                          w % 3 ? "underground" : "pillar");
-            aus << zeile;
+            osmium::builder::add_node(
+                puffer, _id(id++), _version(1),
+                _location(osmium::Location(l0 + (w % 10) * 0.0015, b0 + (w / 10) * 0.0045)),
+                _tag("emergency", "fire_hydrant"),
+                _tag("fire_hydrant:type", w % 3 ? "underground" : "pillar"),
+                _tag("fire_hydrant:diameter", "100"));
+            weiter();
         }
     }
-    aus << "</osm>\n";
+    const long erster = id;
+    for (long k = 0; k < g_knoten; ++k) {
+        osmium::builder::add_node(puffer, _id(id++), _version(1),
+                                  _location(osmium::Location(8.0 + double(k % 4000) * 0.0004,
+                                                             51.0 + double(k / 4000) * 0.0001)));
+        weiter();
+    }
+    long weg = 1;
+    for (long k = 0; k + 10 <= g_knoten; k += 10) {
+        std::vector<osmium::object_id_type> knoten;
+        for (long i = 0; i < 10; ++i)
+            knoten.push_back(erster + k + i);
+        osmium::builder::add_way(puffer, _id(weg++), _version(1), _nodes(knoten),
+                                 _tag("highway", "residential"));
+        weiter();
+    }
+    schreiber(std::move(puffer));
+    schreiber.close();
 }
 
 void Einlesen(const fs::path& Verzeichnis)
 {
-    const fs::path xml = Verzeichnis / "bench.osm", pbf = Verzeichnis / "bench.osm.pbf";
-    Schreiben(xml);
-    fs::path auszug = xml;
-    const std::string befehl =
-        "osmium cat --overwrite -o '" + pbf.native() + "' '" + xml.native() + "' 2>/dev/null";
-    if (std::system(befehl.c_str()) == 0)
-        auszug = pbf;
-    const TEinleseBilanz bilanz = OsmEinlesen(auszug, g_datei);
-    std::printf("Einlesen: %s, %.1f MB, %lld Adressen, %lld Wasserstellen: %.2f s, Datenbank "
-                "%.1f MB\n",
-                auszug.filename().c_str(), double(fs::file_size(auszug)) / 1048576.0,
+    const fs::path pbf = Verzeichnis / "bench.osm.pbf";
+    Schreiben(pbf);
+    const TEinleseBilanz bilanz = OsmEinlesen(pbf, g_datei);
+    std::printf("Einlesen: %s, %.1f MB, %lld Adressen, %lld Wasserstellen, %ld weitere Knoten, "
+                "%ld Wege: %.2f s, Datenbank %.1f MB\n",
+                pbf.filename().c_str(), double(fs::file_size(pbf)) / 1048576.0,
                 static_cast<long long>(bilanz.Adressen),
-                static_cast<long long>(bilanz.Wasserstellen[0] + bilanz.Wasserstellen[1]),
-                bilanz.Sekunden, double(bilanz.Bytes) / 1048576.0);
+                static_cast<long long>(bilanz.Wasserstellen[0] + bilanz.Wasserstellen[1]), g_knoten,
+                g_knoten / 10, bilanz.Sekunden, double(bilanz.Bytes) / 1048576.0);
     std::fflush(stdout);
 }
 
@@ -143,6 +174,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--adressen") && i + 1 < argc)
             g_adressen = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--knoten") && i + 1 < argc)
+            g_knoten = std::atol(argv[++i]);
         else
             argumente.push_back(argv[i]);
     }
