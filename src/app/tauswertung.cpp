@@ -119,14 +119,6 @@ void TAuswertung::Wiederaufnehmen()
     const auto frist = std::chrono::minutes(einstellungen.JournalMinuten);
     for (const TJournalAlarm& alarm : m_journal->Lesen(m_melder)) {
         const auto alter = std::chrono::system_clock::now() - alarm.Angenommen;
-        const bool gedruckt =
-            !alarm.Jobs.empty() &&
-            std::all_of(alarm.Jobs.begin(), alarm.Jobs.end(),
-                        [](const TJournalAlarm::TJob& J) { return J.Uebergeben || J.Aufgegeben; });
-        if (gedruckt) {
-            m_journal->Erledigt(alarm.Id);
-            continue;
-        }
         if (alter > frist) {
             m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
                             DatumUhrzeit(alarm.Zeitpunkt) +
@@ -137,13 +129,17 @@ void TAuswertung::Wiederaufnehmen()
             m_journal->Erledigt(alarm.Id);
             continue;
         }
-        m_warteschlange.push_back(AusJournal(alarm));
+        if (std::unique_ptr<TAuftrag> auftrag = AusJournal(alarm))
+            m_warteschlange.push_back(std::move(auftrag));
+        else
+            m_journal->Erledigt(alarm.Id); // every page had reached its printer
     }
     if (!m_warteschlange.empty())
         Anstossen();
 }
 
-// The record as it was accepted; the printers it reached before are left out.
+// The record as it was accepted, for the entries of its printer list that no printer took
+// (none when every one did; an entry never begun counts as not taken).
 std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAlarm& Alarm)
 {
     auto d = std::make_unique<TDepesche>();
@@ -160,9 +156,6 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
-    if (AlarmSeite(*auftrag->D, einstellungen))
-        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
-    KarteVorbereiten(*auftrag);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
         const auto job =
@@ -175,7 +168,10 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
             m_journal->JobUebergeben(Alarm.Id, nummer);
     }
     if (auftrag->NurNummern.empty())
-        auftrag->NurNummern.insert(0); // every page reached its printer: none prints again
+        return nullptr;
+    if (AlarmSeite(*auftrag->D, einstellungen))
+        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    KarteVorbereiten(*auftrag);
     return auftrag;
 }
 
