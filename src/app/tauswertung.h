@@ -155,8 +155,8 @@ private:
         // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
-        std::uint64_t Alarm = 0; // its number in the journal; 0 for none
-        std::uint64_t Folge = 0; // the order in which the records came
+        std::uint64_t Alarm = 0;       // its number in the journal; 0 for none
+        std::uint64_t Folge = 0;       // the order in which the records came
         bool VomBroker = false;
         // Left unprinted by a crash or a stop: only the entries not yet handed over print,
         // the page says so, and no command goes out again.
@@ -172,6 +172,7 @@ private:
 
     std::unique_ptr<TAuftrag> Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
     void Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet);
+    void KarteVorbereiten(TAuftrag& Auftrag);
     std::unique_ptr<TAuftrag> AusJournal(const TJournalAlarm& Alarm);
     void DruckAnlegen();
     void Anstossen();
