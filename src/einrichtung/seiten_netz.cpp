@@ -208,7 +208,7 @@ void TMonitorSeite::Zeigen()
     AdresseLabel->setText(QString::fromUtf8("Adresse für den Bildschirm in der Halle oder ein "
                                             "Tablet:\n") +
                           adresse);
-    QrLabel->setPixmap(QPixmap::fromImage(QrBild(adresse, 3)));
+    QrLabel->setPixmap(QPixmap::fromImage(QrBild(adresse, 4)));
 }
 
 void TMonitorSeite::Eintragen(TEinrichtung& E) const

@@ -136,7 +136,7 @@ TZusammenfassungSeite::TZusammenfassungSeite(TAssistent& Assistent) : m_assisten
 {
     setTitle(QString::fromUtf8("Zusammenfassung"));
     setSubTitle(QString::fromUtf8("Links die Datei, wie sie ist, rechts, wie sie wird; "
-                                  "geänderte und neue Zeilen sind mit » markiert. „Weiter“ "
+                                  "geänderte und neue Zeilen sind mit » markiert. „Schreiben“ "
                                   "schreibt sie."));
     auto* layout = new QVBoxLayout(this);
     DateiLabel = new QLabel(this);

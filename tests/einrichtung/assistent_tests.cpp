@@ -46,6 +46,7 @@ std::string Ersetzen(std::string Text,
 // "MELVORAD_BILDER=dir": each page as the handbook shows it.
 void Foto(QWidget& Fenster, const char* Name)
 {
+    QTest::qWait(50); // the layout of what the page just showed
     if (const char* ordner = std::getenv("MELVORAD_BILDER"))
         Fenster.grab().save(QString::fromUtf8(ordner) + "/" + Name + ".png");
 }
