@@ -113,7 +113,6 @@ TEST_F(TAssistentTest, NeueWacheUeberAlleSeiten)
 
     a.Eingang->Geraet.Box->setCurrentText(QString::fromStdString(eingang.Pfad));
     a.Eingang->BaudBox->setCurrentText("19200");
-    Foto(a, "assistent-eingang");
     a.next();
 
     a.Ausgang->Geraet.Box->setCurrentText(QString::fromStdString(ausgang.Pfad));
