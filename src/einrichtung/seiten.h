@@ -192,6 +192,7 @@ class TMqttSeite : public TSeite {
 public:
     // PasswortDatei: where the password goes, beside the settings.
     explicit TMqttSeite(std::filesystem::path PasswortDatei);
+    ~TMqttSeite() override;
     void Laden(const TProfilDatei& Ini) override;
     // Writes the password file when a password was typed; raises EFCreateError.
     void PasswortSchreiben() const;
@@ -214,5 +215,5 @@ private:
     void Testen();
     std::filesystem::path m_passwortDatei;
     bool m_passwortDa = false; // the file names a password file already
-    TVerbindungstest* m_test = nullptr;
+    std::shared_ptr<bool> m_lebt = std::make_shared<bool>(true);
 };

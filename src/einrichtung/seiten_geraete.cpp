@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "nebenbei.h"
 #include "seiten.h"
 #include "serial/tleitungen.h"
 #include "settings/tdruckereintrag.h"
@@ -18,7 +19,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace {
 
@@ -26,39 +26,20 @@ constexpr int SchreibGrenzeMs = 1000; // the test command's bound on the output 
 constexpr int SpalteName = 0, SpalteKopien = 1, SpalteTest = 2;
 constexpr const char* TestseitenTitel = "Testseite Melvorad";
 
-// One page on the queue, on a thread of its own: a printing system that hangs holds that
-// thread, never the window. Fertig runs on the user-interface thread with the error (empty:
-// the queue took the job).
-void TestseiteDrucken(const QString& Queue, std::shared_ptr<bool> Lebt,
-                      std::function<void(const QString&)> Fertig)
+// One page on the queue; the error, empty when the queue took the job. On a thread of its own.
+QString TestseiteDrucken(const QString& Queue)
 {
-    std::thread([Queue, Lebt, Fertig = std::move(Fertig)] {
-        QString fehler;
-        {
-            QPrinter drucker(QPrinter::HighResolution);
-            drucker.setPrinterName(Queue);
-            drucker.setDocName(TestseitenTitel);
-            QPainter maler;
-            if (!drucker.isValid() || !maler.begin(&drucker))
-                fehler = QString::fromUtf8("Drucker nimmt keinen Auftrag an");
-            else {
-                maler.setFont(QFont("Liberation Sans", 28, QFont::Bold));
-                const QRect flaeche = maler.viewport();
-                maler.drawText(flaeche, Qt::AlignCenter | Qt::TextWordWrap,
-                               QString::fromUtf8("Testseite Melvorad\n") + Queue + "\n" +
-                                   QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm"));
-                if (!maler.end())
-                    fehler = QString::fromUtf8("Auftrag abgelehnt");
-            }
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [Lebt, Fertig, fehler] {
-                if (*Lebt)
-                    Fertig(fehler);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    QPrinter drucker(QPrinter::HighResolution);
+    drucker.setPrinterName(Queue);
+    drucker.setDocName(TestseitenTitel);
+    QPainter maler;
+    if (!drucker.isValid() || !maler.begin(&drucker))
+        return QString::fromUtf8("Drucker nimmt keinen Auftrag an");
+    maler.setFont(QFont("Liberation Sans", 28, QFont::Bold));
+    maler.drawText(maler.viewport(), Qt::AlignCenter | Qt::TextWordWrap,
+                   QString::fromUtf8("Testseite Melvorad\n") + Queue + "\n" +
+                       QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm"));
+    return maler.end() ? QString() : QString::fromUtf8("Auftrag abgelehnt");
 }
 
 } // namespace
@@ -233,10 +214,14 @@ void TDruckerSeite::Testseite(int Zeile)
     QPointer<QPushButton> knopf = static_cast<QPushButton*>(Tabelle->cellWidget(Zeile, SpalteTest));
     knopf->setEnabled(false);
     knopf->setText(QString::fromUtf8("druckt …"));
-    TestseiteDrucken(m_installiert[Zeile], m_lebt, [knopf](const QString& Fehler) {
-        if (!knopf)
-            return;
-        knopf->setEnabled(true);
-        knopf->setText(Fehler.isEmpty() ? QString::fromUtf8("Testseite ✓") : Fehler);
-    });
+    const QString queue = m_installiert[Zeile];
+    Nebenbei<QString>([queue] { return TestseiteDrucken(queue); },
+                      [knopf](const QString& Fehler) {
+                          if (!knopf)
+                              return;
+                          knopf->setEnabled(true);
+                          knopf->setText(Fehler.isEmpty() ? QString::fromUtf8("Testseite ✓")
+                                                          : Fehler);
+                      },
+                      m_lebt);
 }

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "nebenbei.h"
 #include "seiten.h"
 #include "settings/tprofildatei.h"
 #include "zugang.h"
@@ -229,7 +230,7 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
              QString::fromUtf8("Jeden Alarm an einen MQTT-Broker weitergeben. Das Passwort "
                                "steht in einer eigenen Datei, die nur dieser Benutzer lesen "
                                "kann.")),
-      m_passwortDatei(std::move(PasswortDatei)), m_test(new TVerbindungstest(this))
+      m_passwortDatei(std::move(PasswortDatei))
 {
     AnChkBox = new QCheckBox(QString::fromUtf8("MQTT &einschalten"), this);
     HostEdit = new QLineEdit(this);
@@ -261,6 +262,11 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
         if (PortBox->value() == (An ? VorgabeMqttPort : VorgabeMqttTlsPort))
             PortBox->setValue(An ? VorgabeMqttTlsPort : VorgabeMqttPort);
     });
+}
+
+TMqttSeite::~TMqttSeite()
+{
+    *m_lebt = false;
 }
 
 void TMqttSeite::Laden(const TProfilDatei& Ini)
@@ -320,9 +326,13 @@ void TMqttSeite::Testen()
     TestBtn->setEnabled(false);
     TestLabel->setText(QString::fromUtf8("Verbinde mit ") + QString::fromStdString(o.Name()) +
                        QString::fromUtf8(" …"));
-    m_test->Starten(o, [this](const std::string& Fehler) {
-        TestBtn->setEnabled(true);
-        TestLabel->setText(Fehler.empty() ? QString::fromUtf8("Verbindung zum Broker steht.")
-                                          : QString::fromUtf8("Keine Verbindung: ") + Q(Fehler));
-    });
+    Nebenbei<std::string>([o] { return VerbindungVersuchen(o); },
+                          [this](const std::string& Fehler) {
+                              TestBtn->setEnabled(true);
+                              TestLabel->setText(
+                                  Fehler.empty()
+                                      ? QString::fromUtf8("Verbindung zum Broker steht.")
+                                      : QString::fromUtf8("Keine Verbindung: ") + Q(Fehler));
+                          },
+                          m_lebt);
 }

@@ -7,6 +7,7 @@
 #include "drucker/cupsauftraege.h"
 #include "intake/tdepesche.h"
 #include "mqtt/verbindung.h"
+#include "nebenbei.h"
 #include "seiten.h"
 #include "serial/tleitungen.h"
 #include "settings/tprofildatei.h"
@@ -281,29 +282,51 @@ void TProbeSeite::AlarmFertig(bool Vollalarm, bool MitKarte, const std::string& 
     Zeigen();
 }
 
-// Each chosen queue's job made since the test alarm, asked with a bound on every look.
+// Each chosen queue's job made since the test alarm, asked on a thread of its own with a bound
+// on every look, so that a hung printing system holds neither the window nor an alarm.
 void TProbeSeite::DruckerNachsehen()
 {
+    const std::vector<std::string> drucker = m_drucker;
+    const long long seit = m_ausgeloest - 1; // CUPS keeps the second
+    Nebenbei<std::vector<bool>>(
+        [drucker, seit] {
+            std::vector<bool> gefunden;
+            for (const std::string& queue : drucker) {
+                bool da = false;
+                try {
+                    for (const TCupsAuftrag& a : CupsAuftraege(queue, CupsGrenze))
+                        da = da || std::chrono::duration_cast<std::chrono::seconds>(
+                                       a.Erstellt.time_since_epoch())
+                                           .count() >= seit;
+                } catch (const std::exception&) {
+                }
+                gefunden.push_back(da);
+            }
+            return gefunden;
+        },
+        [this](const std::vector<bool>& Gefunden) { DruckerGesehen(Gefunden); }, m_lebt);
+}
+
+void TProbeSeite::DruckerGesehen(const std::vector<bool>& Gefunden)
+{
     bool offen = false;
-    for (std::size_t i = 0; i < m_drucker.size(); ++i) {
+    ++m_runden;
+    for (std::size_t i = 0; i < m_drucker.size() && i < Gefunden.size(); ++i) {
         TPunkt& punkt = m_punkte[m_druckerAnfang + i];
-        if (punkt.Stand != 0)
-            continue;
-        try {
-            for (const TCupsAuftrag& a : CupsAuftraege(m_drucker[i], CupsGrenze))
-                if (std::chrono::duration_cast<std::chrono::seconds>(a.Erstellt.time_since_epoch())
-                        .count() >= m_ausgeloest - 1)
-                    punkt.Stand = 1;
-        } catch (const std::exception&) {
-        }
-        if (punkt.Stand == 0 && m_runden + 1 >= DruckerRunden)
+        if (punkt.Stand == 0 && Gefunden[i])
+            punkt.Stand = 1;
+        if (punkt.Stand == 0 && m_runden >= DruckerRunden)
             punkt.Stand = -1;
         offen = offen || punkt.Stand == 0;
     }
-    ++m_runden;
     Zeigen();
     if (offen)
         QTimer::singleShot(1000, this, [this] { DruckerNachsehen(); });
+}
+
+TProbeSeite::~TProbeSeite()
+{
+    *m_lebt = false;
 }
 
 void TProbeSeite::Zeigen()

@@ -108,6 +108,7 @@ private:
 class TProbeSeite : public QWizardPage {
 public:
     explicit TProbeSeite(TAssistent& Assistent);
+    ~TProbeSeite() override;
     void initializePage() override;
     // An alarm the program finished while the page waits for its test alarm.
     void AlarmFertig(bool Vollalarm, bool MitKarte, const std::string& Stichwort);
@@ -125,6 +126,7 @@ private:
     };
     void Ausloesen();
     void DruckerNachsehen();
+    void DruckerGesehen(const std::vector<bool>& Gefunden);
     void Zeigen();
 
     TAssistent& m_assistent;
@@ -134,4 +136,5 @@ private:
     long long m_ausgeloest = 0;         // seconds since the epoch, 0 before the test
     int m_runden = 0;
     bool m_wartet = false;
+    std::shared_ptr<bool> m_lebt = std::make_shared<bool>(true);
 };
