@@ -163,9 +163,14 @@ public:
     QLineEdit* SuchHostEdit = nullptr;
     QLineEdit* BildHostEdit = nullptr;
     QLabel* FehlerLabel = nullptr;
+    QPushButton* AuszugBtn = nullptr;
+    QLabel* AuszugLabel = nullptr;
 
 protected:
     void Eintragen(TEinrichtung& Einrichtung) const override;
+
+private:
+    void AuszugEinlesen();
 };
 
 class TMonitorSeite : public TSeite {

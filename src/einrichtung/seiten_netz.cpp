@@ -6,13 +6,18 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -93,6 +98,17 @@ TKarteSeite::TKarteSeite()
     auto* osm = new QFormLayout;
     osm->addRow(QString::fromUtf8("Kontakt&adresse:"), KontaktEdit);
     Inhalt->addLayout(osm);
+    AuszugBtn = new QPushButton(QString::fromUtf8("Kreis-Auszug ein&lesen …"), this);
+    AuszugLabel = new QLabel(
+        QString::fromUtf8("Ein OpenStreetMap-Auszug des Landkreises (.osm.pbf, etwa von "
+                          "download.geofabrik.de) gibt Adressen und Hydranten ohne Internet."),
+        this);
+    AuszugLabel->setWordWrap(true);
+    auto* auszug = new QHBoxLayout;
+    auszug->addWidget(AuszugBtn);
+    auszug->addWidget(AuszugLabel, 1);
+    Inhalt->addLayout(auszug);
+    connect(AuszugBtn, &QPushButton::clicked, this, [this] { AuszugEinlesen(); });
     Inhalt->addWidget(AltRadio);
     auto* alt = new QFormLayout;
     alt->addRow(QString::fromUtf8("&Such-Host:"), SuchHostEdit);
@@ -126,6 +142,40 @@ bool TKarteSeite::validatePage()
     if (fehlt)
         KontaktEdit->setFocus();
     return !fehlt;
+}
+
+// The check tool's import, as a process of its own that the page does not wait for.
+void TKarteSeite::AuszugEinlesen()
+{
+    const QString werkzeug = QStandardPaths::findExecutable(
+        "melvorad-pruefen", {QCoreApplication::applicationDirPath()});
+    const QString programm =
+        werkzeug.isEmpty() ? QStandardPaths::findExecutable("melvorad-pruefen") : werkzeug;
+    if (programm.isEmpty()) {
+        AuszugLabel->setText(QString::fromUtf8("melvorad-pruefen ist nicht zu finden."));
+        return;
+    }
+    const QString datei = QFileDialog::getOpenFileName(
+        this, QString::fromUtf8("OpenStreetMap-Auszug"), QDir::homePath(),
+        QString::fromUtf8("OpenStreetMap-Auszug (*.osm.pbf *.osm)"));
+    if (datei.isEmpty())
+        return;
+    auto* prozess = new QProcess(this);
+    prozess->setProcessChannelMode(QProcess::MergedChannels);
+    AuszugBtn->setEnabled(false);
+    AuszugLabel->setText(QString::fromUtf8("Lese ") + datei + QString::fromUtf8(" ein …"));
+    connect(prozess, &QProcess::finished, this, [this, prozess](int Code) {
+        const QString ausgabe = QString::fromLocal8Bit(prozess->readAll()).trimmed();
+        AuszugLabel->setText((Code == 0 ? QString() : QString::fromUtf8("Fehler: ")) +
+                             ausgabe.section('\n', -3));
+        AuszugBtn->setEnabled(true);
+        prozess->deleteLater();
+    });
+    connect(prozess, &QProcess::errorOccurred, this, [this, prozess](QProcess::ProcessError) {
+        AuszugLabel->setText(prozess->errorString());
+        AuszugBtn->setEnabled(true);
+    });
+    prozess->start(programm, {"osm-einlesen", datei});
 }
 
 void TKarteSeite::Eintragen(TEinrichtung& E) const
