@@ -71,11 +71,12 @@ namespace {
 
 // A thread of Qt's own, so that what Qt keeps per thread (fonts, the printing system's state)
 // is made and ended as Qt expects; its object goes once the thread has ended.
-void Losschicken(std::function<void()> Arbeit)
+QThread* Losschicken(std::function<void()> Arbeit)
 {
     QThread* faden = QThread::create(std::move(Arbeit));
     QObject::connect(faden, &QThread::finished, faden, &QObject::deleteLater);
     faden->start();
+    return faden;
 }
 
 } // namespace
@@ -91,11 +92,12 @@ struct TFaden::TStand {
     std::condition_variable Neu;
     std::deque<std::function<void()>> Stuecke;
     bool Ende = false;
+    bool Arbeitet = false; // a piece is running
 };
 
 TFaden::TFaden() : m_stand(std::make_shared<TStand>())
 {
-    Losschicken([stand = m_stand] {
+    m_faden = Losschicken([stand = m_stand] {
         std::unique_lock sperre(stand->Sperre);
         for (;;) {
             stand->Neu.wait(sperre, [&] { return stand->Ende || !stand->Stuecke.empty(); });
@@ -103,20 +105,28 @@ TFaden::TFaden() : m_stand(std::make_shared<TStand>())
                 return; // Ende, and nothing left
             std::function<void()> stueck = std::move(stand->Stuecke.front());
             stand->Stuecke.pop_front();
+            stand->Arbeitet = true;
             sperre.unlock();
             stueck();
             sperre.lock();
+            stand->Arbeitet = false;
         }
     });
 }
 
+// An idle thread is waited for, so that none is still ending when the program ends; one that
+// works (a printer that hangs) is left to end by itself.
 TFaden::~TFaden()
 {
+    bool frei = false;
     {
         const std::lock_guard sperre(m_stand->Sperre);
         m_stand->Ende = true;
+        frei = !m_stand->Arbeitet && m_stand->Stuecke.empty();
     }
     m_stand->Neu.notify_all();
+    if (frei && m_faden && m_faden->wait(EndeGrenze))
+        delete m_faden.data(); // its deleteLater, if posted, goes with it
 }
 
 void TFaden::Starten(const TBriefkasten& Kasten, std::function<void()> Arbeit,

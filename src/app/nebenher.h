@@ -75,8 +75,11 @@ public:
                  std::function<void(std::exception_ptr)> Danach);
 
 private:
+    // How long the end waits for an idle thread.
+    static constexpr int EndeGrenze = 1000; // ms
     struct TStand;
     std::shared_ptr<TStand> m_stand; // shared with the thread, which may outlive this object
+    QPointer<QThread> m_faden;       // gone once the thread has ended and its object with it
 };
 
 // In debug builds: the calling thread is the one that owns Kasten.
