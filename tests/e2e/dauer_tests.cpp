@@ -1,9 +1,10 @@
 // Soak on the real program: many telegrams in bursts, at full speed into the input pty and
 // at 9600 baud from melvorad-leitstelle, with the map service and the CUPS queues live.
 // Every telegram gives exactly one log line with its own text, in order; the output line
-// carries one command per full dispatch; the resident memory at the end stays near the
-// memory after the first 100. MELVORAD_DAUER_ANZAHL sets the count (scripts/dauertest runs
-// 5,000); the figures are printed.
+// carries one command per full dispatch; the resident memory, sampled while the program is
+// busy, stays flat from the starting point to the last telegram. MELVORAD_DAUER_ANZAHL sets
+// the count (scripts/dauertest runs 5,000), MELVORAD_DAUER_PROGRAMM another build of the
+// program to compare with; the figures are printed as they come.
 
 #include "common/text.h"
 #include "tsocatpaar.h"
@@ -19,10 +20,67 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Resident memory may grow this much after the first 100 telegrams (Qt's and fontconfig's
-// caches fill during the first pages; a leak of a page or a record per telegram does not fit).
-constexpr long SpielraumKb = 16 * 1024;
-constexpr std::size_t Messpunkt = 100; // or half the run, when it is shorter
+// Resident memory while busy may grow by 10 MB from alarm 1,000 to alarm 50,000; a shorter run
+// gets its share of that, but never less than the noise of the allocator's arenas. Qt's and
+// fontconfig's caches fill during the first pages, so the start is alarm 1,000, or a third of
+// a shorter run. A leak of a few hundred bytes per alarm does not fit.
+constexpr long SpielraumKb = 10 * 1024;
+constexpr std::size_t Anfang = 1000;
+constexpr std::size_t LangerLauf = 50000;
+constexpr long RauschenKb = 1024;
+// Printed as the run passes them.
+constexpr std::size_t Marken[] = {1000, 10000, 25000, 50000};
+
+std::size_t Startpunkt(std::size_t Anzahl)
+{
+    return std::min(Anfang, Anzahl / 3);
+}
+
+long ErlaubtKb(std::size_t Anzahl)
+{
+    const std::size_t start = Startpunkt(Anzahl);
+    const double anteil = double(Anzahl - start) / double(LangerLauf - Anfang);
+    return std::max(RauschenKb, long(double(SpielraumKb) * anteil));
+}
+
+// The resident memory at the starting point and at the marks, and the highest figure after the
+// start, all taken while telegrams wait.
+class TSpeicherkurve {
+public:
+    explicit TSpeicherkurve(std::size_t Anzahl) : m_start(Startpunkt(Anzahl)) {}
+
+    void Messen(std::size_t Ausgewertet, long Kb)
+    {
+        if (Kb <= 0)
+            return;
+        if (Start < 0 && Ausgewertet >= m_start) {
+            Start = Kb;
+            Ausgeben("Start", m_start, Kb);
+        }
+        if (Start >= 0)
+            Hoechst = std::max(Hoechst, Kb);
+        for (const std::size_t marke : Marken)
+            if (Ausgewertet >= marke && m_marke < marke) {
+                m_marke = marke;
+                Ausgeben("Marke", marke, Kb);
+            }
+        Letzt = Kb;
+    }
+
+    long Start = -1;
+    long Hoechst = -1;
+    long Letzt = -1;
+
+private:
+    static void Ausgeben(const char* Was, std::size_t Bei, long Kb)
+    {
+        std::printf("VmRSS %s %zu: %ld kB\n", Was, Bei, Kb);
+        std::fflush(stdout);
+    }
+
+    std::size_t m_start;
+    std::size_t m_marke = 0;
+};
 
 struct TSendung {
     std::string Telegramm; // without its NUL
@@ -100,11 +158,11 @@ protected:
                 const std::function<void(const std::string&)>& Senden)
     {
         TMitschnitt ausgang(Station.Ausgang);
-        const auto programm = Station.Starten();
+        const char* anderes = std::getenv("MELVORAD_DAUER_PROGRAMM");
+        const auto programm = Station.Starten({}, {}, anderes ? anderes : "");
         ASSERT_TRUE(programm);
         const auto beginn = std::chrono::steady_clock::now();
-        const std::size_t messpunkt = std::min(Messpunkt, Sendungen.size() / 2);
-        long nachHundert = -1;
+        TSpeicherkurve kurve(Sendungen.size());
         std::size_t gesendet = 0;
         for (const std::string& buendel : Buendel(Sendungen)) {
             // At most about fifty telegrams ahead of the evaluation, so the backlog stays
@@ -112,8 +170,7 @@ protected:
             ASSERT_TRUE(WarteBis(
                 [&] {
                     const std::size_t zeilen = Zeilen(Station);
-                    if (nachHundert < 0 && zeilen >= messpunkt)
-                        nachHundert = programm->SpeicherKb();
+                    kurve.Messen(zeilen, programm->SpeicherKb());
                     return gesendet < zeilen + 50;
                 },
                 60s))
@@ -122,11 +179,14 @@ protected:
             ASSERT_NO_FATAL_FAILURE(Senden(buendel));
             gesendet += std::size_t(std::count(buendel.begin(), buendel.end(), '\0'));
         }
+        // The last figure while busy: the backlog is still there.
+        const long beschaeftigt = kurve.Letzt;
         ASSERT_TRUE(WarteBis(
             [&] {
-                if (nachHundert < 0 && Zeilen(Station) >= messpunkt)
-                    nachHundert = programm->SpeicherKb();
-                return Zeilen(Station) >= Sendungen.size();
+                const std::size_t zeilen = Zeilen(Station);
+                if (zeilen < Sendungen.size())
+                    kurve.Messen(zeilen, programm->SpeicherKb());
+                return zeilen >= Sendungen.size();
             },
             120s))
             << Zeilen(Station) << " von " << Sendungen.size() << "\n"
@@ -156,13 +216,16 @@ protected:
             30s));
 
         std::printf("%zu Depeschen (%zu voll) in %.1f s, %.0f ms je Depesche\n"
-                    "VmRSS nach %zu: %ld kB, am Ende: %ld kB (%+ld kB)\n",
+                    "VmRSS beim Start %zu: %ld kB, beschäftigt zuletzt: %ld kB, höchstens: %ld kB "
+                    "(%+ld kB, erlaubt %+ld kB), leer: %ld kB\n",
                     Sendungen.size(), voll, sekunden, sekunden * 1000 / double(Sendungen.size()),
-                    messpunkt, nachHundert, amEnde, amEnde - nachHundert);
-        RecordProperty("VmRSS_Messpunkt_kB", std::to_string(nachHundert));
-        RecordProperty("VmRSS_am_Ende_kB", std::to_string(amEnde));
-        ASSERT_GT(nachHundert, 0);
-        EXPECT_LE(amEnde, nachHundert + SpielraumKb);
+                    Startpunkt(Sendungen.size()), kurve.Start, beschaeftigt, kurve.Hoechst,
+                    kurve.Hoechst - kurve.Start, ErlaubtKb(Sendungen.size()), amEnde);
+        RecordProperty("VmRSS_Start_kB", std::to_string(kurve.Start));
+        RecordProperty("VmRSS_hoechstens_kB", std::to_string(kurve.Hoechst));
+        RecordProperty("VmRSS_leer_kB", std::to_string(amEnde));
+        ASSERT_GT(kurve.Start, 0);
+        EXPECT_LE(kurve.Hoechst - kurve.Start, ErlaubtKb(Sendungen.size()));
 
         programm->Signal(SIGTERM);
         EXPECT_EQ(programm->WarteAufEnde(30s), 0) << programm->Konsole();
