@@ -174,7 +174,9 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Einstellungen = std::make_unique<TEinstellungen>(ProgrammVerzeichnis(), m_ladefehler);
     Einstellungen->Gesperrt = !SetupSchalter(Argc, Argv);
     // The exception hook is TApplication::notify, in place since the program began.
-    FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
+    FehlerLog = std::make_unique<TFehlerLog>(
+        Einstellungen->FehlerLogDatei,
+        LogGrenze(Einstellungen->FehlerLogMB, Einstellungen->FehlerLogDateien));
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
     qApp->installEventFilter(this); // the hint hook

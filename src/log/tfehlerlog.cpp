@@ -24,7 +24,8 @@ void TFehlerLog::Schreiben(const std::string& Zeile)
     if (m_nichtGeschrieben > 0)
         text = IsoZeit(Jetzt()) +
                " Ereignisprotokoll wieder beschreibbar: " + std::to_string(m_nichtGeschrieben) +
-               u8" Einträge seit "_ansi + IsoZeit(m_nichtSeit) + " nur im Systemjournal\r\n" + text;
+               (m_nichtGeschrieben == 1 ? " Eintrag" : u8" Einträge"_ansi) + " seit " +
+               IsoZeit(m_nichtSeit) + " nur im Systemjournal\r\n" + text;
     std::error_code umbenannt;
     LogRotieren(Dateiname, Grenze, text.size(), umbenannt);
     // A log that cannot be moved aside grows on; said once in the log itself.

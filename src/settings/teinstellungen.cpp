@@ -158,6 +158,13 @@ void TEinstellungen::Laden()
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
+    DebugLogMB = ini.LiesZahl(AbschnittQmx, "DebugLogMB", DebugLogMB);
+    DebugLogDateien = ini.LiesZahl(AbschnittQmx, "DebugLogDateien", DebugLogDateien);
+    FehlerLogMB = ini.LiesZahl(AbschnittQmx, "FehlerLogMB", FehlerLogMB);
+    FehlerLogDateien = ini.LiesZahl(AbschnittQmx, "FehlerLogDateien", FehlerLogDateien);
+    ArchivTage = ini.LiesZahl(AbschnittQmx, "ArchivTage", ArchivTage);
+    ArchivMB = ini.LiesZahl(AbschnittQmx, "ArchivMB", ArchivMB);
+    MindestFreiMB = ini.LiesZahl(AbschnittQmx, "MindestFreiMB", MindestFreiMB);
     EigeneEinheit = NichtLeerLaden(ini, "EigeneEinheit", EigeneEinheit);
     Heimatort = NichtLeerLaden(ini, "Heimatort", Heimatort);
     Rueckspracheruf = NichtLeerLaden(ini, "Rueckspracheruf", Rueckspracheruf);

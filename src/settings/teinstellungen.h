@@ -125,6 +125,19 @@ public:
     // QMX, read, never written.
     bool Archiv = true;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
+    // Bounds on disk, keys of section QMX, read, never written. "DebugLog.txt" and
+    // "FehlerLog.txt" are moved aside once they reach DebugLogMB and FehlerLogMB (0 or less:
+    // no bound), with DebugLogDateien and FehlerLogDateien old files kept ("DebugLog.1.txt" the
+    // newest). The archive keeps the alarms of the last ArchivTage days and at most ArchivMB
+    // in all, the oldest going first (0 or less: everything). The start-up check warns when
+    // the program directory's disk has less than MindestFreiMB free (0 or less: no warning).
+    std::int32_t DebugLogMB = 10;
+    std::int32_t DebugLogDateien = 5;
+    std::int32_t FehlerLogMB = 10;
+    std::int32_t FehlerLogDateien = 5;
+    std::int32_t ArchivTage = 0;
+    std::int32_t ArchivMB = 0;
+    std::int32_t MindestFreiMB = 1024;
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.

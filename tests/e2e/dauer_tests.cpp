@@ -4,7 +4,8 @@
 // carries one command per full dispatch; the resident memory, sampled while the program is
 // busy, stays flat from the starting point to the last telegram. MELVORAD_DAUER_ANZAHL sets
 // the count (scripts/dauertest runs 5,000), MELVORAD_DAUER_PROGRAMM another build of the
-// program to compare with; the figures are printed as they come.
+// program to compare with, MELVORAD_DAUER_KURVE a file for every figure taken; the figures
+// are printed as they come.
 
 #include "common/text.h"
 #include "tsocatpaar.h"
@@ -21,15 +22,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // Resident memory while busy may grow by 10 MB from alarm 1,000 to alarm 50,000; a shorter run
-// gets its share of that, but never less than the noise of the allocator's arenas. Qt's and
-// fontconfig's caches fill during the first pages, so the start is alarm 1,000, or a third of
-// a shorter run. A leak of a few hundred bytes per alarm does not fit.
+// gets its share of that, but never less than the allocator's steps: the figure moves up and
+// down by about 3 MB (a page's image more or less in flight), so a shorter run catches a leak
+// of a page per alarm, not one of a few hundred bytes. Qt's and fontconfig's caches fill
+// during the first pages, so the start is alarm 1,000, or a third of a shorter run.
 constexpr long SpielraumKb = 10 * 1024;
 constexpr std::size_t Anfang = 1000;
 constexpr std::size_t LangerLauf = 50000;
-constexpr long RauschenKb = 1024;
-// Printed as the run passes them.
+constexpr long StufenKb = 4 * 1024;
+// Printed as the run passes them, each the level of the alarms just before it.
 constexpr std::size_t Marken[] = {1000, 10000, 25000, 50000};
+constexpr std::size_t MarkenStrecke = 250;
 
 std::size_t Startpunkt(std::size_t Anzahl)
 {
@@ -40,46 +43,68 @@ long ErlaubtKb(std::size_t Anzahl)
 {
     const std::size_t start = Startpunkt(Anzahl);
     const double anteil = double(Anzahl - start) / double(LangerLauf - Anfang);
-    return std::max(RauschenKb, long(double(SpielraumKb) * anteil));
+    return std::max(StufenKb, long(double(SpielraumKb) * anteil));
 }
 
-// The resident memory at the starting point and at the marks, and the highest figure after the
-// start, all taken while telegrams wait.
+// The resident memory while telegrams wait, from the starting point on. A level is the median
+// of the figures over a stretch of alarms (a tenth of the measured run, at least 50), so that
+// one page more in flight does not count as growth.
 class TSpeicherkurve {
 public:
-    explicit TSpeicherkurve(std::size_t Anzahl) : m_start(Startpunkt(Anzahl)) {}
+    explicit TSpeicherkurve(std::size_t Anzahl)
+        : m_start(Startpunkt(Anzahl)),
+          m_strecke(std::max<std::size_t>(50, (Anzahl - Startpunkt(Anzahl)) / 10))
+    {
+        if (const char* datei = std::getenv("MELVORAD_DAUER_KURVE"))
+            m_kurve.open(datei);
+    }
 
     void Messen(std::size_t Ausgewertet, long Kb)
     {
         if (Kb <= 0)
             return;
-        if (Start < 0 && Ausgewertet >= m_start) {
-            Start = Kb;
-            Ausgeben("Start", m_start, Kb);
-        }
-        if (Start >= 0)
+        if (m_kurve)
+            m_kurve << Ausgewertet << ' ' << Kb << '\n';
+        m_werte.push_back({Ausgewertet, Kb});
+        if (Ausgewertet >= m_start)
             Hoechst = std::max(Hoechst, Kb);
         for (const std::size_t marke : Marken)
             if (Ausgewertet >= marke && m_marke < marke) {
                 m_marke = marke;
-                Ausgeben("Marke", marke, Kb);
+                std::printf("VmRSS bei %zu: %ld kB\n", marke, Ebene(marke - MarkenStrecke, marke));
+                std::fflush(stdout);
             }
-        Letzt = Kb;
     }
 
-    long Start = -1;
+    // The level from the starting point on and over the last stretch; -1 without figures.
+    long Anfangsebene() const { return Ebene(m_start, m_start + m_strecke); }
+    long Endebene() const
+    {
+        const std::size_t letzte = m_werte.empty() ? 0 : m_werte.back().first;
+        return Ebene(letzte < m_strecke ? 0 : letzte - m_strecke, letzte + 1);
+    }
+
     long Hoechst = -1;
-    long Letzt = -1;
 
 private:
-    static void Ausgeben(const char* Was, std::size_t Bei, long Kb)
+    // The median of the figures taken from alarm Von to before Bis.
+    long Ebene(std::size_t Von, std::size_t Bis) const
     {
-        std::printf("VmRSS %s %zu: %ld kB\n", Was, Bei, Kb);
-        std::fflush(stdout);
+        std::vector<long> werte;
+        for (const auto& [ausgewertet, kb] : m_werte)
+            if (ausgewertet >= Von && ausgewertet < Bis)
+                werte.push_back(kb);
+        if (werte.empty())
+            return -1;
+        std::nth_element(werte.begin(), werte.begin() + long(werte.size() / 2), werte.end());
+        return werte[werte.size() / 2];
     }
 
     std::size_t m_start;
+    std::size_t m_strecke;
     std::size_t m_marke = 0;
+    std::vector<std::pair<std::size_t, long>> m_werte;
+    std::ofstream m_kurve; // every figure with the count of alarms, for a plot
 };
 
 struct TSendung {
@@ -179,8 +204,6 @@ protected:
             ASSERT_NO_FATAL_FAILURE(Senden(buendel));
             gesendet += std::size_t(std::count(buendel.begin(), buendel.end(), '\0'));
         }
-        // The last figure while busy: the backlog is still there.
-        const long beschaeftigt = kurve.Letzt;
         ASSERT_TRUE(WarteBis(
             [&] {
                 const std::size_t zeilen = Zeilen(Station);
@@ -215,17 +238,20 @@ protected:
             },
             30s));
 
+        const long anfang = kurve.Anfangsebene();
+        const long ende = kurve.Endebene();
         std::printf("%zu Depeschen (%zu voll) in %.1f s, %.0f ms je Depesche\n"
-                    "VmRSS beim Start %zu: %ld kB, beschäftigt zuletzt: %ld kB, höchstens: %ld kB "
-                    "(%+ld kB, erlaubt %+ld kB), leer: %ld kB\n",
+                    "VmRSS beschäftigt ab %zu: %ld kB, zuletzt: %ld kB (%+ld kB, erlaubt %+ld kB), "
+                    "höchstens: %ld kB, leer: %ld kB\n",
                     Sendungen.size(), voll, sekunden, sekunden * 1000 / double(Sendungen.size()),
-                    Startpunkt(Sendungen.size()), kurve.Start, beschaeftigt, kurve.Hoechst,
-                    kurve.Hoechst - kurve.Start, ErlaubtKb(Sendungen.size()), amEnde);
-        RecordProperty("VmRSS_Start_kB", std::to_string(kurve.Start));
+                    Startpunkt(Sendungen.size()), anfang, ende, ende - anfang,
+                    ErlaubtKb(Sendungen.size()), kurve.Hoechst, amEnde);
+        RecordProperty("VmRSS_Anfang_kB", std::to_string(anfang));
+        RecordProperty("VmRSS_zuletzt_kB", std::to_string(ende));
         RecordProperty("VmRSS_hoechstens_kB", std::to_string(kurve.Hoechst));
         RecordProperty("VmRSS_leer_kB", std::to_string(amEnde));
-        ASSERT_GT(kurve.Start, 0);
-        EXPECT_LE(kurve.Hoechst - kurve.Start, ErlaubtKb(Sendungen.size()));
+        ASSERT_GT(anfang, 0);
+        EXPECT_LE(ende - anfang, ErlaubtKb(Sendungen.size()));
 
         programm->Signal(SIGTERM);
         EXPECT_EQ(programm->WarteAufEnde(30s), 0) << programm->Konsole();
