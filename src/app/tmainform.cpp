@@ -1,5 +1,6 @@
 #include "tmainform.h"
 
+#include "auswertung/archivpflege.h"
 #include "bildschirm.h"
 #include "common/programmicon.h"
 #include "common/text.h"
@@ -185,6 +186,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         TTabellenWache::TTeile{Einstellungen, StichwortInfo, OrtInfo}, *this,
         [this] { return !Auswertung->Laeuft(); });
     TabellenWache->Starten();
+    ArchivPflege = TArchivPflege::Fuer(*Einstellungen, *this);
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);

@@ -22,6 +22,7 @@ class TMqttAnschluss;
 struct TAutor;
 class TDrucksystem;
 class TSeitenAnsicht;
+class TArchivPflege;
 class TTabellenWache;
 
 class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
@@ -54,6 +55,8 @@ public:
     std::unique_ptr<TAuswertung> Auswertung;
     // Reads a reference file again when it changes on disk.
     std::unique_ptr<TTabellenWache> TabellenWache;
+    // Keeps the archive within ArchivTage and ArchivMB; none while it has no bound.
+    std::unique_ptr<TArchivPflege> ArchivPflege;
 
     QAction* EinstellungenMenu = nullptr;
     QAction* BeendenMenu = nullptr;

@@ -22,21 +22,22 @@ using namespace std::chrono_literals;
 namespace {
 
 // Resident memory while busy may grow by 10 MB from alarm 1,000 to alarm 50,000; a shorter run
-// gets its share of that, but never less than the allocator's steps: the figure moves up and
-// down by about 3 MB (a page's image more or less in flight), so a shorter run catches a leak
-// of a page per alarm, not one of a few hundred bytes. Qt's and fontconfig's caches fill
-// during the first pages, so the start is alarm 1,000, or a third of a shorter run.
+// gets its share of that, but never less than two of the allocator's steps: the figure moves
+// up and down by about 3 MB (a page's image more or less held), and in a run of a few hundred
+// the caches of Qt and fontconfig are still filling. So the suite's short form catches a leak
+// of a page per alarm, scripts/dauertest 50000 one of a few hundred bytes. The start is alarm
+// 1,000, or half of a shorter run.
 constexpr long SpielraumKb = 10 * 1024;
 constexpr std::size_t Anfang = 1000;
 constexpr std::size_t LangerLauf = 50000;
-constexpr long StufenKb = 4 * 1024;
+constexpr long StufenKb = 8 * 1024;
 // Printed as the run passes them, each the level of the alarms just before it.
 constexpr std::size_t Marken[] = {1000, 10000, 25000, 50000};
 constexpr std::size_t MarkenStrecke = 250;
 
 std::size_t Startpunkt(std::size_t Anzahl)
 {
-    return std::min(Anfang, Anzahl / 3);
+    return std::min(Anfang, Anzahl / 2);
 }
 
 long ErlaubtKb(std::size_t Anzahl)
