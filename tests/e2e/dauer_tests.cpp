@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -177,6 +178,26 @@ std::vector<std::string> Buendel(const std::vector<TSendung>& Sendungen)
     return buendel;
 }
 
+// Bytes on disk per 1,000 alarms of the trace, the event log and the archive, with the
+// files moved aside.
+void PlatteAusgeben(const TStation& Station, std::size_t Anzahl)
+{
+    const auto bytes = [&](const std::string& Anfang) {
+        std::uintmax_t summe = 0;
+        std::error_code fehler;
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(Station.Verzeichnis.Pfad(), fehler))
+            if (e.is_regular_file() && e.path()
+                                           .lexically_relative(Station.Verzeichnis.Pfad())
+                                           .string()
+                                           .starts_with(Anfang))
+                summe += e.file_size();
+        return double(summe) * 1000 / double(Anzahl);
+    };
+    std::printf("Platte je 1000 Depeschen: DebugLog %.0f kB, FehlerLog %.0f kB, Archiv %.0f kB\n",
+                bytes("DebugLog") / 1024, bytes("FehlerLog") / 1024, bytes("Archiv/") / 1024);
+}
+
 class Dauerlauf : public ::testing::Test {
 protected:
     // Sends every burst with Senden and checks what the station has afterwards.
@@ -247,6 +268,7 @@ protected:
                     Sendungen.size(), voll, sekunden, sekunden * 1000 / double(Sendungen.size()),
                     Startpunkt(Sendungen.size()), anfang, ende, ende - anfang,
                     ErlaubtKb(Sendungen.size()), kurve.Hoechst, amEnde);
+        PlatteAusgeben(Station, Sendungen.size());
         RecordProperty("VmRSS_Anfang_kB", std::to_string(anfang));
         RecordProperty("VmRSS_zuletzt_kB", std::to_string(ende));
         RecordProperty("VmRSS_hoechstens_kB", std::to_string(kurve.Hoechst));
