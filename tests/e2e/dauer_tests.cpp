@@ -248,7 +248,14 @@ protected:
             befehle += s.Befehl;
             voll += !s.Befehl.empty();
         }
-        EXPECT_EQ(Station.Meldungen(), erwartet);
+        // The first line that differs, rather than two lists of thousands.
+        const std::vector<std::string> meldungen = Station.Meldungen();
+        const auto [hier, dort] =
+            std::mismatch(meldungen.begin(), meldungen.end(), erwartet.begin(), erwartet.end());
+        EXPECT_TRUE(hier == meldungen.end() && dort == erwartet.end())
+            << "Zeile " << (hier - meldungen.begin()) << ": "
+            << (hier == meldungen.end() ? "(Ende)" : AnsiZuUtf8(*hier))
+            << "\nerwartet: " << (dort == erwartet.end() ? "(Ende)" : AnsiZuUtf8(*dort));
         EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= befehle.size(); }, 5s));
         EXPECT_EQ(ausgang.Bytes(), befehle);
         EXPECT_EQ(Station.KartenZiele().size(), 2 * voll);
