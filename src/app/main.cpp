@@ -7,6 +7,7 @@
 #include "common/tsperrdatei.h"
 #include "drucker/tqtdrucksystem.h"
 #include "tapplication.h"
+#include "tauswertung.h"
 #include "tmainform.h"
 #include "twachhund.h"
 #include "ui/deutsch.h"
@@ -66,6 +67,6 @@ int main(int argc, char** argv)
     fenster.show();
     fenster.FormCreate(argc, argv);
     StartPruefungMelden(fenster.Einstellungen.get(), fenster);
-    TWachhund wachhund;
+    TWachhund wachhund([&fenster] { return !fenster.Auswertung->Haengt(); });
     return app.exec();
 }

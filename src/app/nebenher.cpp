@@ -1,59 +1,50 @@
 #include "nebenher.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <thread>
+
+TBriefkasten::TBriefkasten(QObject& Kontext)
+    : m_kontext(&Kontext), m_stand(std::make_shared<TStand>())
+{
+    m_stand->Kontext = &Kontext;
+}
+
+TBriefkasten::~TBriefkasten()
+{
+    const std::lock_guard sperre(m_stand->Sperre);
+    m_stand->Kontext = nullptr;
+}
+
+void TBriefkasten::Senden(const std::shared_ptr<TStand>& Stand,
+                          std::function<void()> Fortsetzung)
+{
+    const std::lock_guard sperre(Stand->Sperre);
+    if (!Stand->Kontext)
+        return;
+    // Queued on the object's thread; Qt drops what is still queued when the object goes.
+    QMetaObject::invokeMethod(Stand->Kontext, std::move(Fortsetzung), Qt::QueuedConnection);
+}
+
+void TBriefkasten::Posten(std::function<void()> Fortsetzung) const
+{
+    Senden(m_stand, std::move(Fortsetzung));
+}
+
+std::function<void(std::function<void()>)> TBriefkasten::Absender() const
+{
+    return [stand = m_stand](std::function<void()> Fortsetzung) {
+        Senden(stand, std::move(Fortsetzung));
+    };
+}
 
 namespace {
 
-// The loops of WartenBis on the user-interface thread, innermost last; only that thread
-// touches the list.
-std::vector<QEventLoop*> Schleifen;
-
-} // namespace
-
-void WartenBis(const std::function<bool()>& Bedingung)
+std::function<void()> Verpackt(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                               std::function<void(std::exception_ptr)> Danach)
 {
-    while (!Bedingung()) {
-        QEventLoop schleife;
-        Schleifen.push_back(&schleife);
-        // A Wecken between the test and exec is a posted event: exec still sees it.
-        schleife.exec(QEventLoop::ExcludeUserInputEvents);
-        Schleifen.pop_back();
-    }
-}
-
-void Wecken()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    // Every loop: an outer one tests its own condition once the inner one has returned.
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            for (QEventLoop* schleife : Schleifen)
-                schleife->quit();
-        },
-        Qt::QueuedConnection);
-}
-
-TNebenher::~TNebenher()
-{
-    std::unique_lock sperre(m_sperre);
-    m_ende.wait(sperre, [this] { return m_fertig == m_gestartet; });
-}
-
-void TNebenher::Starten(std::function<void()> Arbeit)
-{
-    std::size_t nummer = 0;
-    {
-        const std::lock_guard sperre(m_sperre);
-        nummer = m_gestartet++;
-        m_fehler.emplace_back();
-    }
-    m_pool.start([this, nummer, arbeit = std::move(Arbeit)] {
+    return [senden = Kasten.Absender(), arbeit = std::move(Arbeit),
+            danach = std::move(Danach)]() mutable {
         // Nothing may leave a worker thread: it would end the program.
         std::exception_ptr fehler;
         try {
@@ -61,48 +52,23 @@ void TNebenher::Starten(std::function<void()> Arbeit)
         } catch (...) {
             fehler = std::current_exception();
         }
-        {
-            const std::lock_guard sperre(m_sperre);
-            m_fehler[nummer] = fehler;
-            ++m_fertig;
-            m_ende.notify_all();
-        }
-        // This object may be gone by now; Wecken touches nothing of it.
-        Wecken();
-    });
+        senden([danach = std::move(danach), fehler] {
+            if (danach)
+                danach(fehler);
+        });
+    };
 }
 
-std::size_t TNebenher::Fertige() const
+} // namespace
+
+void AufPool(QThreadPool& Pool, const TBriefkasten& Kasten, std::function<void()> Arbeit,
+             std::function<void(std::exception_ptr)> Danach)
 {
-    const std::lock_guard sperre(m_sperre);
-    return m_fertig;
+    Pool.start(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
 }
 
-void TNebenher::Abwarten(const std::function<void()>& Zwischendurch)
+void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                     std::function<void(std::exception_ptr)> Danach)
 {
-    std::size_t gesehen = 0;
-    while (gesehen < m_gestartet) {
-        WartenBis([&] { return Fertige() != gesehen; });
-        gesehen = Fertige();
-        if (Zwischendurch)
-            Zwischendurch();
-    }
-    Melden();
-}
-
-void TNebenher::Warten()
-{
-    {
-        std::unique_lock sperre(m_sperre);
-        m_ende.wait(sperre, [this] { return m_fertig == m_gestartet; });
-    }
-    Melden();
-}
-
-void TNebenher::Melden() const
-{
-    const std::lock_guard sperre(m_sperre);
-    for (const std::exception_ptr& fehler : m_fehler)
-        if (fehler)
-            std::rethrow_exception(fehler);
+    std::thread(Verpackt(Kasten, std::move(Arbeit), std::move(Danach))).detach();
 }

@@ -1,50 +1,62 @@
 #pragma once
-// Work on the threads of a pool while the user-interface thread goes on reading the serial
-// line, running its timers and painting: that thread waits in an event loop that holds back
-// user input (no command starts in the middle of an evaluation), and a worker that has
-// finished wakes it. Workers report nothing themselves: what they have to say is given to the
-// window afterwards, on its own thread.
+// Work on other threads whose results come back to the user-interface thread as posted
+// continuations: nothing on that thread ever waits for a worker. A TBriefkasten is the
+// address a worker posts to; once its owner is gone, what is posted is dropped.
+//
+// Rules of the program's threads (checked where the parts are made and used):
+// - The user-interface thread owns the window, the evaluation queue, the print output and
+//   every part made at start-up; it never blocks on another thread.
+// - Pool threads (the maps, the screen page, the archive) run one piece of work each and
+//   never wait for another piece of the same pool, so a pool of one thread finishes
+//   everything it was given.
+// - A print job may hang in the printing system for as long as that stalls: it runs on a
+//   thread of its own, never on a pool.
 
-#include <condition_variable>
-#include <cstddef>
-#include <exception>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 class QThreadPool;
 
-// Handles the thread's events except user input until Bedingung holds; Bedingung is tested on
-// this thread after every Wecken.
-void WartenBis(const std::function<bool()>& Bedingung);
-// From any thread: the waiting thread tests its condition again.
-void Wecken();
-
-// Pieces of work started together on a pool and waited for together: on the user-interface
-// thread with its events handled (Abwarten), on a worker thread without (Warten).
-class TNebenher {
+class TBriefkasten {
 public:
-    explicit TNebenher(QThreadPool& Pool) : m_pool(Pool) {}
-    // Waits for pieces still running (an exception left the caller before it waited).
-    ~TNebenher();
-    TNebenher(const TNebenher&) = delete;
-    TNebenher& operator=(const TNebenher&) = delete;
+    // Kontext lives on the thread the continuations are to run on.
+    explicit TBriefkasten(QObject& Kontext);
+    // Closes the box: continuations posted afterwards, or not yet run, are dropped.
+    ~TBriefkasten();
+    TBriefkasten(const TBriefkasten&) = delete;
+    TBriefkasten& operator=(const TBriefkasten&) = delete;
 
-    void Starten(std::function<void()> Arbeit);
-    // Until every piece has finished, calling Zwischendurch each time one has; then raises
-    // the first exception that left a piece (in the order they were started).
-    void Abwarten(const std::function<void()>& Zwischendurch = {});
-    void Warten();
+    // From any thread: Fortsetzung runs later on Kontext's thread, unless the box is closed.
+    // What it raises is the caller's to catch; nothing may leave it.
+    void Posten(std::function<void()> Fortsetzung) const;
+    // The same, for a worker that may outlive the box.
+    std::function<void(std::function<void()>)> Absender() const;
+
+    bool AufEigenemFaden() const { return QThread::currentThread() == m_kontext->thread(); }
 
 private:
-    std::size_t Fertige() const;
-    void Melden() const; // the first exception
+    struct TStand {
+        std::mutex Sperre;
+        QObject* Kontext = nullptr; // null once closed
+    };
+    static void Senden(const std::shared_ptr<TStand>& Stand, std::function<void()> Fortsetzung);
 
-    QThreadPool& m_pool;
-    std::vector<std::exception_ptr> m_fehler; // one per piece, written by the piece itself
-    std::size_t m_gestartet = 0;
-    std::size_t m_fertig = 0;
-    mutable std::mutex m_sperre;
-    std::condition_variable m_ende;
+    QObject* m_kontext;
+    std::shared_ptr<TStand> m_stand;
 };
+
+// Runs Arbeit on Pool; Danach runs on the box's thread afterwards, with the exception that
+// left Arbeit or null. The pool piece never waits for anything of the pool.
+void AufPool(QThreadPool& Pool, const TBriefkasten& Kasten, std::function<void()> Arbeit,
+             std::function<void(std::exception_ptr)> Danach);
+// The same on a thread of its own, for work that may block without a bound of its own (the
+// printing system); the thread ends by itself when the work returns.
+void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                     std::function<void(std::exception_ptr)> Danach);
+
+// In debug builds: the calling thread is the one that owns Kasten.
+#define MELVORAD_FADEN(Kasten) Q_ASSERT((Kasten).AufEigenemFaden())

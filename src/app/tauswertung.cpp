@@ -3,13 +3,12 @@
 #include "auswertung/alarmbau.h"
 #include "auswertung/tarchiv.h"
 #include "common/text.h"
+#include "map/httpabruf.h"
 #include "map/tgooglemap.h"
-#include "nebenher.h"
 #include "seite/tdrucksystem.h"
-#include "tapplication.h"
 #include "ui/twartenform.h"
 
-#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 
@@ -17,6 +16,9 @@ namespace {
 
 const std::string LogAusgewertet = "Depesche ausgewertet: ";
 const std::string LogErneut = u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: "_ansi;
+const std::string LogNeustart = "Depesche nach Neustart ausgewertet: ";
+// The title of a page printed again after a crash or a stop: the crew sees it on paper.
+const std::string NachNeustartTitel = " (nach Neustart)";
 const std::string KeineDepesche =
     u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi;
 
@@ -42,81 +44,217 @@ std::unique_ptr<TDepesche> ErneutKopie(const TDepesche& D)
     return kopie;
 }
 
+std::chrono::milliseconds Ms(long Wert)
+{
+    return std::chrono::milliseconds(Wert);
+}
+
 } // namespace
 
 TAuswertung::TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem,
-                         TSeiteZeigen SeiteZeigen, QWidget* Fenster)
+                         TSeiteZeigen SeiteZeigen, QWidget* Fenster, int Faeden)
     : m_teile(Teile), m_melder(Melder), m_drucksystem(Drucksystem),
       m_seiteZeigen(std::move(SeiteZeigen)), m_fenster(Fenster)
 {
+    if (Faeden < 1)
+        throw Exception("Die Auswertung braucht mindestens einen Ausgabefaden");
     m_karten.setMaxThreadCount(KartenZugleich);
     // The output's threads stay: each keeps its fonts loaded for the next page.
-    m_ausgabe.setMaxThreadCount(AusgabeFaeden);
+    m_ausgabe.setMaxThreadCount(Faeden);
     m_ausgabe.setExpiryTimeout(-1);
 }
 
 TAuswertung::~TAuswertung()
 {
-    Abbruch = true;
+    m_abbruch = true;
     m_karten.waitForDone();
     m_ausgabe.waitForDone();
 }
 
 void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
 {
+    MELVORAD_FADEN(m_kasten);
     m_warteschlange.push_back(Vorbereiten(std::move(Depesche), false));
-    Planen();
+    Anstossen();
+}
+
+// After the command has left: the disk never delays it. The evaluation waits for the record
+// to be on disk, within its bound.
+void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
+{
+    if (!m_journal)
+        return;
+    TJournalAlarm alarm;
+    alarm.Angenommen = std::chrono::system_clock::now();
+    alarm.Telegramm = Auftrag.D->Telegramm;
+    alarm.Zeitpunkt = Auftrag.D->Zeitpunkt;
+    alarm.Erneut = Auftrag.Erneut;
+    alarm.VonHand = Auftrag.D->VonHand;
+    Auftrag.Alarm = m_journal->Annehmen(
+        alarm, [senden = m_kasten.Absender(), dauerhaft = Auftrag.Dauerhaft](std::exception_ptr) {
+            // Written or not, the evaluation goes on; a failed write is the journal's report.
+            senden([dauerhaft] { *dauerhaft = true; });
+        });
+    if (BefehlGesendet)
+        m_journal->BefehlGesendet(Auftrag.Alarm);
+}
+
+void TAuswertung::Wiederaufnehmen()
+{
+    MELVORAD_FADEN(m_kasten);
+    if (!m_teile.Einstellungen || m_journal)
+        return;
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    m_journal = std::make_unique<TJournal>(
+        einstellungen.JournalDatei, [senden = m_kasten.Absender(), this](const std::string& Text) {
+            senden([this, Text] { m_melder.Melden(Text); });
+        });
+    const auto frist = std::chrono::minutes(einstellungen.JournalMinuten);
+    for (const TJournalAlarm& alarm : m_journal->Lesen(m_melder)) {
+        const auto alter = std::chrono::system_clock::now() - alarm.Angenommen;
+        const bool gedruckt =
+            !alarm.Jobs.empty() &&
+            std::all_of(alarm.Jobs.begin(), alarm.Jobs.end(),
+                        [](const TJournalAlarm::TJob& J) { return J.Uebergeben || J.Aufgegeben; });
+        if (gedruckt) {
+            m_journal->Erledigt(alarm.Id);
+            continue;
+        }
+        if (alter > frist) {
+            m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
+                            DatumUhrzeit(alarm.Zeitpunkt) + " ist vor dem letzten Programmende "
+                            u8"nicht fertig gedruckt worden und älter als "_ansi +
+                            std::to_string(frist.count()) + " Minuten: sie wird nicht mehr gedruckt");
+            m_journal->Erledigt(alarm.Id);
+            continue;
+        }
+        m_warteschlange.push_back(AusJournal(alarm));
+    }
+    if (!m_warteschlange.empty())
+        Anstossen();
+}
+
+// The record as it was accepted; the printers it reached before are left out.
+std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAlarm& Alarm)
+{
+    auto d = std::make_unique<TDepesche>();
+    d->Zerlegen(Alarm.Telegramm);
+    d->Zeitpunkt = Alarm.Zeitpunkt;
+    d->VonHand = Alarm.VonHand;
+    auto auftrag = std::make_unique<TAuftrag>();
+    auftrag->D = std::move(d);
+    auftrag->Erneut = Alarm.Erneut;
+    auftrag->Alarm = Alarm.Id;
+    *auftrag->Dauerhaft = true;
+    auftrag->NachNeustart = true;
+    auftrag->StichwortInfo = m_teile.StichwortInfo;
+    auftrag->OrtInfo = m_teile.OrtInfo;
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
+                                 auftrag->OrtInfo.get()};
+    if (AlarmSeite(*auftrag->D, einstellungen))
+        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
+    for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
+        const auto job = std::find_if(Alarm.Jobs.begin(), Alarm.Jobs.end(),
+                                      [&](const TJournalAlarm::TJob& J) { return J.Nummer == nummer; });
+        if (job == Alarm.Jobs.end() || !(job->Uebergeben || job->Aufgegeben ||
+                                         SchonBeiCups && SchonBeiCups(Alarm, *job)))
+            auftrag->NurNummern.insert(nummer);
+        else if (!job->Uebergeben && !job->Aufgegeben)
+            m_journal->JobUebergeben(Alarm.Id, nummer);
+    }
+    if (auftrag->NurNummern.empty())
+        auftrag->NurNummern.insert(0); // every page reached its printer: none prints again
+    return auftrag;
 }
 
 // The record is copied now: the command goes out now, and the evaluation repeats exactly the
 // dispatch it was sent for.
 void TAuswertung::ErneutEinreihen()
 {
+    MELVORAD_FADEN(m_kasten);
     const TDepesche* letzte = LetzteDepesche();
     if (!letzte) {
         m_melder.Melden(KeineDepesche);
         return;
     }
     m_warteschlange.push_back(Vorbereiten(ErneutKopie(*letzte), true));
-    Planen();
+    Anstossen();
 }
 
 const TDepesche* TAuswertung::LetzteDepesche() const
 {
     for (auto a = m_warteschlange.rbegin(); a != m_warteschlange.rend(); ++a)
-        if (!a->Erneut)
-            return a->D.get();
-    if (m_laufend && !m_laufend->Erneut)
-        return m_laufend->D.get();
+        if (!(*a)->Erneut && (*a)->D)
+            return (*a)->D.get();
     return m_teile.Historie ? m_teile.Historie->Letzte.get() : nullptr;
+}
+
+bool TAuswertung::Haengt() const
+{
+    if (m_warteschlange.empty())
+        return false;
+    const TAuftrag& a = *m_warteschlange.front();
+    return a.Stufe != TStufe::Neu && TUhr::now() - a.Seit > a.Grenze + Spielraum;
+}
+
+std::size_t TAuswertung::Nachdrucke() const
+{
+    return m_druck ? m_druck->Wartende() + m_druck->Haengende() : 0;
+}
+
+void TAuswertung::Anhalten()
+{
+    if (m_anhalten)
+        return;
+    m_anhalten = true;
+    QTimer::singleShot(StoppGrenze, &m_kontext, [this] {
+        if (m_warteschlange.empty())
+            return;
+        m_aufgegeben = true;
+        m_abbruch = true;
+        m_melder.Melden("Programmende: " + std::to_string(m_warteschlange.size()) +
+                        u8" Depeschen nicht fertig ausgewertet; sie werden beim nächsten Start "
+                        u8"gedruckt"_ansi);
+        if (Fertig)
+            Fertig();
+    });
 }
 
 // What must not wait for the evaluations before: the keyword, the command and the start of
 // the map fetch. Never a command for a keyword cut off: "B 2" of "B 21" would alarm the
 // wrong way.
-TAuswertung::TAuftrag TAuswertung::Vorbereiten(std::unique_ptr<TDepesche> Depesche, bool Erneut)
+std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<TDepesche> Depesche,
+                                                                bool Erneut)
 {
-    TAuftrag auftrag;
-    auftrag.D = std::move(Depesche);
-    auftrag.Erneut = Erneut;
-    const TDepesche& D = *auftrag.D;
-    auftrag.StichwortInfo = m_teile.StichwortInfo;
-    auftrag.OrtInfo = m_teile.OrtInfo;
+    auto auftrag = std::make_unique<TAuftrag>();
+    auftrag->D = std::move(Depesche);
+    auftrag->Erneut = Erneut;
+    const TDepesche& D = *auftrag->D;
+    auftrag->StichwortInfo = m_teile.StichwortInfo;
+    auftrag->OrtInfo = m_teile.OrtInfo;
     if (!m_teile.Einstellungen)
         return auftrag; // the evaluation says so
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
-    const TSeitenQuellen quellen{einstellungen, auftrag.StichwortInfo.get(), auftrag.OrtInfo.get()};
+    const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
+                                 auftrag->OrtInfo.get()};
+    bool befehl = false;
     if (AlarmSeite(D, einstellungen)) {
-        auftrag.Stichwort = StichwortSuchen(D, quellen, auftrag.Vorab);
-        if (auftrag.Stichwort)
-            AusgangSenden(*auftrag.Stichwort, auftrag.Vorab);
+        auftrag->Stichwort = StichwortSuchen(D, quellen, auftrag->Vorab);
+        // The command's own reports are given at once, where they happen.
+        if (auftrag->Stichwort) {
+            AusgangSenden(*auftrag->Stichwort, m_melder);
+            befehl = true;
+        }
     }
+    Aufnehmen(*auftrag, befehl);
     if (MitKarte(D, einstellungen)) {
         // A request that cannot be made is reported when the page is built.
         try {
             TKartenAnfrage anfrage = KartenAnfrage(D, einstellungen);
-            auftrag.Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                         anfrage.Zoomstufe);
+            auftrag->Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
+                                          anfrage.Zoomstufe);
         } catch (const std::exception&) {
         }
     }
@@ -124,38 +262,44 @@ TAuswertung::TAuftrag TAuswertung::Vorbereiten(std::unique_ptr<TDepesche> Depesc
 }
 
 // The queue runs from the event loop, not from inside the serial handler, so the rest of a
-// burst is read first and bytes arriving during an evaluation are still read.
-void TAuswertung::Planen()
+// burst is read first.
+void TAuswertung::Anstossen()
 {
-    if (m_geplant || m_laeuft)
+    if (m_geplant)
         return;
     m_geplant = true;
-    QTimer::singleShot(0, &m_kontext, [this] {
+    m_kasten.Posten([this] {
         m_geplant = false;
-        Geschuetzt(m_melder, [this] { Abarbeiten(); });
+        Weiter();
     });
 }
 
-void TAuswertung::Abarbeiten()
+// Takes the front record as far as it can go now; every continuation comes back here.
+void TAuswertung::Weiter()
 {
-    if (m_laeuft)
+    MELVORAD_FADEN(m_kasten);
+    if (m_inWeiter || m_warteschlange.empty())
         return;
-    m_laeuft = true;
+    m_inWeiter = true;
     while (!m_warteschlange.empty()) {
-        TAuftrag auftrag = std::move(m_warteschlange.front());
-        m_warteschlange.pop_front();
-        m_laufend = &auftrag;
+        TAuftrag& auftrag = *m_warteschlange.front();
+        bool fertig = true;
         // Whatever one evaluation raises, the next one runs.
         try {
-            Auswerten(auftrag);
+            fertig = Schritt(auftrag);
         } catch (const std::exception& E) {
             m_melder.FehlerMelden(E);
         } catch (...) {
             m_melder.FehlerMelden(Exception("Unbekannter Fehler bei der Auswertung"));
         }
-        m_laufend = nullptr;
+        if (!fertig)
+            break;
+        m_warten.reset();
+        m_warteschlange.pop_front();
     }
-    m_laeuft = false;
+    m_inWeiter = false;
+    if (!m_warteschlange.empty())
+        return;
     // What the pages of a burst needed goes back to the system, on a worker: the threads'
     // heaps would otherwise keep it until the next burst.
     m_ausgabe.start([] { malloc_trim(0); });
@@ -163,32 +307,202 @@ void TAuswertung::Abarbeiten()
         Fertig();
 }
 
-void TAuswertung::DepescheAusloesen(std::unique_ptr<TDepesche> Depesche)
+// One step of the front record; true once its evaluation has ended.
+bool TAuswertung::Schritt(TAuftrag& Auftrag)
 {
-    TAuftrag auftrag = Vorbereiten(std::move(Depesche), false);
-    Auswerten(auftrag);
+    switch (Auftrag.Stufe) {
+    case TStufe::Neu:
+        Beginnen(Auftrag);
+        Stufe(Auftrag, TStufe::Journal, JournalGrenze);
+        [[fallthrough]];
+    case TStufe::Journal:
+        if (Auftrag.Alarm && !*Auftrag.Dauerhaft && !Abgelaufen(Auftrag))
+            return false;
+        Stufe(Auftrag, TStufe::Karte, KartenGrenze());
+        [[fallthrough]];
+    case TStufe::Karte:
+        if (Auftrag.Karte && !Auftrag.Karte->Fertig && !Abgelaufen(Auftrag))
+            return false;
+        SeiteBauenUndAusgeben(Auftrag);
+        [[fallthrough]];
+    case TStufe::Ausgabe:
+        if (!Auftrag.Ausgabe->BildFertig || !Auftrag.Ausgabe->DruckFertig)
+            return false;
+        ArchivStarten(Auftrag);
+        [[fallthrough]];
+    case TStufe::Archiv:
+        if (!Auftrag.Ausgabe->ArchivFertig && !Abgelaufen(Auftrag))
+            return false;
+        Abschliessen(Auftrag);
+        return true;
+    }
+    return true;
 }
 
-void TAuswertung::DepescheErneutAusloesen(const TDepesche& D)
+// Every stage ends at its bound at the latest: the timer comes back here then.
+void TAuswertung::Stufe(TAuftrag& Auftrag, TStufe Stufe, std::chrono::milliseconds Grenze)
 {
-    TAuftrag auftrag = Vorbereiten(ErneutKopie(D), true);
-    Auswerten(auftrag);
+    Auftrag.Stufe = Stufe;
+    Auftrag.Seit = TUhr::now();
+    Auftrag.Grenze = Grenze;
+    QTimer::singleShot(Grenze + Ms(1), &m_kontext, [this] { Weiter(); });
 }
 
-void TAuswertung::Auswerten(TAuftrag& Auftrag)
+bool TAuswertung::Abgelaufen(const TAuftrag& Auftrag) const
 {
-    const TDepesche& D = *Auftrag.D;
-    const bool Erneut = Auftrag.Erneut;
+    return TUhr::now() - Auftrag.Seit >= Auftrag.Grenze;
+}
+
+void TAuswertung::Beginnen(TAuftrag& Auftrag)
+{
     if (Beginn)
         Beginn();
-    // Freed at the end, also when an exception leaves the evaluation.
-    const auto warten = std::make_unique<TWartenForm>(m_fenster);
-    warten->NummerSetzen(D.Nummer);
-    warten->Zeigen();
+    m_warten = std::make_unique<TWartenForm>(m_fenster);
+    m_warten->NummerSetzen(Auftrag.D->Nummer);
+    m_warten->Zeigen();
+    if (!m_teile.Einstellungen)
+        throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
+    Auftrag.Vorab.Weitergeben(m_melder);
+}
 
-    SeiteAusgeben(Auftrag);
+// The map's two requests each have their bound; a fetch that has not come back by then
+// (and a little more) is not waited for.
+std::chrono::milliseconds TAuswertung::KartenGrenze() const
+{
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    return 2 * Ms(KartenDienst(einstellungen).Grenzen.ZeitMs) + Ms(2000);
+}
 
-    const std::string zeile = (Erneut ? LogErneut : LogAusgewertet) + "\"" + D.Telegramm + "\"";
+TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
+{
+    TKartenAntwort antwort;
+    if (Auftrag.Karte && Auftrag.Karte->Fertig)
+        return std::move(Auftrag.Karte->Antwort);
+    antwort.Fehler = std::make_exception_ptr(
+        EHttpFehler("Die Karte kam nicht innerhalb von " +
+                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden"));
+    return antwort;
+}
+
+// The page is built here, then drawn for the screen on a pool thread while the printers take
+// it; the screen shows it as soon as it is drawn.
+void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
+{
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
+    const TDepesche& D = *Auftrag.D;
+    const bool karteGestartet = Auftrag.Karte != nullptr;
+    Auftrag.Seite =
+        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
+                   [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
+                       // A fetch that could not be started when queued is made now.
+                       return karteGestartet ? KarteNehmen(Auftrag)
+                                             : KarteHolen(Dienst, Adresse, Zoomstufe);
+                   });
+    TDruck& seite = *Auftrag.Seite;
+    if (Auftrag.NachNeustart)
+        seite.SetTitel(seite.Titel + NachNeustartTitel);
+    seite.GetLogo(); // once, not by every copy
+    auto ausgabe = std::make_shared<TAusgabe>();
+    Auftrag.Ausgabe = ausgabe;
+    ausgabe->Bild = seite.Kopie();
+    if (einstellungen.Archiv)
+        ausgabe->Archiv = seite.Kopie();
+    Stufe(Auftrag, TStufe::Ausgabe, Ms(einstellungen.DruckZeitgrenze) * 2 + ArchivGrenze);
+
+    AufPool(
+        m_ausgabe, m_kasten, [ausgabe] { ausgabe->Bild->BildMachen(ausgabe->BildMeldungen); },
+        [this, ausgabe](std::exception_ptr) {
+            ausgabe->BildFertig = true;
+            m_seiteZeigen(ausgabe->Bild->Bild);
+            Weiter();
+        });
+    DruckAnlegen();
+    TDruckAusgabe::TSeite druck;
+    druck.Alarm = Auftrag.Alarm;
+    druck.NurNummern = Auftrag.NurNummern;
+    druck.Vorlage = std::shared_ptr<const TDruck>(seite.Kopie());
+    druck.Liste = SeitenDrucker(D, einstellungen);
+    druck.Namen = einstellungen.DruckerNamen;
+    m_druck->Drucken(std::move(druck), [this, ausgabe](TMeldungsPuffer Meldungen) {
+        ausgabe->DruckMeldungen = std::move(Meldungen);
+        ausgabe->DruckFertig = true;
+        Weiter();
+    });
+}
+
+// After the printers, so that its file does not keep CUPS and the processor from them.
+void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
+{
+    const std::shared_ptr<TAusgabe> ausgabe = Auftrag.Ausgabe;
+    Stufe(Auftrag, TStufe::Archiv, ArchivGrenze);
+    if (!ausgabe->Archiv) {
+        ausgabe->ArchivFertig = true;
+        return;
+    }
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    auto name = std::make_shared<std::string>();
+    AufPool(
+        m_ausgabe, m_kasten,
+        [ausgabe, name, d = TDepesche(*Auftrag.D), erneut = Auftrag.Erneut, zeit = Jetzt(),
+         verzeichnis = einstellungen.ArchivVerzeichnis] {
+            try {
+                *name = Archivieren(*ausgabe->Archiv, d, erneut, zeit, verzeichnis);
+            } catch (const std::exception& E) {
+                ausgabe->ArchivMeldungen.FehlerMelden(E);
+            }
+        },
+        [this, ausgabe, name, alarm = Auftrag.Alarm](std::exception_ptr) {
+            if (m_journal && alarm && !name->empty())
+                m_journal->Archiviert(alarm);
+            ausgabe->ArchivName = *name;
+            ausgabe->ArchivFertig = true;
+            Weiter();
+        });
+}
+
+// Their reports follow in the order of one after another: the printers in list order, the
+// screen page, the archive (which is the record when every printer failed). Last, the
+// finished alarm goes to its consumers, then the log line and the history.
+void TAuswertung::Abschliessen(TAuftrag& Auftrag)
+{
+    TAusgabe& ausgabe = *Auftrag.Ausgabe;
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    ausgabe.DruckMeldungen.Weitergeben(m_melder);
+    ausgabe.BildMeldungen.Weitergeben(m_melder);
+    if (!ausgabe.ArchivFertig)
+        m_melder.Melden(u8"Archiv: die Seite ist nicht innerhalb von "_ansi +
+                        std::to_string(ArchivGrenze.count() / 1000) +
+                        " Sekunden geschrieben worden");
+    else
+        ausgabe.ArchivMeldungen.Weitergeben(m_melder);
+    // An alarm printed again after a restart went to its consumers before; the monitor finds
+    // it in the archive.
+    if (!Auftrag.NachNeustart)
+        m_teile.Alarme.Verteilen(
+            AlarmBauen(*Auftrag.D, Auftrag.Erneut, einstellungen, Auftrag.Stichwort,
+                       *ausgabe.Bild, ausgabe.ArchivFertig ? ausgabe.ArchivName : std::string()),
+            m_melder);
+    LogZeile(Auftrag);
+    if (m_journal && Auftrag.Alarm) {
+        if (m_druck && m_druck->Offen(Auftrag.Alarm))
+            m_seitenOffen.insert(Auftrag.Alarm);
+        else
+            m_journal->Erledigt(Auftrag.Alarm);
+    }
+    if (!Auftrag.Erneut) {
+        if (!m_teile.Historie)
+            m_teile.Historie = std::make_unique<THistorie>();
+        m_teile.Historie->Merken(std::move(Auftrag.D));
+    }
+}
+
+void TAuswertung::LogZeile(const TAuftrag& Auftrag)
+{
+    const std::string& art = Auftrag.NachNeustart ? LogNeustart
+                             : Auftrag.Erneut     ? LogErneut
+                                                  : LogAusgewertet;
+    const std::string zeile = art + "\"" + Auftrag.D->Telegramm + "\"";
     if (!m_teile.FehlerLog)
         throw ETeilFehlt("Das Ereignisprotokoll fehlt: " + zeile);
     try {
@@ -199,94 +513,30 @@ void TAuswertung::Auswerten(TAuftrag& Auftrag)
         std::fprintf(stderr, "%s\n", AnsiZuUtf8(zeile).c_str());
         throw;
     }
-    if (!Erneut) {
-        if (!m_teile.Historie)
-            m_teile.Historie = std::make_unique<THistorie>();
-        m_teile.Historie->Merken(std::move(Auftrag.D));
-    }
 }
 
-// The output command went out when the record was queued.
-void TAuswertung::SeiteAusgeben(TAuftrag& Auftrag)
+void TAuswertung::DruckAnlegen()
 {
-    if (!m_teile.Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
-    const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
-    Auftrag.Vorab.Weitergeben(m_melder);
-    const TDepesche& D = *Auftrag.D;
-    const auto seite =
-        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
-                   [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
-                       return KarteAbwarten(Auftrag, Dienst, Adresse, Zoomstufe);
-                   });
-    Ausgeben(*seite, D, Auftrag.Erneut, Auftrag.Stichwort);
-}
-
-// Every printer and the screen at the same time, each on its own copy of the page, then the
-// archive; the screen shows the page as soon as it is drawn. Their reports follow in the order
-// of one after another: the printers in list order, the screen page, the archive (which is the
-// record when every printer failed). Last, the finished alarm goes to its consumers.
-void TAuswertung::Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut,
-                           const TStichwortElement* Stichwort)
-{
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
-    const std::vector<std::string> liste = SeitenDrucker(D, einstellungen);
-    const std::vector<std::string> namen = einstellungen.DruckerNamen;
-    Seite.GetLogo(); // once, not by every copy
-    // The copies are made here, so that the workers touch nothing of the page.
-    std::vector<std::unique_ptr<TDruck>> kopien;
-    for (std::size_t i = 0; i < liste.size(); ++i)
-        kopien.push_back(Seite.Kopie());
-    const std::unique_ptr<TDruck> bild = Seite.Kopie();
-    const std::unique_ptr<TDruck> archiv = einstellungen.Archiv ? Seite.Kopie() : nullptr;
-    const std::filesystem::path verzeichnis = einstellungen.ArchivVerzeichnis;
-    const TDateTime zeit = Jetzt();
-    TMeldungsPuffer vorab, bildMeldungen, archivMeldungen;
-    std::string archivName;
-    std::vector<TDruckAuftrag> auftraege;
-    std::atomic<bool> bildFertig{false};
-    bool gezeigt = false;
-
-    TNebenher nebenher(m_ausgabe);
-    nebenher.Starten([&] {
-        bild->BildMachen(bildMeldungen);
-        bildFertig = true;
-    });
-    // The printers are looked up once for all jobs; then each job on a thread of its own, with
-    // a printing system of its own. No other thread uses m_drucksystem meanwhile. The archive
-    // follows, so that its file does not keep CUPS and the processor from the printers.
-    nebenher.Starten([&] {
-        auftraege = DruckAuftraegePlanen(liste, namen, m_drucksystem, vorab);
-        std::vector<std::unique_ptr<TDrucksystem>> systeme;
-        for (std::size_t i = 0; i < auftraege.size(); ++i)
-            systeme.push_back(m_drucksystem.Einzeln());
-        TNebenher jobs(m_ausgabe);
-        for (std::size_t i = 0; i < auftraege.size(); ++i)
-            if (auftraege[i].Index >= 0)
-                jobs.Starten([&, i] { kopien[i]->AuftragDrucken(auftraege[i], *systeme[i]); });
-        jobs.Warten();
-        if (!archiv)
-            return;
-        try {
-            archivName = Archivieren(*archiv, D, Erneut, zeit, verzeichnis);
-        } catch (const std::exception& E) {
-            archivMeldungen.FehlerMelden(E);
-        }
-    });
-    nebenher.Abwarten([&] {
-        if (bildFertig && !gezeigt) {
-            gezeigt = true;
-            m_seiteZeigen(bild->Bild);
-        }
-    });
-    vorab.Weitergeben(m_melder);
-    for (const TDruckAuftrag& auftrag : auftraege)
-        auftrag.Meldungen.Weitergeben(m_melder);
-    bildMeldungen.Weitergeben(m_melder);
-    archivMeldungen.Weitergeben(m_melder);
-    m_teile.Alarme.Verteilen(AlarmBauen(D, Erneut, einstellungen, Stichwort, *bild, archivName),
-                             m_melder);
+    if (m_druck)
+        return;
+    m_druck = std::make_unique<TDruckAusgabe>(
+        m_drucksystem, m_melder, Ms(m_teile.Einstellungen->DruckZeitgrenze));
+    if (!m_journal)
+        return;
+    TJournal& journal = *m_journal;
+    m_druck->JobBegonnen = [&journal](std::uint64_t Alarm, int Nummer, const std::string& Queue) {
+        journal.JobBegonnen(Alarm, Nummer, Queue, std::chrono::system_clock::now());
+    };
+    m_druck->JobUebergeben = [&journal](std::uint64_t Alarm, int Nummer) {
+        journal.JobUebergeben(Alarm, Nummer);
+    };
+    m_druck->JobAufgegeben = [&journal](std::uint64_t Alarm, int Nummer) {
+        journal.JobAufgegeben(Alarm, Nummer);
+    };
+    m_druck->SeiteErledigt = [this](std::uint64_t Alarm) {
+        if (m_seitenOffen.erase(Alarm))
+            m_journal->Erledigt(Alarm);
+    };
 }
 
 // A missing or failing output device must not cost the alarm page: reported, and on.
@@ -307,29 +557,20 @@ std::shared_ptr<TAuswertung::TKarte> TAuswertung::KarteStarten(TKartenDienst Die
                                                                std::string Adresse, int Zoomstufe)
 {
     auto karte = std::make_shared<TKarte>();
-    Dienst.Grenzen.Abbruch = &Abbruch;
-    m_karten.start([karte, Dienst = std::move(Dienst), Adresse = std::move(Adresse), Zoomstufe] {
-        // Nothing may leave the worker thread: it would end the program.
-        try {
-            karte->Antwort = KarteHolen(Dienst, Adresse, Zoomstufe);
-            GifVorab(karte->Antwort);
-        } catch (...) {
-            karte->Antwort.Fehler = std::current_exception();
-        }
-        karte->Fertig = true;
-        Wecken();
-    });
+    auto antwort = std::make_shared<TKartenAntwort>();
+    Dienst.Grenzen.Abbruch = &m_abbruch;
+    AufPool(
+        m_karten, m_kasten,
+        [antwort, Dienst = std::move(Dienst), Adresse = std::move(Adresse), Zoomstufe] {
+            *antwort = KarteHolen(Dienst, Adresse, Zoomstufe);
+            GifVorab(*antwort);
+        },
+        [this, karte, antwort](std::exception_ptr Fehler) {
+            karte->Antwort = std::move(*antwort);
+            if (Fehler)
+                karte->Antwort.Fehler = Fehler;
+            karte->Fertig = true;
+            Weiter();
+        });
     return karte;
-}
-
-// The fetch started at queueing; one that was not started (its request could not be made
-// then) starts now.
-TKartenAntwort TAuswertung::KarteAbwarten(TAuftrag& Auftrag, const TKartenDienst& Dienst,
-                                          const std::string& Adresse, int Zoomstufe)
-{
-    if (!Auftrag.Karte)
-        Auftrag.Karte = KarteStarten(Dienst, Adresse, Zoomstufe);
-    const std::shared_ptr<TKarte> karte = Auftrag.Karte;
-    WartenBis([&] { return karte->Fertig.load(); });
-    return std::move(karte->Antwort);
 }

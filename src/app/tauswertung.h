@@ -1,18 +1,22 @@
 #pragma once
 // Turns dispatch records into their effects: the output command, the alarm page printed on
-// every printer and shown, the log line and the history. A full dispatch's keyword is looked
-// up and its command sent the moment the record is queued, and its map fetch starts then, side
-// by side with those of the records before it; so the station's alarm never waits for an
-// earlier alarm's map or printers. The evaluations themselves run one after another in the
-// order the records came in, each with its printers, its screen page and its archive side by
-// side, so none is lost, merged or interleaved; while one waits, the window goes on painting
-// and reading the line.
+// every printer and shown, the log line and the history. The evaluation is a pipeline: a full
+// dispatch's keyword is looked up and its command sent the moment the record is queued, and
+// its map fetch starts then, side by side with those of the records before it; then, one
+// record after another in the order they came, the page is built once its map is there, the
+// printers and the screen page run side by side, then the archive, the log line, the history
+// and the alarm's consumers. Each stage hands on by a posted continuation and has a bound, so
+// the user-interface thread never waits: keys, menus and the line are handled at once during
+// a storm too. Owned and used by the user-interface thread.
 
 #include "alarm/talarmnabe.h"
 #include "auswertung/tseitenbau.h"
 #include "common/melder.h"
+#include "auswertung/tjournal.h"
+#include "druckausgabe.h"
 #include "intake/tdepesche.h"
 #include "log/tfehlerlog.h"
+#include "nebenher.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
 #include "serial/tleitungen.h"
@@ -21,24 +25,38 @@
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 
 class QWidget;
 class TDrucksystem;
+class TWartenForm;
 
 class TAuswertung {
 public:
     using TSeiteZeigen = std::function<void(const QImage&)>;
+    using TUhr = std::chrono::steady_clock;
 
     // Map fetches running at once at most: a burst of dispatches a few tenths of a second
     // apart keeps them all under way with a slow map service.
     static constexpr int KartenZugleich = 8;
-    // Threads for the printers, the screen page and the archive of one evaluation; a station
-    // with more printers than that prints the rest as threads become free.
-    static constexpr int AusgabeFaeden = 8;
+    // Threads for the screen pages and the archive; each piece runs to its end without
+    // waiting for another, so any count of at least one finishes everything.
+    static constexpr int AusgabeFaeden = 2;
+    static_assert(KartenZugleich >= 1 && AusgabeFaeden >= 1);
+    // The archive's file may take this long; the evaluation goes on without it after that.
+    static constexpr std::chrono::milliseconds ArchivGrenze{5000};
+    // A stage that overruns its bound by this much means a lost continuation: the watchdog's
+    // beat stops (Haengt), and systemd's restart and the journal recover the alarms.
+    static constexpr std::chrono::seconds Spielraum{60};
+    // How long a stop waits for the queue before it gives up and leaves the rest to the next
+    // start; the service unit's TimeoutStopSec leaves room beyond it.
+    static constexpr std::chrono::seconds StoppGrenze{30};
 
     // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
     // replaced meanwhile (the tables when they are read again), so each is looked at when it
@@ -53,38 +71,66 @@ public:
         TAlarmNabe& Alarme;
     };
 
-    // Nothing is owned; Fenster is the owner of the wait window.
+    // Nothing is owned; Fenster is the owner of the wait window. Faeden is the count of the
+    // output's threads, at least one.
     TAuswertung(TTeile Teile, TMelder& Melder, TDrucksystem& Drucksystem, TSeiteZeigen SeiteZeigen,
-                QWidget* Fenster);
-    // Ends the map fetches still running.
+                QWidget* Fenster, int Faeden = AusgabeFaeden);
+    // Ends the map fetches still running; pages still waiting for a printer stay undone.
     ~TAuswertung();
+    TAuswertung(const TAuswertung&) = delete;
+    TAuswertung& operator=(const TAuswertung&) = delete;
 
     // A record for its first evaluation; the history owns it afterwards.
     void Einreihen(std::unique_ptr<TDepesche> Depesche);
-    // A repetition of the last record: the last one still waiting for its first evaluation,
-    // else the history's.
+    // A repetition of the latest dispatch at this moment: the last one still waiting for its
+    // first evaluation, else the history's. Its command leaves now.
     void ErneutEinreihen();
 
-    // One evaluation from start to end, outside the queue: a first one, whose record goes to
-    // the history at the end, and a repetition, which evaluates a copy of D.
-    void DepescheAusloesen(std::unique_ptr<TDepesche> Depesche);
-    void DepescheErneutAusloesen(const TDepesche& D);
+    bool Laeuft() const { return !m_warteschlange.empty(); }
+    bool Wartet() const { return m_warteschlange.size() > 1; }
+    // True when a stage has overrun its bound by Spielraum.
+    bool Haengt() const;
+    // Pages that wait for a printer to take them.
+    std::size_t Nachdrucke() const;
 
-    bool Laeuft() const { return m_laeuft; }
-    bool Wartet() const { return !m_warteschlange.empty(); }
+    // Opens the journal of accepted alarms and queues again every alarm a crash or a stop
+    // left unprinted, if younger than JournalMinuten; older ones are reported and dropped.
+    // Called once at start-up, before the lines are opened.
+    void Wiederaufnehmen();
+
+    // The program is being stopped: the queue runs on with its maps, for StoppGrenze at
+    // most; then the map fetches end and Fertig is called although records may remain.
+    void Anhalten();
+    bool Aufgegeben() const { return m_aufgegeben; }
+
+    // Whether the printing system holds a job already for the hand-over of Job that began
+    // before the last end (so that it is not printed twice); none: every such job prints.
+    std::function<bool(const TJournalAlarm& Alarm, const TJournalAlarm::TJob& Job)> SchonBeiCups;
+
     // Called at the start of every evaluation, before anything else (the screen is woken).
     std::function<void()> Beginn;
-    // Called when the queue has run empty (the window closes then if it was asked to).
+    // Called when the queue has run empty, or a stop gave up (the window closes then if it
+    // was asked to).
     std::function<void()> Fertig;
-    // Ends the running map fetches at once; set when the program is being stopped.
-    std::atomic<bool> Abbruch{false};
 
 private:
+    // How long an evaluation waits for its alarm to be on disk before it goes on without.
+    static constexpr std::chrono::milliseconds JournalGrenze{2000};
+
     // A map fetch under way on the pool; Antwort is the worker's until Fertig.
     struct TKarte {
         TKartenAntwort Antwort;
-        std::atomic<bool> Fertig{false};
+        bool Fertig = false; // set on this thread by the fetch's continuation
     };
+    // What the printers, the screen and the archive of the running evaluation bring.
+    struct TAusgabe {
+        std::unique_ptr<TDruck> Bild, Archiv;
+        TMeldungsPuffer DruckMeldungen, BildMeldungen, ArchivMeldungen;
+        std::string ArchivName;
+        bool BildFertig = false, DruckFertig = false, ArchivFertig = false;
+        bool ArchivBegonnen = false;
+    };
+    enum class TStufe { Neu, Journal, Karte, Ausgabe, Archiv };
     // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
         // A first evaluation's record (the history's at the end), or a repetition's copy.
@@ -94,24 +140,43 @@ private:
         std::shared_ptr<const TStichwortInfo> StichwortInfo;
         std::shared_ptr<const TOrtInfo> OrtInfo;
         const TStichwortElement* Stichwort = nullptr;
-        // The reports of the keyword lookup and the command, given at the evaluation's start,
-        // where they stand in the log among the reports of the evaluations before.
+        // The reports of the keyword lookup, given at the evaluation's start, where they stand
+        // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
+        // Its number in the journal (0: none) and whether it is on disk yet.
+        std::uint64_t Alarm = 0;
+        std::shared_ptr<bool> Dauerhaft = std::make_shared<bool>(false);
+        // Left unprinted by a crash or a stop: only the entries not yet handed over print,
+        // the page says so, and no command goes out again.
+        bool NachNeustart = false;
+        std::set<int> NurNummern;
+        // The stage it is in, since when and for how long at most.
+        TStufe Stufe = TStufe::Neu;
+        TUhr::time_point Seit;
+        std::chrono::milliseconds Grenze{0};
+        std::shared_ptr<TAusgabe> Ausgabe;
+        std::unique_ptr<TDruck> Seite;
     };
 
-    TAuftrag Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
-    void Planen();
-    void Abarbeiten();
-    // One evaluation, from its wait window to its log line and its place in the history.
-    void Auswerten(TAuftrag& Auftrag);
-    void SeiteAusgeben(TAuftrag& Auftrag);
-    void Ausgeben(TDruck& Seite, const TDepesche& D, bool Erneut,
-                  const TStichwortElement* Stichwort);
+    std::unique_ptr<TAuftrag> Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
+    void Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet);
+    std::unique_ptr<TAuftrag> AusJournal(const TJournalAlarm& Alarm);
+    void DruckAnlegen();
+    void Anstossen();
+    void Weiter();
+    bool Schritt(TAuftrag& Auftrag);
+    void Stufe(TAuftrag& Auftrag, TStufe Stufe, std::chrono::milliseconds Grenze);
+    bool Abgelaufen(const TAuftrag& Auftrag) const;
+    void Beginnen(TAuftrag& Auftrag);
+    void SeiteBauenUndAusgeben(TAuftrag& Auftrag);
+    void ArchivStarten(TAuftrag& Auftrag);
+    void Abschliessen(TAuftrag& Auftrag);
+    void LogZeile(const TAuftrag& Auftrag);
     void AusgangSenden(const TStichwortElement& E, TMelder& Melder);
     std::shared_ptr<TKarte> KarteStarten(TKartenDienst Dienst, std::string Adresse, int Zoomstufe);
-    TKartenAntwort KarteAbwarten(TAuftrag& Auftrag, const TKartenDienst& Dienst,
-                                 const std::string& Adresse, int Zoomstufe);
+    TKartenAntwort KarteNehmen(TAuftrag& Auftrag);
+    std::chrono::milliseconds KartenGrenze() const;
     const TDepesche* LetzteDepesche() const;
 
     TTeile m_teile;
@@ -119,11 +184,18 @@ private:
     TDrucksystem& m_drucksystem;
     TSeiteZeigen m_seiteZeigen;
     QWidget* m_fenster;
-    std::deque<TAuftrag> m_warteschlange;
-    const TAuftrag* m_laufend = nullptr; // the one being evaluated
-    bool m_laeuft = false;
+    std::deque<std::unique_ptr<TAuftrag>> m_warteschlange; // the front one is evaluated
+    std::unique_ptr<TWartenForm> m_warten;                 // while the front one runs
+    std::unique_ptr<TDruckAusgabe> m_druck;                // made at the first page
+    std::unique_ptr<TJournal> m_journal;                   // none until Wiederaufnehmen
+    std::set<std::uint64_t> m_seitenOffen; // evaluated, but pages still wait for a printer
+    bool m_inWeiter = false;
     bool m_geplant = false;
-    QObject m_kontext; // a planned run ends with this object
+    bool m_anhalten = false;
+    bool m_aufgegeben = false;
+    std::atomic<bool> m_abbruch{false}; // ends the map fetches at once
+    QObject m_kontext;
+    TBriefkasten m_kasten{m_kontext};
     QThreadPool m_karten;
     QThreadPool m_ausgabe;
 };

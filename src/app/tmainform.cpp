@@ -190,6 +190,8 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
+    // What a crash or a stop left unprinted, before the line brings anything new.
+    Geschuetzt(*this, [this] { Auswertung->Wiederaufnehmen(); });
     Schritt(&TMainForm::EingangStarten);
     Schritt(&TMainForm::AusgangStarten);
     Schritt(&TMainForm::MonitorStarten);
@@ -330,7 +332,9 @@ bool TMainForm::eventFilter(QObject* Objekt, QEvent* Ereignis)
 void TMainForm::OhneFrageSchliessen()
 {
     m_ohneFrage = true;
-    Auswertung->Abbruch = true;
+    // The queue runs on with its maps, within the stop's bound; what is left then stays in the
+    // journal for the next start.
+    Auswertung->Anhalten();
     // While the close question is open the window is closing already and close() would do
     // nothing: the question is taken away instead, and the close goes on without it.
     if (m_frage) {
@@ -361,14 +365,18 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
         return;
     }
     Ereignis->ignore();
-    // An evaluation in progress finishes first; then the window closes (or asks).
-    if (Auswertung->Laeuft() || Auswertung->Wartet()) {
+    // The question comes at once, also in the middle of a storm; then the evaluations still
+    // queued finish first (a stop gives up on them at its bound), and the window closes.
+    if (!m_ohneFrage && !m_schliessenBestaetigt) {
+        if (m_frage || !SchliessenBestaetigt())
+            return;
+        m_schliessenBestaetigt = true;
+    }
+    if (Auswertung->Laeuft() && !Auswertung->Aufgegeben()) {
         m_schliessenAngefragt = true;
         return;
     }
     m_schliessenAngefragt = false;
-    if (!m_ohneFrage && !SchliessenBestaetigt())
-        return;
     Geschuetzt(*this, [this] { FormClose(); });
     m_geschlossen = true;
     Ereignis->accept();
@@ -402,12 +410,9 @@ void TMainForm::DepescheDialogMenuClick()
         Auswertung->Einreihen(std::move(dialog.Depesche));
 }
 
+// The latest dispatch at the moment of the key press, evaluated or not.
 void TMainForm::NochmalMenuClick()
 {
-    if (!Historie || !Historie->Letzte) {
-        Melden(u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi);
-        return;
-    }
     Auswertung->ErneutEinreihen();
 }
 

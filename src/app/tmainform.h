@@ -99,6 +99,7 @@ private:
     TDrucksystem& m_drucksystem;
     bool m_ohneFrage = false;
     bool m_schliessenAngefragt = false;
+    bool m_schliessenBestaetigt = false; // the close question was answered yes
     bool m_geschlossen = false;
     std::exception_ptr m_ladefehler; // of the settings, reported once the log exists
     QMessageBox* m_frage = nullptr;  // the close question while it is open

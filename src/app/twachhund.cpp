@@ -20,7 +20,8 @@ std::chrono::milliseconds TaktAusUmgebung()
 
 } // namespace
 
-TWachhund::TWachhund(QObject* Eltern) : QObject(Eltern), m_takt(TaktAusUmgebung())
+TWachhund::TWachhund(std::function<bool()> Gesund, QObject* Eltern)
+    : QObject(Eltern), m_gesund(std::move(Gesund)), m_takt(TaktAusUmgebung())
 {
     sd_notify(0, "READY=1");
     // Once the close handler has run and the event loop ends: the end was wanted.
@@ -28,6 +29,9 @@ TWachhund::TWachhund(QObject* Eltern) : QObject(Eltern), m_takt(TaktAusUmgebung(
     if (m_takt.count() == 0)
         return;
     m_zeitgeber.setTimerType(Qt::PreciseTimer);
-    connect(&m_zeitgeber, &QTimer::timeout, this, [] { sd_notify(0, "WATCHDOG=1"); });
+    connect(&m_zeitgeber, &QTimer::timeout, this, [this] {
+        if (!m_gesund || m_gesund())
+            sd_notify(0, "WATCHDOG=1");
+    });
     m_zeitgeber.start(m_takt);
 }

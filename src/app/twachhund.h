@@ -8,16 +8,20 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 class TWachhund : public QObject {
 public:
-    // Made when the start-up is done: sends READY=1 and starts the beat.
-    explicit TWachhund(QObject* Eltern = nullptr);
+    // Made when the start-up is done: sends READY=1 and starts the beat. A beat is left out
+    // while Gesund says no (an evaluation stuck past its bound), so systemd restarts the
+    // program and the journal brings the alarms back.
+    explicit TWachhund(std::function<bool()> Gesund = {}, QObject* Eltern = nullptr);
 
     // The beat's interval: half of what systemd allows, zero when it watches nothing.
     std::chrono::milliseconds Takt() const { return m_takt; }
 
 private:
+    std::function<bool()> m_gesund;
     std::chrono::milliseconds m_takt{0};
     QTimer m_zeitgeber;
 };

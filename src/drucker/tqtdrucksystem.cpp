@@ -44,8 +44,10 @@ void DruckerstuetzeLaden()
 
 std::vector<std::string> TQtDrucksystem::Drucker()
 {
-    m_namen = Namen();
-    return m_namen;
+    std::vector<std::string> namen = Namen();
+    const std::lock_guard sperre(m_namenSperre);
+    m_namen = namen;
+    return namen;
 }
 
 // The printers as this system last listed them: the job goes to the queue its entry was
@@ -53,6 +55,7 @@ std::vector<std::string> TQtDrucksystem::Drucker()
 std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
 {
     auto einzeln = std::make_unique<TQtDrucksystem>(m_pdfDatei);
+    const std::lock_guard sperre(m_namenSperre);
     einzeln->m_namen = m_namen;
     einzeln->m_namenFest = !m_namen.empty();
     return einzeln;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 // Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
 class QPrinter;
@@ -45,7 +46,10 @@ private:
     std::vector<std::string> Namen() const;
 
     std::filesystem::path m_pdfDatei;
-    std::vector<std::string> m_namen; // as Drucker last listed them
+    // As Drucker last listed them; the printer list is asked on a thread of its own while
+    // jobs are made on another.
+    std::vector<std::string> m_namen;
+    mutable std::mutex m_namenSperre;
     bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
 
     std::string m_name;

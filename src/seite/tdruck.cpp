@@ -176,8 +176,16 @@ std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& 
                                                 const std::vector<std::string>& Namen,
                                                 TDrucksystem& System, TMelder& Vorab)
 {
-    const std::vector<std::string> installiert =
-        Drucker.empty() ? std::vector<std::string>{} : System.Drucker();
+    return DruckAuftraegePlanen(Drucker, Namen,
+                                Drucker.empty() ? std::vector<std::string>{} : System.Drucker(),
+                                System, Vorab);
+}
+
+std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& Drucker,
+                                                const std::vector<std::string>& Namen,
+                                                const std::vector<std::string>& installiert,
+                                                TDrucksystem& System, TMelder& Vorab)
+{
     // With no printer at all every index would be "invalid"; the cause is CUPS or its set-up.
     if (!Drucker.empty() && installiert.empty()) {
         Vorab.Melden(KeineDrucker(Drucker.size()));
@@ -208,19 +216,22 @@ void TDruck::Drucken(const std::vector<std::string>& Drucker, const std::vector<
     BildMachen(Melder);
 }
 
-void TDruck::AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System)
+bool TDruck::AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System)
 {
     if (Auftrag.Index < 0)
-        return;
+        return false;
     DruckerName = Auftrag.Drucker;
+    bool uebergeben = true;
     try {
         AuftragAusfuehren(System, Auftrag.Index, Auftrag.Kopien);
     } catch (const std::exception& E) {
         System.Abbrechen();
         Canvas = nullptr;
         Auftrag.Meldungen.Melden(AuftragFehlgeschlagen(DruckerName, Auftrag.Nummer, E));
+        uebergeben = false;
     }
     DruckerName.clear();
+    return uebergeben;
 }
 
 // A screen page that cannot be made (an impossible BildDPI) is reported like a failed job:

@@ -58,6 +58,11 @@ struct TDruckAuftrag {
 std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& Drucker,
                                                 const std::vector<std::string>& Namen,
                                                 TDrucksystem& System, TMelder& Vorab);
+// The same with the installed printers as System listed them already.
+std::vector<TDruckAuftrag> DruckAuftraegePlanen(const std::vector<std::string>& Drucker,
+                                                const std::vector<std::string>& Namen,
+                                                const std::vector<std::string>& Installiert,
+                                                TDrucksystem& System, TMelder& Vorab);
 
 class TDruck {
 public:
@@ -101,7 +106,8 @@ public:
     // System, which no other thread uses meanwhile (a job the printing system refuses is
     // reported into the job's Meldungen), and Bild (a Bild that cannot be made is reported
     // through Melder and left null). One thread at a time per page object.
-    void AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System);
+    // True when the printing system took the job.
+    bool AuftragDrucken(TDruckAuftrag& Auftrag, TDrucksystem& System);
     void BildMachen(TMelder& Melder);
     // The page with its data and logo, to be drawn on another thread. Pages that are only
     // drawn where they were made have none and raise EDruckFehler.

@@ -5,6 +5,7 @@
 
 #include "common/fehler.h"
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +51,10 @@ public:
     // a job handed over there counts as one of this system's. Jobs on different ones may run
     // side by side.
     virtual std::unique_ptr<TDrucksystem> Einzeln() = 0;
+
+    // Whether the printing system answers at all within Grenze: an empty printer list from
+    // a system that does not answer is no reason to drop a page. From any thread.
+    virtual bool Antwortet(std::chrono::milliseconds Grenze) { return true; }
 
     // True the first time this run of the program asks about Anlass: the system lives as long
     // as the program, so a printer that moved to another index is reported once, not at

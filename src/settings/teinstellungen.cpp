@@ -126,6 +126,7 @@ void TEinstellungen::Vorgaben(const std::filesystem::path& Verzeichnis)
     FehlerLogDatei = Verzeichnis / "FehlerLog.txt";
     IniDatei = Verzeichnis / "Einstellungen.ini";
     ArchivVerzeichnis = Verzeichnis / "Archiv/";
+    JournalDatei = Verzeichnis / "Alarmjournal.dat";
     KartenspeicherDatei = Verzeichnis / "Kartenspeicher.mbtiles";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
@@ -175,6 +176,10 @@ void TEinstellungen::Laden()
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);
     if (pause >= 0)
         TelegrammPause = pause;
+    if (const std::int32_t grenze = ini.LiesZahl(AbschnittQmx, "DruckZeitgrenze", 0); grenze > 0)
+        DruckZeitgrenze = grenze;
+    if (const std::int32_t alter = ini.LiesZahl(AbschnittQmx, "JournalMinuten", -1); alter >= 0)
+        JournalMinuten = alter;
     // The list ends at the first gap; entries behind it are not taken.
     Drucker.clear();
     for (std::size_t i = 0;; ++i) {

@@ -138,10 +138,20 @@ public:
     std::int32_t ArchivTage = 0;
     std::int32_t ArchivMB = 0;
     std::int32_t MindestFreiMB = 1024;
+    // The accepted alarms with their progress, for the next start after a crash.
+    std::filesystem::path JournalDatei; // program directory / "Alarmjournal.dat"
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
     std::int32_t TelegrammPause = 1000;
+    // How long a printer may take to accept a page (and the printing system to list its
+    // printers) before the evaluation goes on without it and prints that page later, in ms.
+    // Key "DruckZeitgrenze" of section QMX, read, never written; a value below 1 keeps it.
+    std::int32_t DruckZeitgrenze = 10000;
+    // How old, in minutes, an alarm left unprinted by a crash or a stop may be for the next
+    // start to print it. Key "JournalMinuten" of section QMX, read, never written; a negative
+    // value keeps it, 0 prints none.
+    std::int32_t JournalMinuten = 10;
     // The station's own names, keys of section QMX, read, never written; an empty value keeps
     // the default. EigeneEinheit: the unit of the telegram whose dispatches get the alarm page
     // and the keyword's command; Heimatort: the town whose maps keep the close zoom;

@@ -10,6 +10,8 @@
 #include "testhilfe.h"
 
 #include <QWidget>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -58,6 +60,17 @@ struct TStation : ::testing::Test {
         return {teile.Einstellungen, teile.FehlerLog, teile.Leitungen, teile.StichwortInfo,
                 teile.OrtInfo,       teile.Historie,  teile.Alarme};
     }
+    // Through the queue the program uses, until the queue has run empty.
+    void Auswerten(std::unique_ptr<TDepesche> D)
+    {
+        auswertung->Einreihen(std::move(D));
+        ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    }
+    void ErneutAuswerten()
+    {
+        auswertung->ErneutEinreihen();
+        ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    }
     static std::unique_ptr<TDepesche> Depesche(const std::string& Text)
     {
         auto d = std::make_unique<TDepesche>();
@@ -82,7 +95,7 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 {
     auto d = Depesche(Voll);
     const TDepesche* roh = d.get();
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     EXPECT_EQ(ausgang.Lesen(8), "@010012\r");
     ASSERT_EQ(drucker.Auftraege.size(), 2u);
     EXPECT_EQ(drucker.Auftraege[0].Index, 0);
@@ -100,9 +113,9 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 // The history's own record repeated directly: evaluated as a copy, the history keeps it.
 TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
 {
-    auswertung->DepescheAusloesen(Depesche(Voll));
+    Auswerten(Depesche(Voll));
     const TDepesche* erste = teile.Historie->Letzte.get();
-    auswertung->DepescheErneutAusloesen(*erste);
+    ErneutAuswerten();
     EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     ASSERT_EQ(LogZeilen().size(), 2u);
@@ -134,7 +147,7 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
     for (const char* einheit : {"LF Nachbarort", "wache / toralarm", ""}) {
         drucker.Auftraege.clear();
         auto d = Depesche(std::string(einheit) + Andere.substr(Andere.find(':')));
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         ASSERT_EQ(drucker.Auftraege.size(), 2u) << einheit;
         EXPECT_EQ(drucker.Auftraege[0].Kopien, 1);
         EXPECT_EQ(drucker.Auftraege[1].Kopien, 1);
@@ -158,7 +171,7 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
         SCOPED_TRACE(fall.Text);
         drucker.Auftraege.clear();
         auto d = Depesche(fall.Text);
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
@@ -219,7 +232,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
         drucker.Auftraege.clear();
         auto d = std::make_unique<TDepesche>();
         d->ZerlegenAbgeschnitten(fall.Text);
-        auswertung->DepescheAusloesen(std::move(d));
+        Auswerten(std::move(d));
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
@@ -241,7 +254,7 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
 TEST_F(TStation, UnknownKeywordSendsNothingButPrints)
 {
     auto d = Depesche("Wache / Toralarm:12:34*XY*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*5*--");
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     EXPECT_EQ(ausgang.Lesen(1, 200), "");
     EXPECT_EQ(drucker.Auftraege.size(), 2u);
 }
@@ -253,10 +266,14 @@ TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
     teile.Leitungen.reset();
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
-    auswertung->DepescheAusloesen(std::move(d));
-    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    Auswerten(std::move(d));
+    ASSERT_EQ(melder.Meldungen.size(), 3u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
     EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
+    // The refused page is not dropped: it is tried again until the printer takes it.
+    EXPECT_NE(melder.Meldungen[2].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
+              std::string::npos)
+        << melder.Meldungen[2];
     EXPECT_EQ(drucker.Auftraege.size(), 1u);
     EXPECT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(LogZeilen().size(), 1u);
@@ -268,7 +285,7 @@ TEST_F(TStation, MissingTablesAreReportedAndThePageStillPrints)
     teile.StichwortInfo.reset();
     teile.OrtInfo.reset();
     auto d = Depesche(Voll);
-    auswertung->DepescheAusloesen(std::move(d));
+    Auswerten(std::move(d));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ETeilFehlt: \"Die Stichworttabelle fehlt", 0), 0u);
     EXPECT_EQ(melder.Meldungen[1].rfind("ETeilFehlt: \"Die Ortstabelle fehlt", 0), 0u);
@@ -486,4 +503,61 @@ TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
         ArchivAlarme(quellen, verzeichnis, 5, TAlarm::TUhr::now() + std::chrono::hours(1));
     ASSERT_EQ(spaeter.size(), 3u);
     EXPECT_TRUE(spaeter[0]->Seite.isNull());
+}
+
+// The output's threads never wait for one another: one thread or two print every job of a
+// page with three printers and draw its screen page.
+TEST_F(TStation, AnyCountOfOutputThreadsFinishesEveryJob)
+{
+    teile.Einstellungen->Drucker = {"0=1", "1=2", "2=1"};
+    for (const int faeden : {1, 2}) {
+        drucker.Auftraege.clear();
+        gezeigt.clear();
+        auswertung = std::make_unique<TAuswertung>(
+            Teile(), melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
+            nullptr, faeden);
+        Auswerten(Depesche(Voll));
+        Auswerten(Depesche(Andere));
+        EXPECT_EQ(drucker.Auftraege.size(), 6u) << faeden;
+        EXPECT_EQ(gezeigt.size(), 2u) << faeden;
+    }
+    EXPECT_THROW(TAuswertung(Teile(), melder, drucker, {}, nullptr, 0), Exception);
+}
+
+// A printing system that stops answering holds nothing but its own pages: the next alarms'
+// log lines and screen pages go on, and every page prints once when it answers again.
+TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
+{
+    teile.Einstellungen->Drucker = {"0=1", "1=1"};
+    teile.Einstellungen->DruckZeitgrenze = 300;
+    std::mutex sperre;
+    std::condition_variable weiter;
+    bool steht = true;
+    drucker.BeimUebergeben = [&](int Index) {
+        if (Index != 1)
+            return;
+        std::unique_lock warten(sperre);
+        weiter.wait(warten, [&] { return !steht; });
+    };
+    for (int i = 0; i < 3; ++i)
+        auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }, std::chrono::seconds(5)));
+    EXPECT_EQ(gezeigt.size(), 3u);
+    EXPECT_EQ(drucker.Auftraege.size(), 3u); // printer 0 only
+    const auto antwortetNicht = std::count_if(
+        melder.Meldungen.begin(), melder.Meldungen.end(),
+        [](const std::string& M) { return M.find("antwortet nicht") != std::string::npos; });
+    EXPECT_EQ(antwortetNicht, 3) << melder.Meldungen.size(); // the hung job and the two behind
+    {
+        const std::lock_guard los(sperre);
+        steht = false;
+    }
+    weiter.notify_all();
+    ASSERT_TRUE(WarteBis([&] { return drucker.Auftraege.size() == 6u; }, std::chrono::seconds(20)));
+    WarteBis([] { return false; }, std::chrono::milliseconds(200)); // nothing more comes
+    int aufEins = 0;
+    for (const auto& a : drucker.Auftraege)
+        aufEins += a.Index == 1;
+    EXPECT_EQ(aufEins, 3);
+    EXPECT_EQ(auswertung->Nachdrucke(), 0u);
 }

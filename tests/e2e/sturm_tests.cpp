@@ -126,8 +126,10 @@ TEST(Sturm, BefehleSofortAuswertungenDerReiheNach)
     EXPECT_EQ(ausgang.Bytes(), befehle);
 }
 
-// A queue that refuses its jobs all through the burst: each of its jobs is reported, right
-// before the log line of its dispatch, and the other queue prints every page in order.
+// A queue that refuses its jobs all through the burst: its first job is reported as refused
+// and every one of its pages as printed later, right before the log line of its dispatch; the
+// other queue prints every page in order. Once the queue takes jobs again, it prints every
+// page once, in the order of the telegrams, and says so.
 TEST(Sturm, EinDruckerFaelltAusDieAnderenDrucken)
 {
     TStation station({.KarteVerzoegerung = 100ms});
@@ -137,21 +139,37 @@ TEST(Sturm, EinDruckerFaelltAusDieAnderenDrucken)
     station.Cupsd->Ablehnen("Halle");
     station.Eingang.Schreiben(Burst());
 
-    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 2 * Sturm.size(); }, 60s))
+    ASSERT_TRUE(WarteBis([&] { return station.Meldungen().size() >= 2 * Sturm.size() + 1; }, 60s))
         << Zustand(station, *programm);
     const auto meldungen = station.Meldungen();
-    ASSERT_EQ(meldungen.size(), 2 * Sturm.size());
-    std::vector<std::pair<std::string, int>> buero;
+    ASSERT_EQ(meldungen.size(), 2 * Sturm.size() + 1) << Zustand(station, *programm);
+    EXPECT_EQ(meldungen[0].rfind("Drucker \"Halle\" - Druckvorgang Nr. 2 fehlgeschlagen: "
+                                 "EDruckFehler: ",
+                                 0),
+              0u)
+        << meldungen[0];
+    std::vector<std::pair<std::string, int>> buero, halle;
     for (std::size_t i = 0; i < Sturm.size(); ++i) {
         SCOPED_TRACE(Sturm[i].Telegramm);
-        EXPECT_EQ(meldungen[2 * i].rfind("Drucker \"Halle\" - Druckvorgang Nr. 2 fehlgeschlagen: "
-                                         "EDruckFehler: ",
-                                         0),
+        const std::string& spaeter = meldungen[2 * i + 1];
+        EXPECT_EQ(spaeter.rfind(u8"Drucker \"Halle\" - Druckvorgang Nr. 2 wird später gedruckt"_ansi,
+                                0),
                   0u)
-            << meldungen[2 * i];
-        EXPECT_EQ(meldungen[2 * i + 1], Ausgewertet(Sturm[i].Telegramm));
+            << spaeter;
+        EXPECT_EQ(meldungen[2 * i + 2], Ausgewertet(Sturm[i].Telegramm));
         buero.emplace_back(Titel(Sturm[i]), Sturm[i].Befehl.empty() ? 1 : 2);
+        halle.emplace_back(Titel(Sturm[i]), 1);
     }
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(Sturm.size(), 30s));
     EXPECT_EQ(JeDrucker(station).at("Buero"), buero);
+
+    station.Cupsd->Annehmen("Halle");
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2 * Sturm.size(), 60s))
+        << Zustand(station, *programm);
+    EXPECT_EQ(JeDrucker(station).at("Halle"), halle);
+    const auto danach = station.Meldungen();
+    const auto nachgedruckt = std::count_if(danach.begin(), danach.end(), [](const std::string& M) {
+        return M.find(u8"nachträglich gedruckt"_ansi) != std::string::npos;
+    });
+    EXPECT_EQ(nachgedruckt, std::ptrdiff_t(Sturm.size()));
 }

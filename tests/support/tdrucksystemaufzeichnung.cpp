@@ -22,6 +22,7 @@ std::unique_ptr<TDrucksystem> TDrucksystemAufzeichnung::Einzeln()
     einzeln->KopienSelbst = KopienSelbst;
     einzeln->Verweigert = Verweigert;
     einzeln->Abgelehnt = Abgelehnt;
+    einzeln->BeimUebergeben = BeimUebergeben;
     einzeln->m_eltern = this;
     einzeln->m_reihenfolge = Naechste();
     return einzeln;
@@ -74,6 +75,8 @@ void TDrucksystemAufzeichnung::NaechsteSeite()
 void TDrucksystemAufzeichnung::Beenden()
 {
     m_maler.end();
+    if (BeimUebergeben)
+        BeimUebergeben(m_offen.Index);
     m_offen.Seiten.push_back(m_blatt);
     TAuftrag auftrag = std::move(m_offen);
     m_offen = TAuftrag{};

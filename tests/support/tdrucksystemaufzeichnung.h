@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -33,6 +34,9 @@ public:
     std::set<int> Abgelehnt;         // printers that refuse a finished job
     std::vector<TAuftrag> Auftraege; // handed over, in order
     int Abgebrochen = 0;             // calls of Abbrechen
+    // Called as a job is handed over, on the job's thread: a printing system that stalls
+    // blocks here. Copied into the recorders made by Einzeln.
+    std::function<void(int Index)> BeimUebergeben;
 
     std::vector<std::string> Drucker() override { return Namen; }
     void Waehlen(int Index) override;

@@ -207,6 +207,13 @@ void TPrivaterCupsd::Ablehnen(const std::string& Name)
         throw std::runtime_error("cupsreject " + Name + ": " + e.Ausgabe);
 }
 
+void TPrivaterCupsd::Annehmen(const std::string& Name)
+{
+    const TBefehlErgebnis e = Befehl({"cupsaccept", Name});
+    if (e.Code != 0)
+        throw std::runtime_error("cupsaccept " + Name + ": " + e.Ausgabe);
+}
+
 void TPrivaterCupsd::Anhalten()
 {
     if (!m_cupsd)
