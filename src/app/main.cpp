@@ -1,11 +1,12 @@
 // melvorad: the alarm receiver of the station.
 
-#include "auswertung/startpruefung.h"
 #include "common/benutzerverzeichnis.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
 #include "common/tsperrdatei.h"
 #include "drucker/tqtdrucksystem.h"
+#include "druckerwache.h"
+#include "startbericht.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tmainform.h"
@@ -13,6 +14,7 @@
 #include "ui/deutsch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 
 namespace {
@@ -66,7 +68,19 @@ int main(int argc, char** argv)
     TMainForm fenster(drucksystem);
     fenster.show();
     fenster.FormCreate(argc, argv);
-    StartPruefungMelden(fenster.Einstellungen.get(), fenster);
+    StartPruefungStarten(fenster);
+    std::unique_ptr<TDruckerWache> druckerwache;
+    if (fenster.Einstellungen)
+        druckerwache = std::make_unique<TDruckerWache>(*fenster.Einstellungen, fenster);
     TWachhund wachhund([&fenster] { return !fenster.Auswertung->Haengt(); });
-    return app.exec();
+    const int ende = app.exec();
+    // A print job that hangs in the printing system keeps its thread in there; the program
+    // ends without taking the rest of Qt down under it. The journal is written first, and
+    // keeps its pages for the next start.
+    if (fenster.Auswertung->DruckHaengt()) {
+        fenster.Auswertung.reset();
+        std::fflush(nullptr);
+        std::_Exit(ende);
+    }
+    return ende;
 }

@@ -17,8 +17,6 @@ namespace {
 const std::string LogAusgewertet = "Depesche ausgewertet: ";
 const std::string LogErneut = u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: "_ansi;
 const std::string LogNeustart = "Depesche nach Neustart ausgewertet: ";
-// The title of a page printed again after a crash or a stop: the crew sees it on paper.
-const std::string NachNeustartTitel = " (nach Neustart)";
 const std::string KeineDepesche =
     u8"Keine Depesche zum erneuten Auslösen im Speicher vorhanden."_ansi;
 
@@ -442,8 +440,9 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
     }
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     auto name = std::make_shared<std::string>();
-    AufPool(
-        m_ausgabe, m_kasten,
+    // A disk that stalls holds only this thread, never the pool that draws the screen pages.
+    AufEigenemFaden(
+        m_kasten,
         [ausgabe, name, d = TDepesche(*Auftrag.D), erneut = Auftrag.Erneut, zeit = Jetzt(),
          verzeichnis = einstellungen.ArchivVerzeichnis] {
             try {

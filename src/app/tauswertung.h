@@ -45,8 +45,9 @@ public:
     // Map fetches running at once at most: a burst of dispatches a few tenths of a second
     // apart keeps them all under way with a slow map service.
     static constexpr int KartenZugleich = 8;
-    // Threads for the screen pages and the archive; each piece runs to its end without
-    // waiting for another, so any count of at least one finishes everything.
+    // Threads for the screen pages; each piece runs to its end without waiting for another,
+    // so any count of at least one finishes everything. The archive, which may wait for the
+    // disk, runs on a thread of its own.
     static constexpr int AusgabeFaeden = 2;
     static_assert(KartenZugleich >= 1 && AusgabeFaeden >= 1);
     // The archive's file may take this long; the evaluation goes on without it after that.
@@ -57,6 +58,9 @@ public:
     // How long a stop waits for the queue before it gives up and leaves the rest to the next
     // start; the service unit's TimeoutStopSec leaves room beyond it.
     static constexpr std::chrono::seconds StoppGrenze{30};
+    // Added to the title of a page printed again after a crash or a stop: the crew sees it
+    // on paper, and its job name tells it apart in CUPS.
+    static constexpr const char* NachNeustartTitel = " (nach Neustart)";
 
     // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
     // replaced meanwhile (the tables when they are read again), so each is looked at when it
@@ -92,6 +96,8 @@ public:
     bool Haengt() const;
     // Pages that wait for a printer to take them.
     std::size_t Nachdrucke() const;
+    // Whether a print job is stuck in the printing system past its bound.
+    bool DruckHaengt() const { return m_druck && m_druck->Haengende() > 0; }
 
     // Opens the journal of accepted alarms and queues again every alarm a crash or a stop
     // left unprinted, if younger than JournalMinuten; older ones are reported and dropped.

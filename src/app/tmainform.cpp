@@ -1,7 +1,9 @@
 #include "tmainform.h"
 
 #include "auswertung/archivpflege.h"
+#include "auswertung/seitefuellen.h"
 #include "bildschirm.h"
+#include "drucker/cupsauftraege.h"
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
@@ -96,6 +98,29 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
         TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
                             Alarme},
         *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); }, this);
+    // A page handed over just before a crash is not printed again: CUPS is asked once, at
+    // the start, within the print bound.
+    Auswertung->SchonBeiCups = [this, jobs = std::optional<std::vector<TCupsAuftrag>>(),
+                                vergeben = std::set<int>()](const TJournalAlarm& Alarm,
+                                                            const TJournalAlarm::TJob& Job) mutable {
+        if (!jobs) {
+            try {
+                jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen->DruckZeitgrenze));
+            } catch (const std::exception& E) {
+                FehlerMelden(E);
+                jobs.emplace();
+            }
+        }
+        TDepesche d;
+        d.Zerlegen(Alarm.Telegramm);
+        for (const std::string& titel : {DepescheTitel(d, *Einstellungen),
+                                         DepescheTitel(d, *Einstellungen) + TAuswertung::NachNeustartTitel})
+            if (const auto id = AuftragFinden(*jobs, Job.Queue, titel, Job.Begonnen, vergeben)) {
+                vergeben.insert(*id);
+                return true;
+            }
+        return false;
+    };
     Auswertung->Beginn = [this] {
         if (Einstellungen && Einstellungen->BildschirmWecken)
             BildschirmWecken(*this);

@@ -115,8 +115,20 @@ std::vector<TBefund> UmgebungPruefen(const TEinstellungen& E)
 std::vector<TBefund> StartPruefen(const TEinstellungen& E,
                                   const std::vector<std::string>& Installiert)
 {
+    return StartPruefen(E, &Installiert);
+}
+
+std::vector<TBefund> StartPruefen(const TEinstellungen& E,
+                                  const std::vector<std::string>* Installiert)
+{
     std::vector<TBefund> befunde = UmgebungPruefen(E);
-    DruckerPruefen(befunde, E, Installiert);
+    if (Installiert)
+        DruckerPruefen(befunde, E, *Installiert);
+    else if (!E.Drucker.empty())
+        befunde.push_back({IniName, 0,
+                           u8"Das Drucksystem (CUPS) antwortet nicht: ob die eingetragenen "
+                           u8"Drucker da sind, ist nicht geprüft; die Seiten werden gedruckt, "
+                           u8"sobald es wieder antwortet."_ansi});
     TabelleVorhanden(befunde, E.StichwortInfoDatei,
                      u8"kein Stichwort wird gefunden, das Ausgabegerät erhält keinen Befehl."_ansi);
     TabelleVorhanden(befunde, E.OrtInfoDatei,
@@ -128,6 +140,11 @@ void StartPruefungMelden(const TEinstellungen* Einstellungen, TMelder& Melder)
 {
     if (!Einstellungen)
         return;
-    for (const TBefund& b : StartPruefen(*Einstellungen, InstallierteDrucker()))
+    StartPruefungMelden(StartPruefen(*Einstellungen, InstallierteDrucker()), Melder);
+}
+
+void StartPruefungMelden(const std::vector<TBefund>& Befunde, TMelder& Melder)
+{
+    for (const TBefund& b : Befunde)
         Melder.Melden(u8"Startprüfung: "_ansi + BefundText(b));
 }

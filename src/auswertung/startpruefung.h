@@ -24,5 +24,11 @@ std::vector<TBefund> UmgebungPruefen(const TEinstellungen& Einstellungen);
 std::vector<TBefund> StartPruefen(const TEinstellungen& Einstellungen,
                                   const std::vector<std::string>& Installiert);
 
+// The same when the printing system gave no list in time (null): the printers are not
+// checked, and a finding says so.
+std::vector<TBefund> StartPruefen(const TEinstellungen& Einstellungen,
+                                  const std::vector<std::string>* Installiert);
+
 // One report per finding, each beginning with "Startprüfung: "; nothing without settings.
 void StartPruefungMelden(const TEinstellungen* Einstellungen, TMelder& Melder);
+void StartPruefungMelden(const std::vector<TBefund>& Befunde, TMelder& Melder);

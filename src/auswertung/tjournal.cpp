@@ -55,11 +55,15 @@ struct TJournal::TZustand {
     bool Gestoert = false;    // the last write failed and was reported
 
     void Schreiber();
+    std::error_code Verarbeiten(const std::deque<TEintrag>& Stapel) noexcept;
     std::error_code Schreiben(const std::string& Daten);
     std::error_code Ersetzen();
     void Melden(const std::error_code& Fehler);
     std::vector<TJournalAlarm> Lesen(TMelder& Melder);
-    void GelesenSein();
+    void Rufen(const std::function<void()>& Aufruf) noexcept;
+    // Held while a report or a Durable runs; recursive, as one may give a record itself.
+    std::recursive_mutex Rufe;
+    bool Verlassen = false; // the journal has gone: no more calls
 };
 
 TJournal::TJournal(fs::path Datei, TBericht Bericht, std::size_t GrenzeBytes)
@@ -74,10 +78,15 @@ TJournal::TJournal(fs::path Datei, TBericht Bericht, std::size_t GrenzeBytes)
 TJournal::~TJournal()
 {
     TZustand& z = *m_zustand;
-    std::unique_lock sperre(z.Sperre);
-    z.Ende = true;
-    z.Arbeit.notify_one();
-    z.Fertig.wait_for(sperre, AbschlussGrenze, [&] { return z.Beendet; });
+    {
+        std::unique_lock sperre(z.Sperre);
+        z.Ende = true;
+        z.Arbeit.notify_one();
+        z.Fertig.wait_for(sperre, AbschlussGrenze, [&] { return z.Beendet; });
+    }
+    // A writer still held by the disk goes on alone, but calls its owner's functions no more.
+    std::lock_guard rufe(z.Rufe);
+    z.Verlassen = true;
 }
 
 const fs::path& TJournal::Datei() const
@@ -139,16 +148,23 @@ std::vector<TJournalAlarm> TJournal::TZustand::Lesen(TMelder& Melder)
     return offen;
 }
 
-// For a record given before Lesen: the file is read first, so ids go on from it.
-void TJournal::TZustand::GelesenSein()
+// Reports and Durables: never after the journal has gone (its end waits for one that runs),
+// and one that raises ends neither the writer thread nor a caller's record.
+void TJournal::TZustand::Rufen(const std::function<void()>& Aufruf) noexcept
 {
-    if (Gelesen)
+    std::lock_guard rufe(Rufe);
+    if (Verlassen)
         return;
-    TMeldungsPuffer meldungen;
-    Lesen(meldungen);
-    if (Bericht)
-        for (const std::string& text : meldungen.Texte)
-            Bericht(text);
+    try {
+        Aufruf();
+    } catch (const std::exception& E) {
+        try {
+            if (Bericht)
+                Bericht("Alarmjournal: " + FehlerText(E));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
 }
 
 std::vector<TJournalAlarm> TJournal::Lesen(TMelder& Melder)
@@ -162,11 +178,30 @@ std::vector<TJournalAlarm> TJournal::Lesen(TMelder& Melder)
 
 // ---- records ------------------------------------------------------------------------------
 
-void TJournal::Geben(std::string Inhalt, std::function<void(std::exception_ptr)> Durable)
+// A record given before Lesen reads the file first, so ids go on from it; its reports go to
+// the writer's report, outside the lock.
+void TJournal::GelesenSein()
 {
     TZustand& z = *m_zustand;
+    TMeldungsPuffer meldungen;
+    {
+        std::lock_guard sperre(z.Sperre);
+        if (z.Gelesen)
+            return;
+        z.Lesen(meldungen);
+    }
+    for (const std::string& text : meldungen.Texte)
+        z.Rufen([&] {
+            if (z.Bericht)
+                z.Bericht(text);
+        });
+}
+
+void TJournal::Geben(std::string Inhalt, std::function<void(std::exception_ptr)> Durable)
+{
+    GelesenSein();
+    TZustand& z = *m_zustand;
     std::lock_guard sperre(z.Sperre);
-    z.GelesenSein();
     z.Schlange.push_back({std::move(Inhalt), std::move(Durable)});
     ++z.Gegeben;
     z.Arbeit.notify_one();
@@ -175,9 +210,9 @@ void TJournal::Geben(std::string Inhalt, std::function<void(std::exception_ptr)>
 std::uint64_t TJournal::Annehmen(const TJournalAlarm& Alarm,
                                  std::function<void(std::exception_ptr)> Durable)
 {
+    GelesenSein();
     TZustand& z = *m_zustand;
     std::lock_guard sperre(z.Sperre);
-    z.GelesenSein();
     TJournalAlarm a = Alarm;
     a.Id = z.NaechsteId++;
     z.Schlange.push_back({journal::Alarm(a), std::move(Durable)});
@@ -239,23 +274,17 @@ void TJournal::TZustand::Schreiber()
         const std::uint64_t bis = Gegeben;
         sperre.unlock();
 
-        // One write and one fsync for every record that came meanwhile.
-        std::string daten;
-        for (const TEintrag& e : stapel)
-            if (!e.Inhalt.empty()) {
-                Stand.Anwenden(e.Inhalt);
-                daten += journal::Zeile(e.Inhalt);
-            }
-        std::error_code fehler = NeuSchreiben ? Ersetzen() : Schreiben(daten);
-        if (!fehler && Groesse > Schwelle)
-            Ersetzen(); // what was appended is on disk already; a failure here loses nothing
+        const std::error_code fehler = Verarbeiten(stapel);
         Melden(fehler);
-        const std::exception_ptr grund =
-            fehler ? std::make_exception_ptr(DateiEAFehler(Datei, "geschrieben", fehler.value()))
-                   : nullptr;
+        std::exception_ptr grund;
+        if (fehler)
+            Rufen([&] {
+                grund =
+                    std::make_exception_ptr(DateiEAFehler(Datei, "geschrieben", fehler.value()));
+            });
         for (const TEintrag& e : stapel)
             if (e.Durable)
-                e.Durable(grund);
+                Rufen([&] { e.Durable(grund); });
 
         sperre.lock();
         Versucht = bis;
@@ -265,6 +294,26 @@ void TJournal::TZustand::Schreiber()
     }
     Beendet = true;
     Fertig.notify_all();
+}
+
+// One write and one fsync for every record that came meanwhile.
+std::error_code TJournal::TZustand::Verarbeiten(const std::deque<TEintrag>& Stapel) noexcept
+{
+    try {
+        std::string daten;
+        for (const TEintrag& e : Stapel)
+            if (!e.Inhalt.empty()) {
+                Stand.Anwenden(e.Inhalt);
+                daten += journal::Zeile(e.Inhalt);
+            }
+        std::error_code fehler = NeuSchreiben ? Ersetzen() : Schreiben(daten);
+        if (!fehler && Groesse > Schwelle)
+            Ersetzen(); // what was appended is on disk already: a failure here loses nothing
+        return fehler;
+    } catch (const std::bad_alloc&) {
+        NeuSchreiben = true;
+        return {ENOMEM, std::system_category()};
+    }
 }
 
 std::error_code TJournal::TZustand::Schreiben(const std::string& Daten)
@@ -295,8 +344,10 @@ std::error_code TJournal::TZustand::Ersetzen()
         DateiErsetzen(Datei, inhalt, fehler);
     if (!fehler)
         Anhang = DateiOeffnen(Datei, O_WRONLY | O_APPEND, fehler);
-    if (fehler)
+    if (fehler) {
+        NeuSchreiben = true; // tried again with the next record
         return fehler;
+    }
     Groesse = inhalt.size();
     // A journal of many open alarms is not rewritten at every record.
     Schwelle = std::max(Grenze, 2 * Groesse);
@@ -310,10 +361,13 @@ void TJournal::TZustand::Melden(const std::error_code& Fehler)
     if (bool(Fehler) == Gestoert || !Bericht)
         return;
     Gestoert = bool(Fehler);
-    if (Fehler)
-        Bericht("Das Alarmjournal " + Name(Datei) +
+    Rufen([&] {
+        if (Fehler)
+            Bericht(
+                "Das Alarmjournal " + Name(Datei) +
                 " kann nicht geschrieben werden: " + SystemGrund(Fehler.value()) +
                 u8". Angenommene Alarme überstehen bis dahin keinen Neustart des Programms."_ansi);
-    else
-        Bericht("Das Alarmjournal " + Name(Datei) + " wird wieder geschrieben.");
+        else
+            Bericht("Das Alarmjournal " + Name(Datei) + " wird wieder geschrieben.");
+    });
 }

@@ -61,13 +61,15 @@ class TJournal {
 public:
     using time_point = std::chrono::system_clock::time_point;
     // Reports of the writer thread (a write that failed, and when it works again), called on
-    // that thread: the receiver hands them on to its own.
+    // that thread: the receiver hands them on to its own. It and the Durables are to be quick
+    // (the journal's end waits for one that runs).
     using TBericht = std::function<void(const std::string&)>;
 
     explicit TJournal(std::filesystem::path Datei, TBericht Bericht = {},
                       std::size_t GrenzeBytes = 1 << 20);
     // Waits at most AbschlussGrenze for the records given so far, then leaves the writer to
-    // finish on its own (a hung disk must not hold the program's end).
+    // finish on its own (a hung disk must not hold the program's end); from then on neither
+    // the report nor a Durable is called.
     ~TJournal();
     TJournal(const TJournal&) = delete;
     TJournal& operator=(const TJournal&) = delete;
@@ -84,11 +86,13 @@ public:
 
     // Records the accepted alarm (its Id, Erledigt and the progress fields are not read) and
     // returns its Id. Durable is called on the writer thread once the record is on disk
-    // (written and fsync'd), or with the error when it could not be written.
+    // (written and fsync'd), or with the error (EInOutError) when it could not be written; an
+    // Id whose record never reached the disk (a crash before its Durable) may be given again
+    // after the restart, so work that names the Id outside (a job title) waits for Durable.
     std::uint64_t Annehmen(const TJournalAlarm& Alarm,
                            std::function<void(std::exception_ptr)> Durable = {});
-    // Progress, recorded in order; never blocks the caller. Records of an unknown Id are kept
-    // in the file but change nothing.
+    // Progress, recorded in order; never blocks the caller. Records of an unknown Id change
+    // nothing.
     void BefehlGesendet(std::uint64_t Id);
     void JobBegonnen(std::uint64_t Id, int Nummer, const std::string& Queue, time_point Wann);
     void JobUebergeben(std::uint64_t Id, int Nummer);
@@ -105,6 +109,7 @@ public:
     struct TZustand;
 
 private:
+    void GelesenSein();
     void Geben(std::string Inhalt, std::function<void(std::exception_ptr)> Durable = {});
 
     std::shared_ptr<TZustand> m_zustand; // shared with the writer thread, which may outlive us

@@ -1,9 +1,11 @@
 #include "tqtdrucksystem.h"
 
 #include "common/text.h"
+#include "cupsauftraege.h"
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <dlfcn.h>
@@ -61,6 +63,11 @@ std::unique_ptr<TDrucksystem> TQtDrucksystem::Einzeln()
     return einzeln;
 }
 
+bool TQtDrucksystem::Antwortet(std::chrono::milliseconds Grenze)
+{
+    return !m_pdfDatei.empty() || CupsAntwortet(Grenze);
+}
+
 TQtDrucksystem::TQtDrucksystem() = default;
 
 TQtDrucksystem::TQtDrucksystem(std::filesystem::path PdfDatei) : m_pdfDatei(std::move(PdfDatei)) {}
@@ -88,9 +95,15 @@ void TQtDrucksystem::Waehlen(int Index)
         throw EDruckFehler("Kein Drucker mit dem Index " + std::to_string(Index));
     m_name = namen[Index];
     if (!m_pdfDatei.empty()) {
-        m_drucker = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_drucker->setOutputFormat(QPrinter::PdfFormat);
-        m_drucker->setOutputFileName(PfadZuQString(m_pdfDatei));
+        // A PDF writer of its own: a QPrinter asks the printing system for its default
+        // printer, and the archive must not hang when CUPS does.
+        m_pdf = std::make_unique<QPdfWriter>(PfadZuQString(m_pdfDatei));
+        m_pdf->setResolution(PdfDpi);
+        m_pdf->setPageSize(QPageSize(QPageSize::A4));
+        m_pdf->setPageOrientation(QPageLayout::Portrait);
+        m_pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        m_seiten = 1;
+        return;
     } else {
         // Qt falls back to the default printer for an unknown name; a page must never go to
         // a printer the station did not choose.
@@ -106,6 +119,10 @@ void TQtDrucksystem::Waehlen(int Index)
 
 void TQtDrucksystem::SetzeKopien(int Kopien)
 {
+    if (m_pdf) {
+        m_seiten = Kopien; // a file makes no copies itself
+        return;
+    }
     QPrinter& drucker = Aktiv();
     if (drucker.supportsMultipleCopies()) {
         drucker.setCopyCount(Kopien);
@@ -118,24 +135,41 @@ void TQtDrucksystem::SetzeKopien(int Kopien)
 
 void TQtDrucksystem::SetzeTitel(const std::string& Titel)
 {
-    Aktiv().setDocName(AnsiZuQString(Titel));
+    if (m_pdf)
+        m_pdf->setTitle(AnsiZuQString(Titel));
+    else
+        Aktiv().setDocName(AnsiZuQString(Titel));
+}
+
+QPagedPaintDevice& TQtDrucksystem::Geraet() const
+{
+    if (m_pdf)
+        return *m_pdf;
+    return Aktiv();
 }
 
 QPainter& TQtDrucksystem::Beginnen()
 {
-    if (!m_maler.begin(&Aktiv()))
+    if (!m_maler.begin(&Geraet()))
         throw EDruckFehler("Der Drucker \"" + m_name + "\" nimmt den Auftrag nicht an");
     return m_maler;
 }
 
 void TQtDrucksystem::NaechsteSeite()
 {
-    if (!Aktiv().newPage())
+    if (!Geraet().newPage())
         throw EDruckFehler("Keine weitere Seite auf \"" + m_name + "\"");
 }
 
 void TQtDrucksystem::Beenden()
 {
+    if (m_pdf) {
+        const bool beendet = m_maler.end();
+        m_pdf.reset();
+        if (!beendet)
+            throw EDruckFehler(u8"Der Auftrag für \""_ansi + m_name + "\" ist gescheitert");
+        return;
+    }
     const bool beendet = m_maler.end();
     const bool fehler = Aktiv().printerState() == QPrinter::Error;
     m_drucker.reset();
@@ -148,6 +182,14 @@ void TQtDrucksystem::Beenden()
 
 void TQtDrucksystem::Abbrechen()
 {
+    if (m_pdf) {
+        if (m_maler.isActive())
+            m_maler.end();
+        m_pdf.reset();
+        std::error_code fehler;
+        std::filesystem::remove(m_pdfDatei, fehler); // nothing half written stays
+        return;
+    }
     if (m_drucker && m_maler.isActive()) {
         m_drucker->abort();
         m_maler.end();
@@ -164,16 +206,18 @@ QPrinter& TQtDrucksystem::Aktiv() const
 
 int TQtDrucksystem::DpiX() const
 {
-    return Aktiv().logicalDpiX();
+    return Geraet().logicalDpiX();
 }
 
 int TQtDrucksystem::DpiY() const
 {
-    return Aktiv().logicalDpiY();
+    return Geraet().logicalDpiY();
 }
 
 int TQtDrucksystem::OffsetX() const
 {
+    if (m_pdf)
+        return 0;
     const QPrinter& d = Aktiv();
     const QPageLayout seite = d.pageLayout();
     return seite.paintRectPixels(d.resolution()).left() -
@@ -182,6 +226,8 @@ int TQtDrucksystem::OffsetX() const
 
 int TQtDrucksystem::OffsetY() const
 {
+    if (m_pdf)
+        return 0;
     const QPrinter& d = Aktiv();
     const QPageLayout seite = d.pageLayout();
     return seite.paintRectPixels(d.resolution()).top() - seite.fullRectPixels(d.resolution()).top();

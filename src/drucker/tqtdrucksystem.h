@@ -16,6 +16,8 @@
 
 // Only this library's own sources see Qt PrintSupport (and the widgets it brings along).
 class QPrinter;
+class QPdfWriter;
+class QPagedPaintDevice;
 
 class TQtDrucksystem : public TDrucksystem {
 public:
@@ -40,9 +42,13 @@ public:
     int OffsetY() const override;
     // For one job of the entries planned with the printers Drucker listed last.
     std::unique_ptr<TDrucksystem> Einzeln() override;
+    bool Antwortet(std::chrono::milliseconds Grenze) override;
 
 private:
+    // The PDF's resolution: that of a high-resolution printer.
+    static constexpr int PdfDpi = 1200;
     QPrinter& Aktiv() const;
+    QPagedPaintDevice& Geraet() const;
     std::vector<std::string> Namen() const;
 
     std::filesystem::path m_pdfDatei;
@@ -54,6 +60,7 @@ private:
 
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;
+    std::unique_ptr<QPdfWriter> m_pdf; // instead of m_drucker for a PDF file
     QPainter m_maler;
     int m_seiten = 1;
 };

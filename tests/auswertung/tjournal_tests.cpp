@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "testhilfe.h"
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -315,6 +316,50 @@ TEST(Journal, DurableErstWennEsAufDerPlatteSteht)
     std::lock_guard halten(sperre);
     EXPECT_EQ(gemeldet, 20);
     EXPECT_TRUE(fehler.empty()) << fehler[0];
+}
+
+// A writer held up (here by a slow Durable, as by a slow disk) holds up no caller: records go
+// on being taken, and Abwarten comes back at its bound.
+TEST(Journal, AufruferWartetNieAufDenSchreiber)
+{
+    TOrdner dir;
+    TJournal j(dir.Datei("Alarmjournal.dat"));
+    TMelderAufzeichnung melder;
+    j.Lesen(melder);
+    std::atomic<bool> haelt = false, loslassen = false;
+    j.Annehmen(Alarm("eins"), [&](std::exception_ptr) {
+        haelt = true;
+        while (!loslassen)
+            std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(WarteBis([&] { return bool(haelt); }));
+    const std::uint64_t zwei = j.Annehmen(Alarm("zwei"));
+    j.BefehlGesendet(zwei);
+    j.Erledigt(zwei);
+    EXPECT_FALSE(j.Abwarten(50ms));
+    EXPECT_TRUE(haelt && !loslassen); // all of it while the writer was held
+    loslassen = true;
+    EXPECT_TRUE(j.Abwarten(Frist));
+}
+
+// A writer still busy when its journal goes calls none of its owner's functions after that.
+TEST(Journal, NachDemEndeKeinRueckruf)
+{
+    TOrdner dir;
+    std::atomic<bool> haelt = false, zweiterGerufen = false;
+    {
+        TJournal j(dir.Datei("Alarmjournal.dat"));
+        TMelderAufzeichnung melder;
+        j.Lesen(melder);
+        j.Annehmen(Alarm("eins"), [&](std::exception_ptr) {
+            haelt = true;
+            std::this_thread::sleep_for(TJournal::AbschlussGrenze + 300ms);
+        });
+        ASSERT_TRUE(WarteBis([&] { return bool(haelt); }));
+        j.Annehmen(Alarm("zwei"), [&](std::exception_ptr) { zweiterGerufen = true; });
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(zweiterGerufen);
 }
 
 // A disk that takes nothing more (here the file size limit, as a full disk): one report for

@@ -65,6 +65,8 @@ TEST(Startpruefung, JederMangelEinmalImProtokoll)
                                std::string(FehlendesGeraet) +
                                " fehlt: der Code des Stichworts wird nicht gesendet.";
     const std::string start = u8"Startprüfung: "_ansi;
+    // The printers are asked beside the start-up, so the findings may come a moment after it.
+    ASSERT_TRUE(WarteBis([&] { return station.StartMeldungen().size() >= 3; }, 10s));
     EXPECT_EQ(station.StartMeldungen(),
               (std::vector<std::string>{
                   start + geraet,

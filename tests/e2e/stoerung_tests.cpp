@@ -131,17 +131,24 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     ASSERT_TRUE(station.Cupsd->Laeuft()) << station.Cupsd->Grund();
     station.Eingang.Schreiben(Volldepesche(3) + '\0');
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
-    EXPECT_EQ(
-        station.Meldungen(),
-        (std::vector<std::string>{Ausgewertet(Volldepesche(1)),
-                                  u8"Keine Drucker gefunden: CUPS nicht erreichbar oder keine "
-                                  u8"Warteschlange eingerichtet - 2 Druckvorgänge abgebrochen"_ansi,
-                                  Ausgewertet(Volldepesche(2)), Ausgewertet(Volldepesche(3))}));
-    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(4, 20s));
+    // An unreachable CUPS costs no page: the second dispatch's two jobs wait and print once
+    // CUPS is back, before those of the third.
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(6, 30s)) << Zustand(station, *programm);
+    const auto meldungen = station.Meldungen();
+    ASSERT_GE(meldungen.size(), 4u);
+    EXPECT_EQ(meldungen[0], Ausgewertet(Volldepesche(1)));
+    EXPECT_EQ(meldungen[1].rfind(u8"Drucker - Druckvorgang Nr. 1 wird später gedruckt (CUPS ist "
+                                 u8"nicht erreichbar)"_ansi,
+                                 0),
+              0u)
+        << meldungen[1];
+    EXPECT_EQ(meldungen[3], Ausgewertet(Volldepesche(2)));
     const auto auftraege = station.Cupsd->Auftraege();
-    ASSERT_EQ(auftraege.size(), 4u);
+    ASSERT_EQ(auftraege.size(), 6u);
+    for (std::size_t i = 2; i < 4; ++i)
+        EXPECT_EQ(auftraege[i].Name, "Einsatzdepesche 2 - FW Nordstadt-Süd");
     // The last dispatch's two jobs, printed side by side.
-    EXPECT_EQ((std::set<std::string>{auftraege[2].Drucker, auftraege[3].Drucker}),
+    EXPECT_EQ((std::set<std::string>{auftraege[4].Drucker, auftraege[5].Drucker}),
               (std::set<std::string>{"Buero", "Halle"}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s));
 }

@@ -1,6 +1,9 @@
 #include "tprivatercupsd.h"
 
+#include <csignal>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -180,6 +183,7 @@ void TPrivaterCupsd::Starten()
 TPrivaterCupsd::~TPrivaterCupsd()
 {
     if (m_cupsd) {
+        m_cupsd->Signal(SIGCONT); // a stopped one would never see its end
         m_cupsd->Beenden();
         unsetenv("CUPS_SERVER");
         CupsServerVergessen();
@@ -214,10 +218,23 @@ void TPrivaterCupsd::Annehmen(const std::string& Name)
         throw std::runtime_error("cupsaccept " + Name + ": " + e.Ausgabe);
 }
 
+void TPrivaterCupsd::Einfrieren()
+{
+    if (m_cupsd)
+        m_cupsd->Signal(SIGSTOP);
+}
+
+void TPrivaterCupsd::Auftauen()
+{
+    if (m_cupsd)
+        m_cupsd->Signal(SIGCONT);
+}
+
 void TPrivaterCupsd::Anhalten()
 {
     if (!m_cupsd)
         return;
+    m_cupsd->Signal(SIGCONT); // a stopped one would never see its end
     m_cupsd->Beenden();
     m_cupsd.reset();
 }

@@ -35,6 +35,9 @@ public:
     void QueueAnlegen(const std::string& Name, int RandLinks = 0, int RandOben = 0);
     void Ablehnen(const std::string& Name); // the queue refuses new jobs
     void Annehmen(const std::string& Name); // and takes them again
+    // Stops cupsd where it stands (SIGSTOP), as a hung printing system does, and lets it go on.
+    void Einfrieren();
+    void Auftauen();
     // Stops cupsd as a crash or an update would, and starts it again on the same
     // directory (queues and jobs kept); Laeuft() tells whether it came back.
     void Anhalten();
