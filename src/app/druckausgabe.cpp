@@ -22,7 +22,8 @@ std::string Vorgang(const std::string& Drucker, int Nummer)
 
 TDruckAusgabe::TDruckAusgabe(TDrucksystem& System, TMelder& Melder,
                              std::chrono::milliseconds Zeitgrenze)
-    : m_system(System), m_melder(Melder), m_zeitgrenze(std::max(Zeitgrenze, std::chrono::milliseconds(1)))
+    : m_system(System), m_melder(Melder),
+      m_zeitgrenze(std::max(Zeitgrenze, std::chrono::milliseconds(1)))
 {
     m_nachdruckTakt.setInterval(NachdruckAbstand);
     QObject::connect(&m_nachdruckTakt, &QTimer::timeout, &m_kontext, [this] { Nachdrucken(); });
@@ -75,7 +76,7 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
     m_listeUnterwegs = true;
     const std::uint64_t runde = ++m_listeRunde;
     auto liste = std::make_shared<TListe>();
-    AufEigenemFaden(
+    m_listenFaden.Starten(
         m_kasten,
         [liste, &system = m_system, grenze = m_zeitgrenze] {
             liste->Installiert = system.Drucker();
@@ -87,8 +88,7 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
         if (!m_listeUnterwegs || runde != m_listeRunde || m_listeHaengt)
             return;
         m_listeHaengt = true;
-        m_melder.Melden("Das Drucksystem (CUPS) antwortet nicht seit " +
-                        Sekunden(m_zeitgrenze) +
+        m_melder.Melden("Das Drucksystem (CUPS) antwortet nicht seit " + Sekunden(m_zeitgrenze) +
                         u8": die Seiten werden gedruckt, sobald es wieder antwortet"_ansi);
         for (TMitListe& weiter : std::exchange(m_listeWartende, {}))
             weiter(nullptr);
@@ -174,8 +174,11 @@ void TDruckAusgabe::Starten(TJob Job, std::shared_ptr<TStapel> Stapel)
     std::shared_ptr<TDrucksystem> system(m_system.Einzeln());
     if (Stapel)
         ++Stapel->Offen;
+    std::unique_ptr<TFaden>& faden = m_faeden[Job.Auftrag.Drucker];
+    if (!faden)
+        faden = std::make_unique<TFaden>();
     m_laufend[nummer] = TLaufend{std::move(Job), std::move(Stapel), false};
-    AufEigenemFaden(
+    faden->Starten(
         m_kasten,
         [ergebnis, kopie, system] {
             ergebnis->Uebergeben = kopie->AuftragDrucken(ergebnis->Auftrag, *system);
@@ -268,9 +271,9 @@ void TDruckAusgabe::Beiseite(TJob Job, TMelder* Melder, const std::string& Grund
         Melder->Melden(Vorgang(Job.Auftrag.Drucker, Job.Auftrag.Nummer) +
                        u8" wird später gedruckt ("_ansi + Grund +
                        u8"); das Programm versucht es weiter, bis der Drucker ihn annimmt"_ansi);
-    const auto stelle = std::upper_bound(
-        m_nachdruck.begin(), m_nachdruck.end(), Job.Folge,
-        [](std::uint64_t Folge, const TJob& W) { return Folge < W.Folge; });
+    const auto stelle =
+        std::upper_bound(m_nachdruck.begin(), m_nachdruck.end(), Job.Folge,
+                         [](std::uint64_t Folge, const TJob& W) { return Folge < W.Folge; });
     m_nachdruck.insert(stelle, std::move(Job));
     if (!m_nachdruckTakt.isActive())
         m_nachdruckTakt.start();
@@ -299,9 +302,8 @@ void TDruckAusgabe::Nachdrucken()
             ++j;
             continue;
         }
-        m_melder.Melden(Vorgang(j->Auftrag.Drucker, j->Auftrag.Nummer) + " \"" +
-                        j->Vorlage->Titel + "\" aufgegeben: seit " +
-                        std::to_string(NachdruckGrenze.count()) +
+        m_melder.Melden(Vorgang(j->Auftrag.Drucker, j->Auftrag.Nummer) + " \"" + j->Vorlage->Titel +
+                        "\" aufgegeben: seit " + std::to_string(NachdruckGrenze.count()) +
                         " Minuten nimmt der Drucker ihn nicht an");
         if (JobAufgegeben && j->Alarm)
             JobAufgegeben(j->Alarm, j->Auftrag.Nummer);

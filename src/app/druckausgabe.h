@@ -6,7 +6,7 @@
 // when the printer answers again. While a queue (or the whole printing system) hangs, the
 // next pages for it wait here at once instead of hanging too, so the log lines, screen pages
 // and archive of the next alarms go on as if that printer were absent. Owned and used by the
-// user-interface thread; each job runs on a thread of its own.
+// user-interface thread; the jobs of each queue run on a thread of that queue's.
 
 #include "nebenher.h"
 #include "seite/tdruck.h"
@@ -114,6 +114,10 @@ private:
     std::chrono::milliseconds m_zeitgrenze;
     QObject m_kontext;
     TBriefkasten m_kasten{m_kontext};
+    // One thread for the printer list and one for each queue's jobs: a queue that hangs holds
+    // only its own, and each keeps the printing system's state loaded for the next page.
+    TFaden m_listenFaden;
+    std::map<std::string, std::unique_ptr<TFaden>> m_faeden;
     QTimer m_nachdruckTakt;
 
     std::uint64_t m_folge = 0;

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
+#include <condition_variable>
+#include <deque>
 #include <thread>
 
 TBriefkasten::TBriefkasten(QObject& Kontext)
@@ -16,8 +18,7 @@ TBriefkasten::~TBriefkasten()
     m_stand->Kontext = nullptr;
 }
 
-void TBriefkasten::Senden(const std::shared_ptr<TStand>& Stand,
-                          std::function<void()> Fortsetzung)
+void TBriefkasten::Senden(const std::shared_ptr<TStand>& Stand, std::function<void()> Fortsetzung)
 {
     const std::lock_guard sperre(Stand->Sperre);
     if (!Stand->Kontext)
@@ -71,4 +72,47 @@ void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
                      std::function<void(std::exception_ptr)> Danach)
 {
     std::thread(Verpackt(Kasten, std::move(Arbeit), std::move(Danach))).detach();
+}
+
+struct TFaden::TStand {
+    std::mutex Sperre;
+    std::condition_variable Neu;
+    std::deque<std::function<void()>> Stuecke;
+    bool Ende = false;
+};
+
+TFaden::TFaden() : m_stand(std::make_shared<TStand>())
+{
+    std::thread([stand = m_stand] {
+        std::unique_lock sperre(stand->Sperre);
+        for (;;) {
+            stand->Neu.wait(sperre, [&] { return stand->Ende || !stand->Stuecke.empty(); });
+            if (stand->Stuecke.empty())
+                return; // Ende, and nothing left
+            std::function<void()> stueck = std::move(stand->Stuecke.front());
+            stand->Stuecke.pop_front();
+            sperre.unlock();
+            stueck();
+            sperre.lock();
+        }
+    }).detach();
+}
+
+TFaden::~TFaden()
+{
+    {
+        const std::lock_guard sperre(m_stand->Sperre);
+        m_stand->Ende = true;
+    }
+    m_stand->Neu.notify_all();
+}
+
+void TFaden::Starten(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                     std::function<void(std::exception_ptr)> Danach)
+{
+    {
+        const std::lock_guard sperre(m_stand->Sperre);
+        m_stand->Stuecke.push_back(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
+    }
+    m_stand->Neu.notify_one();
 }

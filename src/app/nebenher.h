@@ -58,5 +58,26 @@ void AufPool(QThreadPool& Pool, const TBriefkasten& Kasten, std::function<void()
 void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
                      std::function<void(std::exception_ptr)> Danach);
 
+// A thread that stays and does the work given to it one piece after another, in order: for
+// work that may block without a bound of its own (a printer, the disk), where a thread of its
+// own keeps what it loaded (fonts, the printing system's plugin) for the next piece. While a
+// piece hangs, the pieces behind it wait; the owner gives it no more then. Going, the owner
+// lets the thread end by itself once its pieces are done.
+class TFaden {
+public:
+    TFaden();
+    ~TFaden();
+    TFaden(const TFaden&) = delete;
+    TFaden& operator=(const TFaden&) = delete;
+
+    // Arbeit on this thread; Danach on the box's thread afterwards, as with AufPool.
+    void Starten(const TBriefkasten& Kasten, std::function<void()> Arbeit,
+                 std::function<void(std::exception_ptr)> Danach);
+
+private:
+    struct TStand;
+    std::shared_ptr<TStand> m_stand; // shared with the thread, which may outlive this object
+};
+
 // In debug builds: the calling thread is the one that owns Kasten.
 #define MELVORAD_FADEN(Kasten) Q_ASSERT((Kasten).AufEigenemFaden())

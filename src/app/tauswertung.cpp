@@ -120,9 +120,11 @@ void TAuswertung::Wiederaufnehmen()
         }
         if (alter > frist) {
             m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
-                            DatumUhrzeit(alarm.Zeitpunkt) + " ist vor dem letzten Programmende "
+                            DatumUhrzeit(alarm.Zeitpunkt) +
+                            " ist vor dem letzten Programmende "
                             u8"nicht fertig gedruckt worden und älter als "_ansi +
-                            std::to_string(frist.count()) + " Minuten: sie wird nicht mehr gedruckt");
+                            std::to_string(frist.count()) +
+                            " Minuten: sie wird nicht mehr gedruckt");
             m_journal->Erledigt(alarm.Id);
             continue;
         }
@@ -154,10 +156,11 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
         auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
-        const auto job = std::find_if(Alarm.Jobs.begin(), Alarm.Jobs.end(),
-                                      [&](const TJournalAlarm::TJob& J) { return J.Nummer == nummer; });
-        if (job == Alarm.Jobs.end() || !(job->Uebergeben || job->Aufgegeben ||
-                                         SchonBeiCups && SchonBeiCups(Alarm, *job)))
+        const auto job =
+            std::find_if(Alarm.Jobs.begin(), Alarm.Jobs.end(),
+                         [&](const TJournalAlarm::TJob& J) { return J.Nummer == nummer; });
+        if (job == Alarm.Jobs.end() ||
+            !(job->Uebergeben || job->Aufgegeben || (SchonBeiCups && SchonBeiCups(Alarm, *job))))
             auftrag->NurNummern.insert(nummer);
         else if (!job->Uebergeben && !job->Aufgegeben)
             m_journal->JobUebergeben(Alarm.Id, nummer);
@@ -207,6 +210,8 @@ void TAuswertung::Anhalten()
     if (m_anhalten)
         return;
     m_anhalten = true;
+    // Maps still missing then are given up: the pages print without them.
+    QTimer::singleShot(StoppKartenGrenze, &m_kontext, [this] { m_abbruch = true; });
     QTimer::singleShot(StoppGrenze, &m_kontext, [this] {
         if (m_warteschlange.empty())
             return;
@@ -390,13 +395,12 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
     const bool karteGestartet = Auftrag.Karte != nullptr;
-    Auftrag.Seite =
-        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
-                   [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
-                       // A fetch that could not be started when queued is made now.
-                       return karteGestartet ? KarteNehmen(Auftrag)
-                                             : KarteHolen(Dienst, Adresse, Zoomstufe);
-                   });
+    Auftrag.Seite = SeiteBauen(
+        D, Auftrag.Stichwort, quellen, m_melder,
+        [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
+            // A fetch that could not be started when queued is made now.
+            return karteGestartet ? KarteNehmen(Auftrag) : KarteHolen(Dienst, Adresse, Zoomstufe);
+        });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);
@@ -441,7 +445,7 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     auto name = std::make_shared<std::string>();
     // A disk that stalls holds only this thread, never the pool that draws the screen pages.
-    AufEigenemFaden(
+    m_archivFaden.Starten(
         m_kasten,
         [ausgabe, name, d = TDepesche(*Auftrag.D), erneut = Auftrag.Erneut, zeit = Jetzt(),
          verzeichnis = einstellungen.ArchivVerzeichnis] {
@@ -479,8 +483,8 @@ void TAuswertung::Abschliessen(TAuftrag& Auftrag)
     // it in the archive.
     if (!Auftrag.NachNeustart)
         m_teile.Alarme.Verteilen(
-            AlarmBauen(*Auftrag.D, Auftrag.Erneut, einstellungen, Auftrag.Stichwort,
-                       *ausgabe.Bild, ausgabe.ArchivFertig ? ausgabe.ArchivName : std::string()),
+            AlarmBauen(*Auftrag.D, Auftrag.Erneut, einstellungen, Auftrag.Stichwort, *ausgabe.Bild,
+                       ausgabe.ArchivFertig ? ausgabe.ArchivName : std::string()),
             m_melder);
     LogZeile(Auftrag);
     if (m_journal && Auftrag.Alarm) {
@@ -518,8 +522,8 @@ void TAuswertung::DruckAnlegen()
 {
     if (m_druck)
         return;
-    m_druck = std::make_unique<TDruckAusgabe>(
-        m_drucksystem, m_melder, Ms(m_teile.Einstellungen->DruckZeitgrenze));
+    m_druck = std::make_unique<TDruckAusgabe>(m_drucksystem, m_melder,
+                                              Ms(m_teile.Einstellungen->DruckZeitgrenze));
     if (!m_journal)
         return;
     TJournal& journal = *m_journal;

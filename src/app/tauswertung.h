@@ -10,9 +10,9 @@
 // a storm too. Owned and used by the user-interface thread.
 
 #include "alarm/talarmnabe.h"
+#include "auswertung/tjournal.h"
 #include "auswertung/tseitenbau.h"
 #include "common/melder.h"
-#include "auswertung/tjournal.h"
 #include "druckausgabe.h"
 #include "intake/tdepesche.h"
 #include "log/tfehlerlog.h"
@@ -55,9 +55,12 @@ public:
     // A stage that overruns its bound by this much means a lost continuation: the watchdog's
     // beat stops (Haengt), and systemd's restart and the journal recover the alarms.
     static constexpr std::chrono::seconds Spielraum{60};
-    // How long a stop waits for the queue before it gives up and leaves the rest to the next
-    // start; the service unit's TimeoutStopSec leaves room beyond it.
+    // How long a stop waits for the maps still coming, and for the queue in all before it
+    // gives up and leaves the rest to the next start; the service unit's TimeoutStopSec
+    // leaves room beyond it.
+    static constexpr std::chrono::seconds StoppKartenGrenze{10};
     static constexpr std::chrono::seconds StoppGrenze{30};
+    static_assert(StoppKartenGrenze < StoppGrenze);
     // Added to the title of a page printed again after a crash or a stop: the crew sees it
     // on paper, and its job name tells it apart in CUPS.
     static constexpr const char* NachNeustartTitel = " (nach Neustart)";
@@ -104,8 +107,9 @@ public:
     // Called once at start-up, before the lines are opened.
     void Wiederaufnehmen();
 
-    // The program is being stopped: the queue runs on with its maps, for StoppGrenze at
-    // most; then the map fetches end and Fertig is called although records may remain.
+    // The program is being stopped: the queue runs on with its maps for StoppKartenGrenze,
+    // then without the maps still missing; after StoppGrenze Fertig is called although
+    // records may remain (the journal keeps them).
     void Anhalten();
     bool Aufgegeben() const { return m_aufgegeben; }
 
@@ -204,4 +208,5 @@ private:
     TBriefkasten m_kasten{m_kontext};
     QThreadPool m_karten;
     QThreadPool m_ausgabe;
+    TFaden m_archivFaden; // the disk may stall: never on a pool
 };

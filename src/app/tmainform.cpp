@@ -3,9 +3,9 @@
 #include "auswertung/archivpflege.h"
 #include "auswertung/seitefuellen.h"
 #include "bildschirm.h"
-#include "drucker/cupsauftraege.h"
 #include "common/programmicon.h"
 #include "common/text.h"
+#include "drucker/cupsauftraege.h"
 #include "entry/tdepeschedialog.h"
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
@@ -101,8 +101,9 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     // A page handed over just before a crash is not printed again: CUPS is asked once, at
     // the start, within the print bound.
     Auswertung->SchonBeiCups = [this, jobs = std::optional<std::vector<TCupsAuftrag>>(),
-                                vergeben = std::set<int>()](const TJournalAlarm& Alarm,
-                                                            const TJournalAlarm::TJob& Job) mutable {
+                                vergeben =
+                                    std::set<int>()](const TJournalAlarm& Alarm,
+                                                     const TJournalAlarm::TJob& Job) mutable {
         if (!jobs) {
             try {
                 jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen->DruckZeitgrenze));
@@ -113,8 +114,9 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
         }
         TDepesche d;
         d.Zerlegen(Alarm.Telegramm);
-        for (const std::string& titel : {DepescheTitel(d, *Einstellungen),
-                                         DepescheTitel(d, *Einstellungen) + TAuswertung::NachNeustartTitel})
+        for (const std::string& titel :
+             {DepescheTitel(d, *Einstellungen),
+              DepescheTitel(d, *Einstellungen) + TAuswertung::NachNeustartTitel})
             if (const auto id = AuftragFinden(*jobs, Job.Queue, titel, Job.Begonnen, vergeben)) {
                 vergeben.insert(*id);
                 return true;

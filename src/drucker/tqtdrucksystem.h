@@ -56,7 +56,7 @@ private:
     // jobs are made on another.
     std::vector<std::string> m_namen;
     mutable std::mutex m_namenSperre;
-    bool m_namenFest = false;         // made by Einzeln: m_namen stands for the job
+    bool m_namenFest = false; // made by Einzeln: m_namen stands for the job
 
     std::string m_name;
     std::unique_ptr<QPrinter> m_drucker;

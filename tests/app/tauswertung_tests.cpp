@@ -11,9 +11,9 @@
 
 #include <QWidget>
 #include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -547,9 +547,10 @@ TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }, std::chrono::seconds(5)));
     EXPECT_EQ(gezeigt.size(), 3u);
     EXPECT_EQ(drucker.Auftraege.size(), 3u); // printer 0 only
-    const auto antwortetNicht = std::count_if(
-        melder.Meldungen.begin(), melder.Meldungen.end(),
-        [](const std::string& M) { return M.find("antwortet nicht") != std::string::npos; });
+    const auto antwortetNicht =
+        std::count_if(melder.Meldungen.begin(), melder.Meldungen.end(), [](const std::string& M) {
+            return M.find("antwortet nicht") != std::string::npos;
+        });
     EXPECT_EQ(antwortetNicht, 3) << melder.Meldungen.size(); // the hung job and the two behind
     {
         const std::lock_guard los(sperre);

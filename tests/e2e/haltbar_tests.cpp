@@ -124,7 +124,10 @@ struct TMoment {
     std::size_t Befehle;   // commands out before the kill
     std::size_t Auswertet; // log lines before the kill
 };
-void PrintTo(const TMoment& M, std::ostream* Aus) { *Aus << M.Name; }
+void PrintTo(const TMoment& M, std::ostream* Aus)
+{
+    *Aus << M.Name;
+}
 class HaltbarKill : public ::testing::TestWithParam<TMoment> {};
 
 TEST_P(HaltbarKill, JedeSeiteGenauEinmal)
@@ -137,8 +140,8 @@ TEST_P(HaltbarKill, JedeSeiteGenauEinmal)
         const auto programm = station.Starten();
         ASSERT_TRUE(programm);
         Senden(station, 1, m.Gesendet, 100ms);
-        ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= m.Befehle * BefehlF1.size(); },
-                             20s));
+        ASSERT_TRUE(
+            WarteBis([&] { return ausgang.Bytes().size() >= m.Befehle * BefehlF1.size(); }, 20s));
         ASSERT_TRUE(WarteBis([&] { return Ausgewertete(station) >= m.Auswertet; }, 30s));
         programm->Signal(SIGKILL);
         programm->WarteAufEnde();
@@ -158,11 +161,11 @@ TEST_P(HaltbarKill, JedeSeiteGenauEinmal)
     EXPECT_EQ(ausgang.Bytes(), befehle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Momente, HaltbarKill,
-    ::testing::Values(TMoment{"NachDemDritten", 3, 3, 0}, TMoment{"BeimFuenften", 10, 10, 4},
-                      TMoment{"NachDemLetzten", 10, 10, 0}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Momente, HaltbarKill,
+                         ::testing::Values(TMoment{"NachDemDritten", 3, 3, 0},
+                                           TMoment{"BeimFuenften", 10, 10, 4},
+                                           TMoment{"NachDemLetzten", 10, 10, 0}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A service stop while cupsd hangs ends within its bound; the next start prints what was left.
 TEST(Haltbar, StoppWaehrendCupsdSteht)
@@ -198,9 +201,9 @@ TEST(Haltbar, StoppWaehrendCupsdSteht)
 // evaluates.
 TEST(Haltbar, KaputtesJournal)
 {
-    for (const std::string inhalt : {std::string("MELVORAD-ALARMJOURNAL 1 5\nALARM 3 17"),
-                                     std::string("MELVORAD-ALARMJOURNAL 99 1\n"),
-                                     std::string("\x01\x02\xff garbage\n\n\n")}) {
+    for (const std::string inhalt :
+         {std::string("MELVORAD-ALARMJOURNAL 1 5\nALARM 3 17"),
+          std::string("MELVORAD-ALARMJOURNAL 99 1\n"), std::string("\x01\x02\xff garbage\n\n\n")}) {
         TStation station(Optionen(0ms));
         VORAUSSETZUNG(station.Mangel());
         station.Verzeichnis.Schreiben("Alarmjournal.dat", inhalt);

@@ -219,8 +219,9 @@ TEST_P(Stilllegen, OhneFrageMitAbschlussDump)
 INSTANTIATE_TEST_SUITE_P(Signale, Stilllegen, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& Info) { return std::string(sigabbrev_np(Info.param)); });
 
-// A service stop while an evaluation waits on a map service that never answers: the wait is
-// cut short, the alarm page is still printed and logged, then the program ends cleanly.
+// A service stop while an evaluation waits on a map service that never answers: the map has
+// a few seconds more, then the wait is cut short, the alarm page is still printed and logged,
+// and the program ends cleanly.
 TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
 {
     TStation station({.KarteSchweigt = true, .ConnectTimeout = 60000});

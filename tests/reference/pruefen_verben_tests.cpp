@@ -454,6 +454,11 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
         {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
+        {"[QMX]\r\nDruckZeitgrenze=500\r\n", "kürzer als 2000 ms"},
+        {"[QMX]\r\nDruckZeitgrenze=bald\r\n", "keine Zahl über 0: das Programm nimmt 10000 ms"},
+        {"[QMX]\r\nDruckZeitgrenze=10000\r\nJournalMinuten=10\r\n", ""},
+        {"[QMX]\r\nJournalMinuten=0\r\n", "keine Seite nachgedruckt"},
+        {"[QMX]\r\nJournalMinuten=-3\r\n", "keine Zahl ab 0"},
         {"[Monitor]\r\nPort=8080\r\nZugang=kurz\r\n", "kürzer als 16 Zeichen"},
         {"[Monitor]\r\nPort=8080\r\nAdresse=0.0.0.0\r\n", "Ohne Zugang"},
         // Loopback addresses besides 127.0.0.1 that the monitor accepts without a token.
@@ -470,7 +475,8 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         m_verzeichnis.Schreiben("Einstellungen.ini", fall.Ini);
         const TLauf lauf = Lauf({"dateien"});
         if (fall.Befund.empty()) {
-            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]"})
+            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]",
+                                           "DruckZeitgrenze", "JournalMinuten"})
                 EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
         } else {
             EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;

@@ -1,7 +1,5 @@
 #include "tprivatercupsd.h"
 
-#include <csignal>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>

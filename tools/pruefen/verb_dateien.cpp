@@ -135,6 +135,7 @@ public:
         StationPruefen();
         ZusaetzePruefen();
         GrenzenPruefen();
+        AlarmwegPruefen();
         ComPruefen("Eingang", m_e.Eingang, u8"die Eingangsleitung"_ansi);
         ComPruefen("Ausgang", m_e.Ausgang, u8"die Ausgangsleitung"_ansi);
         std::stable_sort(m_befunde.begin(), m_befunde.end(),
@@ -232,6 +233,37 @@ private:
                 ohne + u8"das Archiv wächst ohne Grenze"_ansi);
         Bereich("QMX", "MindestFreiMB", m_e.MindestFreiMB, 0, INT32_MAX,
                 ohne + u8"kein Hinweis, wenn der Datenträger voll wird (Vorgabe 1024)"_ansi);
+    }
+
+    // The bounds of the alarm path: how long a printer may take, how old an alarm left
+    // unprinted may be at the next start.
+    void AlarmwegPruefen()
+    {
+        if (m_ini.Wert("QMX", "DruckZeitgrenze")) {
+            const auto grenze = m_ini.Zahl("QMX", "DruckZeitgrenze");
+            if (!grenze || *grenze < 1)
+                Melden(m_ini.Zeile("QMX", "DruckZeitgrenze"),
+                       Wert("QMX", "DruckZeitgrenze") +
+                           u8" ist keine Zahl über 0: das Programm nimmt 10000 ms."_ansi);
+            else if (*grenze < 2000)
+                Melden(
+                    m_ini.Zeile("QMX", "DruckZeitgrenze"),
+                    Wert("QMX", "DruckZeitgrenze") + " (" + std::to_string(*grenze) +
+                        u8") ist kürzer als 2000 ms: ein Drucker, der nur langsam annimmt, "
+                        u8"gilt dann schon als hängend, und seine Seite kommt erst später."_ansi);
+        }
+        if (m_ini.Wert("QMX", "JournalMinuten")) {
+            const auto minuten = m_ini.Zahl("QMX", "JournalMinuten");
+            if (!minuten || *minuten < 0)
+                Melden(m_ini.Zeile("QMX", "JournalMinuten"),
+                       Wert("QMX", "JournalMinuten") +
+                           u8" ist keine Zahl ab 0: das Programm nimmt 10 Minuten."_ansi);
+            else if (*minuten == 0)
+                Melden(m_ini.Zeile("QMX", "JournalMinuten"),
+                       Wert("QMX", "JournalMinuten") +
+                           u8" ist 0: nach einem Absturz oder Programmende wird keine Seite "
+                           u8"nachgedruckt."_ansi);
+        }
     }
 
     void MonitorPruefen()
