@@ -105,6 +105,16 @@ TStoerungen& Stoerungen()
     return stoerungen;
 }
 
+// Whether the file is a PDF written to its end: its last bytes hold "%%EOF".
+bool PdfGanz(const fs::path& Datei)
+{
+    std::error_code fehler;
+    const std::string inhalt = DateiLesen(Datei, fehler);
+    if (fehler || inhalt.rfind("%PDF", 0) != 0)
+        return false;
+    return inhalt.find("%%EOF", inhalt.size() > 32 ? inhalt.size() - 32 : 0) != std::string::npos;
+}
+
 std::string Schreiben(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime Zeit,
                       const fs::path& Verzeichnis)
 {
@@ -117,9 +127,12 @@ std::string Schreiben(TDruck& Seite, const TDepesche& D, bool Erneut, TDateTime 
     TQtDrucksystem pdf(seite);
     TArchivMelder melder;
     Seite.Drucken({"0=1"}, pdf, melder);
-    if (fs::file_size(seite, fehler) == 0 || fehler) {
+    // A page cut short (a disk that ran full while Qt wrote it) is no record either.
+    if (!PdfGanz(seite)) {
         fs::remove(seite, fehler);
-        throw DateiErstellenFehler(seite, melder.Fehler);
+        throw DateiErstellenFehler(seite, melder.Fehler.empty()
+                                              ? std::string(u8"Die Seite ist unvollständig"_ansi)
+                                              : melder.Fehler);
     }
     return seite.filename().string();
 }

@@ -1,12 +1,19 @@
 #include "auswertung/archivpflege.h"
 #include "auswertung/tarchiv.h"
+#include "common/datei.h"
+#include "common/fehler.h"
 #include "common/zeit.h"
+#include "seite/tdrucksimpel.h"
 #include "testhilfe.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -107,4 +114,38 @@ TEST(ArchivPflege, TrimsSoonAfterTheStartAndReportsAFailureOnce)
         << melder.Meldungen[0];
     EXPECT_FALSE(fs::exists(ordner.Datei("2008-03-03_10-00-00_Nr3.pdf")));
     EXPECT_TRUE(fs::exists(ordner.Datei("2008-03-04_10-00-00_Nr4.pdf")));
+}
+
+// A disk that runs full while the page is written (here a bound on the size of any file the
+// process writes): the archive raises, keeps no page cut short, and the telegram's file it
+// wrote whole stays. In a child process, so that the bound stays there.
+TEST(Archivieren, APageCutShortIsNoRecord)
+{
+    const TOrdner ordner;
+    TDruckSimpel seite(92);
+    for (int i = 0; i < 200; ++i)
+        seite.Zeilen.push_back("Zeile " + std::to_string(i) + " mit etwas Text, der Platz braucht");
+    TDepesche d;
+    d.Telegramm = "Wache / Toralarm:12:34*F1*Brand*Schule*Weg 1*Schule**Neuhof*Meier**7*SR";
+    d.Nummer = 7;
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit grenze{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &grenze);
+        try {
+            Archivieren(seite, d, false, Jetzt5Maerz, ordner.Pfad());
+        } catch (const EFCreateError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no error raised";
+    std::set<std::string> namen;
+    for (const auto& e : fs::directory_iterator(ordner.Pfad()))
+        namen.insert(e.path().filename());
+    EXPECT_EQ(namen, std::set<std::string>{"2008-03-05_12-00-00_Nr7.txt"});
+    EXPECT_EQ(ordner.Lesen("2008-03-05_12-00-00_Nr7.txt"), d.Telegramm);
 }
