@@ -1,4 +1,5 @@
-// The program directory on a disk that runs full, on the real program: a tmpfs of a few MB
+// The logs bounded on disk and the program directory on a disk that runs full, on the real
+// program. The full disk: a tmpfs of a few MB
 // mounted over it (which needs the right to mount: root or CAP_SYS_ADMIN). With the disk full
 // every dispatch still sends its command, shows its page and prints; the event log, the trace
 // and the archive each report their failure once, not with every dispatch, and the records
@@ -170,6 +171,44 @@ TEST(VollerDatentraeger, JederAlarmGehtRausJederFehlerEinmalUndDanachGehtEsWeite
         EXPECT_NE(pdf.find("%%EOF", pdf.size() > 32 ? pdf.size() - 32 : 0), std::string::npos)
             << seite;
     }
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(30s), 0) << programm->Konsole();
+}
+
+// Both logs at their bound (DebugLogMB=1, FehlerLogMB=1): the next entries move each aside as
+// "<name>.1.txt", the old ones shift up to the count set, what lies beyond goes; the new trace
+// starts with its header.
+TEST(LogGrenze, BeideProtokolleWechselnBeiIhrerGroesse)
+{
+    TStation station({.QmxZusatz = "DebugLogMB=1\r\nDebugLogDateien=2\r\nFehlerLogMB=1\r\n"
+                                   "FehlerLogDateien=1\r\n"});
+    VORAUSSETZUNG(station.Mangel());
+    const std::string voll(1 << 20, '#');
+    for (const auto& [name, inhalt] :
+         std::vector<std::pair<std::string, std::string>>{{"DebugLog.txt", voll},
+                                                          {"DebugLog.1.txt", "eins"},
+                                                          {"DebugLog.2.txt", "zwei"},
+                                                          {"DebugLog.3.txt", "drei"},
+                                                          {"FehlerLog.txt", voll},
+                                                          {"FehlerLog.1.txt", "alt"}})
+        station.Verzeichnis.Schreiben(name, inhalt);
+    TMitschnitt ausgang(station.Ausgang);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Volldepesche(1) + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(1))))
+        << Zustand(station, *programm);
+    ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1; }, 20s));
+
+    EXPECT_EQ(station.Verzeichnis.Lesen("FehlerLog.1.txt"), voll);
+    EXPECT_FALSE(fs::exists(station.Verzeichnis.Datei("FehlerLog.2.txt")));
+    EXPECT_EQ(station.Verzeichnis.Lesen("DebugLog.1.txt"), voll);
+    EXPECT_EQ(station.Verzeichnis.Lesen("DebugLog.2.txt"), "eins");
+    EXPECT_FALSE(fs::exists(station.Verzeichnis.Datei("DebugLog.3.txt")));
+    const std::string mitschnitt = station.DebugLog();
+    EXPECT_EQ(mitschnitt.rfind("Melvorad ", 0), 0u) << mitschnitt.substr(0, 200);
+    EXPECT_NE(EmpfangeneBytes(mitschnitt).find(Volldepesche(1)), std::string::npos);
+    EXPECT_LT(mitschnitt.size(), std::size_t(1 << 20));
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(30s), 0) << programm->Konsole();
 }
