@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -38,7 +39,7 @@ void DepescheFelder(TObjekt& Json, const TDepesche& D)
     TDepesche kopie = D; // AlsText keeps the composed text in the record
     const std::string alsText = kopie.AlsText();
     Json.Text("Einheit", D.Einheit)
-        .Roh("Nummer", std::to_string(D.Nummer))
+        .Roh("Nummer", NummerEmpfangen(D) ? std::to_string(D.Nummer) : "null")
         .Text("Stichwort", D.Stichwort)
         .Text("Hilfesuchender", D.Hilfesuchender)
         .Text("Segment", D.Segment)
@@ -49,7 +50,9 @@ void DepescheFelder(TObjekt& Json, const TDepesche& D)
         .Text("Einsatzobjekt", D.Einsatzobjekt)
         .Text("Sachverhalt", D.Sachverhalt)
         .Text("Ort", D.Ort)
-        .Wahr("Sonderrechte", D.Sonderrechte)
+        .Roh("Sonderrechte", !SonderrechteEmpfangen(D) ? "null"
+                             : D.Sonderrechte          ? "true"
+                                                       : "false")
         .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt)) // to the second, as the check tool writes it
         .Text("Telegramm", D.Telegramm)
         .Text("AlsText", alsText);
@@ -67,18 +70,55 @@ std::string StichwortJson(const std::optional<TStichwortElement>& E)
         .Ergebnis();
 }
 
+// The place table joins its rows with CR LF; a consumer gets plain line ends.
+std::string Zeilenenden(std::string Text)
+{
+    std::string ergebnis;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r') {
+            ergebnis += '\n';
+            if (i + 1 < Text.size() && Text[i + 1] == '\n')
+                ++i;
+        } else {
+            ergebnis += Text[i];
+        }
+    }
+    return ergebnis;
+}
+
+// The "*" of the telegram: a cut one has its number when the eleventh came.
+std::size_t Sterne(const std::string& Telegramm)
+{
+    return std::size_t(std::count(Telegramm.begin(), Telegramm.end(), '*'));
+}
+
 std::string OrtJson(const std::optional<TOrtErgebnis>& Ort)
 {
     if (!Ort)
         return "null";
     return TObjekt()
-        .Text("Hinweise", Ort->Hinweise)
-        .Text("Anfahrt", Ort->Anfahrt)
-        .Text("Hydranten", Ort->Hydranten)
+        .Text("Hinweise", Zeilenenden(Ort->Hinweise))
+        .Text("Anfahrt", Zeilenenden(Ort->Anfahrt))
+        .Text("Hydranten", Zeilenenden(Ort->Hydranten))
         .Ergebnis();
 }
 
 } // namespace
+
+bool NummerEmpfangen(const TDepesche& D)
+{
+    return !D.Abgeschnitten || Sterne(D.Telegramm) >= 11;
+}
+
+bool SonderrechteEmpfangen(const TDepesche& D)
+{
+    if (!D.Abgeschnitten)
+        return true;
+    if (Sterne(D.Telegramm) < 11)
+        return false;
+    const std::string letztes = Trim(D.Telegramm.substr(D.Telegramm.rfind('*') + 1));
+    return letztes == SrKennung[0] || letztes == SrKennung[1];
+}
 
 std::string JsonText(const std::string& Ansi)
 {
@@ -111,6 +151,7 @@ std::string AlarmJson(const TAlarm& Alarm)
     TObjekt json;
     DepescheFelder(json, Alarm.Depesche);
     json.Wahr("Alarmseite", Alarm.Alarmseite)
+        .Wahr("Unvollstaendig", Alarm.Depesche.Abgeschnitten)
         .Text("Ausgewertet", IsoZeit(Alarm.Ausgewertet))
         .Wahr("Erneut", Alarm.Erneut)
         .Wahr("Vollalarm", Alarm.Vollalarm)

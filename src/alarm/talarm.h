@@ -4,6 +4,7 @@
 // the archived file. Made once by the evaluation and never changed, so consumers on other
 // threads may read it without a lock.
 
+#include "common/text.h"
 #include "intake/tdepesche.h"
 #include "reference/tortinfo.h"
 #include "reference/tstichwortinfo.h"
@@ -28,9 +29,19 @@ struct TAlarm {
     std::string Archiv; // file name of the archived PDF (Windows-1252), empty when none
 };
 
+// The notice a cut telegram gets on the page, the screen and the monitor (Windows-1252).
+inline constexpr const char* UnvollstaendigHinweis =
+    u8"Telegramm unvollständig empfangen – Rücksprache halten"_ansi;
+// What of a telegram arrived: a complete one has everything; of a cut one the number only
+// once the "*" after it came, the special-rights flag only as a whole marker. What did not
+// arrive is never shown as a value (no number 0, no "without special rights").
+bool NummerEmpfangen(const TDepesche& D);
+bool SonderrechteEmpfangen(const TDepesche& D);
+
 // The JSON object of the alarm, UTF-8: the record's fields as the check tool's
-// "telegramm --json" gives them (with "Alarmseite"), then "Ausgewertet", "Erneut", "Vollalarm",
-// "StichwortZeile", "OrtZeile" and "Archiv".
+// "telegramm --json" gives them (with "Alarmseite"), then "Unvollstaendig", "Ausgewertet",
+// "Erneut", "Vollalarm", "StichwortZeile", "OrtZeile" and "Archiv". "Nummer" and
+// "Sonderrechte" are null when they did not arrive; the place notes' lines end in "\n".
 std::string AlarmJson(const TAlarm& Alarm);
 
 // "2026-11-01T14:03:07.123+01:00", local time with its offset.

@@ -70,6 +70,12 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
         Weiter(nullptr);
         return;
     }
+    // In a storm the pages follow each other within fractions of a second: the list of a
+    // moment ago still holds, and asking CUPS again would only keep the printers waiting.
+    if (m_letzteListe && TUhr::now() - m_letzteListeZeit < ListeFrisch) {
+        Weiter(&*m_letzteListe);
+        return;
+    }
     m_listeWartende.push_back(std::move(Weiter));
     if (m_listeUnterwegs)
         return;
@@ -100,6 +106,12 @@ void TDruckAusgabe::ListeDa(std::uint64_t Runde, TListe Liste)
     if (Runde != m_listeRunde)
         return;
     m_listeUnterwegs = false;
+    if (!Liste.Installiert.empty()) {
+        m_letzteListe = Liste;
+        m_letzteListeZeit = TUhr::now();
+    } else {
+        m_letzteListe.reset();
+    }
     if (m_listeHaengt) {
         m_listeHaengt = false;
         m_melder.Melden("Das Drucksystem (CUPS) antwortet wieder");

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     static constexpr std::chrono::minutes NachdruckGrenze{30};
     // How often such pages are tried again while the printing system does not take them.
     static constexpr std::chrono::milliseconds NachdruckAbstand{5000};
+    // How long a printer list CUPS gave is used for the next pages without asking again.
+    static constexpr std::chrono::milliseconds ListeFrisch{2000};
 
     // One page of one evaluation for the entries of its printer list.
     struct TSeite {
@@ -131,4 +134,6 @@ private:
     std::uint64_t m_listeRunde = 0;
     bool m_listeUnterwegs = false;
     bool m_listeHaengt = false;
+    std::optional<TListe> m_letzteListe; // a list with printers, and when it came
+    TUhr::time_point m_letzteListeZeit;
 };

@@ -13,15 +13,20 @@
 #include "twachhund.h"
 #include "ui/deutsch.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace {
 
 // Held for the program's life in its directory: a second program there would compete for
 // the serial lines and the files.
 constexpr const char* SperrDateiName = "melvorad.lock";
+// Dispatches, the logs and the settings with the monitor's token are the station's alone:
+// what the program makes, its user may read and write, its group only read, nobody else.
+constexpr mode_t Dateirechte = 027;
 constexpr int LaeuftBereits = 1;
 
 void Konsole(const std::string& Ansi)
@@ -54,6 +59,10 @@ int main(int argc, char** argv)
     // The evaluation prints, draws and fetches maps on threads of their own; with a heap per
     // thread (glibc's default) each would keep what a burst of alarms needed, megabytes each.
     mallopt(M_ARENA_MAX, 2);
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG and is reported as the write
+    // error it is; the signal's default would end the program in the middle of an alarm.
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::umask(Dateirechte);
     const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())

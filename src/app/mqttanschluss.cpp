@@ -5,6 +5,7 @@
 #include "serial/tleitungen.h"
 
 #include <QMetaObject>
+#include <QUuid>
 #include <cstdio>
 
 TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
@@ -15,6 +16,13 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
     auto optionen = MqttOptionen(*Teile.Einstellungen);
     if (!optionen)
         return;
+    // A bad input topic keeps only the input off: the alarms still go out.
+    if (const std::string abgelehnt = EingangAbgelehnt(*optionen); !abgelehnt.empty()) {
+        Melder.FehlerMelden(EMqttFehler(abgelehnt));
+        optionen->Eingang = false;
+    }
+    if (const std::string risiko = EingangRisiko(*optionen); !risiko.empty())
+        Melder.Melden(risiko);
     // Both callbacks come on the client's threads; QObject's queue carries them over.
     m_klient = std::make_unique<TMqttKlient>(
         std::move(*optionen),
@@ -34,13 +42,24 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
-            const std::string json = AlarmJson(*Alarm);
+            const std::string json = MitKennung(AlarmJson(*Alarm));
             m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json);
             m_klient->Zustand(m_klient->Optionen().Letzter(), json);
         },
         [this](const TLeitungsStand& Stand) {
             m_klient->Zustand(m_klient->Optionen().Leitungen(), LeitungenJson(Stand));
         });
+}
+
+// The alarm's JSON with "Kennung", an identifier of its own: a copy sent again after a lost
+// acknowledgement carries the same one, so that a subscriber can drop it.
+std::string TMqttAnschluss::MitKennung(std::string Json)
+{
+    const std::string kennung = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    if (Json.size() < 2 || Json.back() != '}')
+        return Json;
+    Json.pop_back();
+    return Json + ",\"Kennung\":\"" + kennung + "\"}";
 }
 
 TMqttAnschluss::~TMqttAnschluss()
@@ -56,6 +75,7 @@ void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)
     switch (Art) {
     case TMqttKlient::TArt::Ausfall:
     case TMqttKlient::TArt::Verworfen:
+    case TMqttKlient::TArt::Abgewiesen:
         m_melder.FehlerMelden(EMqttFehler(Text));
         break;
     case TMqttKlient::TArt::Rueckkehr:
@@ -84,7 +104,7 @@ void TMqttAnschluss::VomBroker(std::string Telegramm)
     if (!Telegramm.empty() && Telegramm.back() == '\0')
         Telegramm.pop_back();
     if (!m_doppelt.Neu(TDoppelFilter::TWeg::Broker, Telegramm)) {
-        std::fprintf(stderr, "MQTT: Telegramm kam schon von der Leitung: %s\n",
+        std::fprintf(stderr, "MQTT: Telegramm kam schon (Leitung oder Broker): %s\n",
                      AnsiZuUtf8(Trim(Telegramm)).c_str());
         return;
     }

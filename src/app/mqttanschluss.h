@@ -40,6 +40,7 @@ public:
     bool Laeuft() const { return m_klient != nullptr; }
 
 private:
+    static std::string MitKennung(std::string Json);
     void Melden(TMqttKlient::TArt Art, const std::string& Text);
     bool VonDerLeitung(const std::string& Telegramm);
     void VomBroker(std::string Telegramm);

@@ -4,7 +4,6 @@
 #include <QThreadPool>
 #include <condition_variable>
 #include <deque>
-#include <thread>
 
 TBriefkasten::TBriefkasten(QObject& Kontext)
     : m_kontext(&Kontext), m_stand(std::make_shared<TStand>())
@@ -68,10 +67,23 @@ void AufPool(QThreadPool& Pool, const TBriefkasten& Kasten, std::function<void()
     Pool.start(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
 }
 
+namespace {
+
+// A thread of Qt's own, so that what Qt keeps per thread (fonts, the printing system's state)
+// is made and ended as Qt expects; its object goes once the thread has ended.
+void Losschicken(std::function<void()> Arbeit)
+{
+    QThread* faden = QThread::create(std::move(Arbeit));
+    QObject::connect(faden, &QThread::finished, faden, &QObject::deleteLater);
+    faden->start();
+}
+
+} // namespace
+
 void AufEigenemFaden(const TBriefkasten& Kasten, std::function<void()> Arbeit,
                      std::function<void(std::exception_ptr)> Danach)
 {
-    std::thread(Verpackt(Kasten, std::move(Arbeit), std::move(Danach))).detach();
+    Losschicken(Verpackt(Kasten, std::move(Arbeit), std::move(Danach)));
 }
 
 struct TFaden::TStand {
@@ -83,7 +95,7 @@ struct TFaden::TStand {
 
 TFaden::TFaden() : m_stand(std::make_shared<TStand>())
 {
-    std::thread([stand = m_stand] {
+    Losschicken([stand = m_stand] {
         std::unique_lock sperre(stand->Sperre);
         for (;;) {
             stand->Neu.wait(sperre, [&] { return stand->Ende || !stand->Stuecke.empty(); });
@@ -95,7 +107,7 @@ TFaden::TFaden() : m_stand(std::make_shared<TStand>())
             stueck();
             sperre.lock();
         }
-    }).detach();
+    });
 }
 
 TFaden::~TFaden()

@@ -1,7 +1,9 @@
 #include "tauswertung.h"
 
 #include "auswertung/alarmbau.h"
+#include "auswertung/seitefuellen.h"
 #include "auswertung/tarchiv.h"
+#include "auswertung/wirkung.h"
 #include "common/text.h"
 #include "map/httpabruf.h"
 #include "map/tgooglemap.h"
@@ -69,15 +71,25 @@ TAuswertung::~TAuswertung()
     m_ausgabe.waitForDone();
 }
 
-void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche)
+void TAuswertung::Einreihen(std::unique_ptr<TDepesche> Depesche, TQuelle Quelle)
 {
     MELVORAD_FADEN(m_kasten);
-    m_warteschlange.push_back(Vorbereiten(std::move(Depesche), false));
+    std::unique_ptr<TAuftrag> auftrag = Vorbereiten(std::move(Depesche), false);
+    auftrag->VomBroker = Quelle == TQuelle::Broker;
+    auto stelle = m_warteschlange.end();
+    // Never before one that has begun, and behind every other record of the line.
+    if (!auftrag->VomBroker)
+        stelle = std::find_if(m_warteschlange.begin(), m_warteschlange.end(), [](const auto& A) {
+            return A->VomBroker && A->Stufe == TStufe::Neu;
+        });
+    m_warteschlange.insert(stelle, std::move(auftrag));
     Anstossen();
 }
 
-// After the command has left: the disk never delays it. The evaluation waits for the record
-// to be on disk, within its bound.
+// After the command has left: the disk never delays it. Nor does it delay the evaluation: the
+// journal's one writer puts the record on disk before any record of its progress, so a crash
+// finds either nothing of the alarm (and nothing of it was printed but what CUPS then holds)
+// or the alarm with whatever it reached; waiting for the disk would only hold the printers.
 void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
 {
     if (!m_journal)
@@ -88,11 +100,8 @@ void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
     alarm.Zeitpunkt = Auftrag.D->Zeitpunkt;
     alarm.Erneut = Auftrag.Erneut;
     alarm.VonHand = Auftrag.D->VonHand;
-    Auftrag.Alarm = m_journal->Annehmen(
-        alarm, [senden = m_kasten.Absender(), dauerhaft = Auftrag.Dauerhaft](std::exception_ptr) {
-            // Written or not, the evaluation goes on; a failed write is the journal's report.
-            senden([dauerhaft] { *dauerhaft = true; });
-        });
+    // Written or not, the evaluation goes on; a failed write is the journal's report.
+    Auftrag.Alarm = m_journal->Annehmen(alarm);
     if (BefehlGesendet)
         m_journal->BefehlGesendet(Auftrag.Alarm);
 }
@@ -145,7 +154,6 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     auftrag->D = std::move(d);
     auftrag->Erneut = Alarm.Erneut;
     auftrag->Alarm = Alarm.Id;
-    *auftrag->Dauerhaft = true;
     auftrag->NachNeustart = true;
     auftrag->StichwortInfo = m_teile.StichwortInfo;
     auftrag->OrtInfo = m_teile.OrtInfo;
@@ -154,6 +162,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
                                  auftrag->OrtInfo.get()};
     if (AlarmSeite(*auftrag->D, einstellungen))
         auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    KarteVorbereiten(*auftrag);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
         const auto job =
@@ -184,11 +193,15 @@ void TAuswertung::ErneutEinreihen()
     Anstossen();
 }
 
+// The one received last, whatever its place in the queue.
 const TDepesche* TAuswertung::LetzteDepesche() const
 {
-    for (auto a = m_warteschlange.rbegin(); a != m_warteschlange.rend(); ++a)
-        if (!(*a)->Erneut && (*a)->D)
-            return (*a)->D.get();
+    const TAuftrag* letzter = nullptr;
+    for (const auto& a : m_warteschlange)
+        if (!a->Erneut && a->D && (!letzter || a->Folge > letzter->Folge))
+            letzter = a.get();
+    if (letzter)
+        return letzter->D.get();
     return m_teile.Historie ? m_teile.Historie->Letzte.get() : nullptr;
 }
 
@@ -234,6 +247,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
     auto auftrag = std::make_unique<TAuftrag>();
     auftrag->D = std::move(Depesche);
     auftrag->Erneut = Erneut;
+    auftrag->Folge = ++m_folge;
     const TDepesche& D = *auftrag->D;
     auftrag->StichwortInfo = m_teile.StichwortInfo;
     auftrag->OrtInfo = m_teile.OrtInfo;
@@ -252,16 +266,23 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
         }
     }
     Aufnehmen(*auftrag, befehl);
-    if (MitKarte(D, einstellungen)) {
-        // A request that cannot be made is reported when the page is built.
-        try {
-            TKartenAnfrage anfrage = KartenAnfrage(D, einstellungen);
-            auftrag->Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                          anfrage.Zoomstufe);
-        } catch (const std::exception&) {
-        }
-    }
+    KarteVorbereiten(*auftrag);
     return auftrag;
+}
+
+// The map fetch starts when the record is queued, side by side with those of the records
+// before it. A request that cannot be made is reported when the page is built.
+void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
+{
+    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    if (!MitKarte(*Auftrag.D, einstellungen))
+        return;
+    try {
+        TKartenAnfrage anfrage = KartenAnfrage(*Auftrag.D, einstellungen);
+        Auftrag.Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
+                                     anfrage.Zoomstufe);
+    } catch (const std::exception&) {
+    }
 }
 
 // The queue runs from the event loop, not from inside the serial handler, so the rest of a
@@ -316,11 +337,6 @@ bool TAuswertung::Schritt(TAuftrag& Auftrag)
     switch (Auftrag.Stufe) {
     case TStufe::Neu:
         Beginnen(Auftrag);
-        Stufe(Auftrag, TStufe::Journal, JournalGrenze);
-        [[fallthrough]];
-    case TStufe::Journal:
-        if (Auftrag.Alarm && !*Auftrag.Dauerhaft && !Abgelaufen(Auftrag))
-            return false;
         Stufe(Auftrag, TStufe::Karte, KartenGrenze());
         [[fallthrough]];
     case TStufe::Karte:
@@ -359,9 +375,10 @@ bool TAuswertung::Abgelaufen(const TAuftrag& Auftrag) const
 void TAuswertung::Beginnen(TAuftrag& Auftrag)
 {
     if (Beginn)
-        Beginn();
+        Beginn(*Auftrag.D);
     m_warten = std::make_unique<TWartenForm>(m_fenster);
-    m_warten->NummerSetzen(Auftrag.D->Nummer);
+    m_warten->NummerSetzen(NummerText(*Auftrag.D));
+    m_warten->WasSetzen(Auftrag.D->Stichwort, AdressText(*Auftrag.D));
     m_warten->Zeigen();
     if (!m_teile.Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
@@ -376,14 +393,16 @@ std::chrono::milliseconds TAuswertung::KartenGrenze() const
     return 2 * Ms(KartenDienst(einstellungen).Grenzen.ZeitMs) + Ms(2000);
 }
 
+// The answer of the fetch started at queueing; the user-interface thread never fetches itself.
 TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
 {
     TKartenAntwort antwort;
     if (Auftrag.Karte && Auftrag.Karte->Fertig)
         return std::move(Auftrag.Karte->Antwort);
     antwort.Fehler = std::make_exception_ptr(
-        EHttpFehler("Die Karte kam nicht innerhalb von " +
-                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden"));
+        Auftrag.Karte ? EHttpFehler("Die Karte kam nicht innerhalb von " +
+                                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden")
+                      : EHttpFehler("Die Karte konnte nicht angefragt werden"));
     return antwort;
 }
 
@@ -394,13 +413,9 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    const bool karteGestartet = Auftrag.Karte != nullptr;
-    Auftrag.Seite = SeiteBauen(
-        D, Auftrag.Stichwort, quellen, m_melder,
-        [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
-            // A fetch that could not be started when queued is made now.
-            return karteGestartet ? KarteNehmen(Auftrag) : KarteHolen(Dienst, Adresse, Zoomstufe);
-        });
+    Auftrag.Seite =
+        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
+                   [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);
@@ -550,7 +565,7 @@ void TAuswertung::AusgangSenden(const TStichwortElement& E, TMelder& Melder)
             throw ECommNotOpen("Die Ausgangsleitung fehlt");
         m_teile.Leitungen->ComRaus(AusgangBefehl(E.AusgangCode));
     } catch (const std::exception& Fehler) {
-        Melder.FehlerMelden(Fehler);
+        AusgangFehlerMelden(Fehler, Melder);
     }
 }
 

@@ -87,8 +87,11 @@ public:
     TAuswertung(const TAuswertung&) = delete;
     TAuswertung& operator=(const TAuswertung&) = delete;
 
+    // Where a record came from: a telegram of the serial line goes before the records from
+    // the message broker that wait for their evaluation, so that no flood there holds it.
+    enum class TQuelle { Leitung, Broker };
     // A record for its first evaluation; the history owns it afterwards.
-    void Einreihen(std::unique_ptr<TDepesche> Depesche);
+    void Einreihen(std::unique_ptr<TDepesche> Depesche, TQuelle Quelle = TQuelle::Leitung);
     // A repetition of the latest dispatch at this moment: the last one still waiting for its
     // first evaluation, else the history's. Its command leaves now.
     void ErneutEinreihen();
@@ -117,16 +120,14 @@ public:
     // before the last end (so that it is not printed twice); none: every such job prints.
     std::function<bool(const TJournalAlarm& Alarm, const TJournalAlarm::TJob& Job)> SchonBeiCups;
 
-    // Called at the start of every evaluation, before anything else (the screen is woken).
-    std::function<void()> Beginn;
+    // Called with the record at the start of every evaluation, before anything else (the
+    // screen is woken, the window says which dispatch comes).
+    std::function<void(const TDepesche&)> Beginn;
     // Called when the queue has run empty, or a stop gave up (the window closes then if it
     // was asked to).
     std::function<void()> Fertig;
 
 private:
-    // How long an evaluation waits for its alarm to be on disk before it goes on without.
-    static constexpr std::chrono::milliseconds JournalGrenze{2000};
-
     // A map fetch under way on the pool; Antwort is the worker's until Fertig.
     struct TKarte {
         TKartenAntwort Antwort;
@@ -140,7 +141,7 @@ private:
         bool BildFertig = false, DruckFertig = false, ArchivFertig = false;
         bool ArchivBegonnen = false;
     };
-    enum class TStufe { Neu, Journal, Karte, Ausgabe, Archiv };
+    enum class TStufe { Neu, Karte, Ausgabe, Archiv };
     // A record between its queueing and the end of its evaluation.
     struct TAuftrag {
         // A first evaluation's record (the history's at the end), or a repetition's copy.
@@ -154,9 +155,9 @@ private:
         // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
-        // Its number in the journal (0: none) and whether it is on disk yet.
-        std::uint64_t Alarm = 0;
-        std::shared_ptr<bool> Dauerhaft = std::make_shared<bool>(false);
+        std::uint64_t Alarm = 0; // its number in the journal; 0 for none
+        std::uint64_t Folge = 0; // the order in which the records came
+        bool VomBroker = false;
         // Left unprinted by a crash or a stop: only the entries not yet handed over print,
         // the page says so, and no command goes out again.
         bool NachNeustart = false;
@@ -171,6 +172,7 @@ private:
 
     std::unique_ptr<TAuftrag> Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
     void Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet);
+    void KarteVorbereiten(TAuftrag& Auftrag);
     std::unique_ptr<TAuftrag> AusJournal(const TJournalAlarm& Alarm);
     void DruckAnlegen();
     void Anstossen();
@@ -199,6 +201,7 @@ private:
     std::unique_ptr<TDruckAusgabe> m_druck;                // made at the first page
     std::unique_ptr<TJournal> m_journal;                   // none until Wiederaufnehmen
     std::set<std::uint64_t> m_seitenOffen; // evaluated, but pages still wait for a printer
+    std::uint64_t m_folge = 0;
     bool m_inWeiter = false;
     bool m_geplant = false;
     bool m_anhalten = false;

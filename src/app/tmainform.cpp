@@ -7,10 +7,12 @@
 #include "common/text.h"
 #include "drucker/cupsauftraege.h"
 #include "entry/tdepeschedialog.h"
+#include "fensterlage.h"
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
 #include "seite/tdrucksimpel.h"
 #include "settingsdialoge/bearbeiten.h"
+#include "statuszeile.h"
 #include "tapplication.h"
 #include "tauswertung.h"
 #include "tseitenansicht.h"
@@ -35,6 +37,7 @@ namespace {
 constexpr int ClientBreite = 871;
 constexpr int ClientHoehe = 674;
 constexpr int StatusHoehe = 19;
+constexpr std::chrono::milliseconds DialogDruckerGrenze{500};
 
 const char* const SchliessenFrage =
     "Willst du das Programm wirklich beenden und keine Einsatzdepechen mehr automatisch "
@@ -88,8 +91,8 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
-    StatusText = new QLabel;
-    statusBar()->addWidget(StatusText, 1);
+    StatusText = new TStatusZeile(
+        *statusBar(), [this] { return Einstellungen ? Einstellungen->FehlerLogDatei : ""; });
     statusBar()->setFixedHeight(StatusHoehe);
     statusBar()->setSizeGripEnabled(false);
     MenueAnlegen();
@@ -97,7 +100,12 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     Auswertung = std::make_unique<TAuswertung>(
         TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
                             Alarme},
-        *this, m_drucksystem, [this](const QImage& Seite) { ScrollBox->SeiteZeigen(Seite); }, this);
+        *this, m_drucksystem,
+        [this](const QImage& Seite) {
+            ScrollBox->SeiteZeigen(Seite);
+            Lage->SeiteGezeigt();
+        },
+        this);
     // A page handed over just before a crash is not printed again: CUPS is asked once, at
     // the start, within the print bound.
     Auswertung->SchonBeiCups = [this, jobs = std::optional<std::vector<TCupsAuftrag>>(),
@@ -123,11 +131,14 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
             }
         return false;
     };
-    Auswertung->Beginn = [this] {
+    Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
+    Auswertung->Beginn = [this](const TDepesche& D) {
         if (Einstellungen && Einstellungen->BildschirmWecken)
             BildschirmWecken(*this);
+        Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
     Auswertung->Fertig = [this] {
+        Lage->SeiteGezeigt();
         if (m_schliessenAngefragt)
             QTimer::singleShot(0, this, [this] { close(); });
     };
@@ -207,6 +218,13 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         LogGrenze(Einstellungen->FehlerLogMB, Einstellungen->FehlerLogDateien));
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
+    for (const std::string& hinweis : Einstellungen->Lesehinweise)
+        Melden(hinweis);
+    if (const auto art = Einstellungen->Fenster; art != TEinstellungen::TFensterArt::Normal) {
+        ScrollBox->ImmerAnpassen = true;
+        setWindowState(art == TEinstellungen::TFensterArt::Vollbild ? Qt::WindowFullScreen
+                                                                    : Qt::WindowMaximized);
+    }
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
     TabellenWache = std::make_unique<TTabellenWache>(
@@ -235,7 +253,7 @@ void TMainForm::TabellenLaden()
 {
     Geschuetzt(*this,
                [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
-    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen);
+    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen, this);
 }
 
 void TMainForm::Willkommen()
@@ -312,7 +330,7 @@ void TMainForm::TelegrammEinspeisen(const std::string& Telegramm)
         }
         depesche->OnDepescheKomplett = nullptr;
         if (komplett && Auswertung)
-            Auswertung->Einreihen(std::move(depesche));
+            Auswertung->Einreihen(std::move(depesche), TAuswertung::TQuelle::Broker);
         anfang = ende + 1;
     }
 }
@@ -420,7 +438,13 @@ void TMainForm::EinstellungenMenuClick()
 {
     if (!Einstellungen)
         throw ETeilFehlt("Die Einstellungen fehlen");
-    Bearbeiten(*Einstellungen, *this, DruckerQuelle([this] { return m_drucksystem.Drucker(); }),
+    // Asked on this thread, which must not hang on a printing system that stopped answering:
+    // without an answer within a moment the dialog gets no printers and keeps the list.
+    const auto drucker = [this] {
+        return m_drucksystem.Antwortet(DialogDruckerGrenze) ? m_drucksystem.Drucker()
+                                                             : std::vector<std::string>{};
+    };
+    Bearbeiten(*Einstellungen, *this, DruckerQuelle(drucker),
                this);
 }
 

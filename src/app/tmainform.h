@@ -21,6 +21,7 @@ class TMonitorAnschluss;
 class TMqttAnschluss;
 struct TAutor;
 class TDrucksystem;
+class TFensterLage;
 class TSeitenAnsicht;
 class TArchivPflege;
 class TTabellenWache;
@@ -48,7 +49,8 @@ public:
     void TelegrammEinspeisen(const std::string& Telegramm);
 
     TSeitenAnsicht* ScrollBox = nullptr;
-    QLabel* StatusText = nullptr;
+    QLabel* StatusText = nullptr; // a TStatusZeile
+    TFensterLage* Lage = nullptr; // notice, cover and dialogs aside; owned by the window
     // Declared in the reverse of the order the destructor ends them in.
     std::unique_ptr<TMqttAnschluss> Mqtt;       // none while the settings keep it off
     std::unique_ptr<TMonitorAnschluss> Monitor; // likewise

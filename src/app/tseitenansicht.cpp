@@ -70,7 +70,10 @@ void TSeitenAnsicht::SeiteZeigen(const QImage& Seite)
 {
     m_bild = Seite.copy();
     m_image->setPixmap(QPixmap::fromImage(m_bild));
-    AnsichtFensterMenuClick();
+    if (ImmerAnpassen)
+        GanzEinpassen();
+    else
+        AnsichtFensterMenuClick();
     SeiteGezeigtMessen();
 }
 
@@ -101,6 +104,16 @@ void TSeitenAnsicht::AnsichtFensterMenuClick()
     }
 }
 
+void TSeitenAnsicht::GanzEinpassen()
+{
+    if (m_bild.width() <= 0 || m_bild.height() <= 0)
+        return;
+    // The whole page, so no scroll bar is needed and the viewport is the box's inside.
+    const QSize innen = maximumViewportSize();
+    ZoomSetzen(std::min(double(innen.width() - 2 * Rahmen) / m_bild.width(),
+                        double(innen.height() - 2 * Rahmen) / m_bild.height()));
+}
+
 void TSeitenAnsicht::ScrollBoxResize()
 {
     const int client = viewport()->width();
@@ -112,5 +125,7 @@ void TSeitenAnsicht::ScrollBoxResize()
 void TSeitenAnsicht::resizeEvent(QResizeEvent* Ereignis)
 {
     QScrollArea::resizeEvent(Ereignis);
+    if (ImmerAnpassen)
+        GanzEinpassen();
     ScrollBoxResize();
 }

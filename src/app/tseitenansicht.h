@@ -24,6 +24,11 @@ public:
     void AnsichtOriginalMenuClick() { ZoomSetzen(1.0); }
     void AnsichtGroesserMenuClick() { ZoomSetzen(Zoom * 1.5); }
     void ScrollBoxResize();
+    // Whether every page, and the page again whenever the view changes its size, is fitted
+    // whole into the view, width and height (a hall screen's maximised or full-screen window);
+    // off by default, when a new page is fitted to the width.
+    bool ImmerAnpassen = false;
+    void GanzEinpassen();
 
     QFrame* ImagePanel() const { return m_imagePanel; }
     QLabel* Image() const { return m_image; }

@@ -1,14 +1,34 @@
 #include "seitefuellen.h"
 
+#include "alarm/talarm.h"
 #include "common/text.h"
 
 #include <array>
 #include <cstdio>
 
+namespace {
+
+constexpr const char* NummerFehlt = "ohne Nummer";
+constexpr const char* NichtEmpfangen = "(nicht empfangen)";
+
+} // namespace
+
+std::string NummerText(const TDepesche& Depesche)
+{
+    return NummerEmpfangen(Depesche) ? std::to_string(Depesche.Nummer) : NummerFehlt;
+}
+
+// Of a cut telegram only what arrived: no comma before a town that did not come.
+std::string AdressText(const TDepesche& Depesche)
+{
+    return Depesche.Strasse.empty() || Depesche.Ort.empty()
+               ? Depesche.Strasse + Depesche.Ort
+               : Depesche.Strasse + ", " + Depesche.Ort;
+}
+
 std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einstellungen)
 {
-    return "Einsatzdepesche " + std::to_string(Depesche.Nummer) + " - FW " +
-           Einstellungen.Feuerwehr;
+    return "Einsatzdepesche " + NummerText(Depesche) + " - FW " + Einstellungen.Feuerwehr;
 }
 
 namespace {
@@ -34,8 +54,10 @@ namespace {
 void FaktenFuellen(TDruckFakten& F, const TDepesche& D, const TEinstellungen& E)
 {
     F.Telegramm = D.Telegramm;
-    F.Sonderrechte = E.SrText[D.Sonderrechte ? 1 : 0];
-    F.Einsatznummer = std::to_string(D.Nummer);
+    if (D.Abgeschnitten)
+        F.Hinweis = UnvollstaendigHinweis;
+    F.Sonderrechte = SonderrechteEmpfangen(D) ? E.SrText[D.Sonderrechte ? 1 : 0] : "";
+    F.Einsatznummer = NummerEmpfangen(D) ? std::to_string(D.Nummer) : NichtEmpfangen;
     F.Datum = DatumText(D.Zeitpunkt);
     F.Alarm = D.Alarmzeit;
     F.Stichwort = D.Stichwort;
@@ -63,7 +85,7 @@ void SeiteFuellen(TDruckDepesche& Seite, const TDepesche& Depesche,
         a.Meldung = Stichwort->Meldung;
         a.Ausrueckeordnung = Stichwort->Ausrueckeordnung;
     }
-    a.Adresse = Depesche.Strasse + ", " + Depesche.Ort;
+    a.Adresse = AdressText(Depesche);
     a.Hinweise = Ort.Hinweise;
     a.Anfahrt = Ort.Anfahrt;
     a.Hydranten = Ort.Hydranten;

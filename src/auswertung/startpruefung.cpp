@@ -60,8 +60,11 @@ void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
         if (index &&
             DruckerZielInstalliert(DruckerZielSuchen(*index, name, Installiert), Installiert))
             continue;
+        // The queue the dialog recorded says more than the raw entry.
+        const std::string drucker =
+            name.empty() ? Zitat(eintrag) : Zitat(name) + " (Eintrag " + Zitat(eintrag) + ")";
         Befunde.push_back({IniName, 0,
-                           u8"Der eingetragene Drucker "_ansi + Zitat(eintrag) +
+                           u8"Der eingetragene Drucker "_ansi + drucker +
                                u8" ist nicht installiert: auf ihm wird nicht gedruckt."_ansi});
     }
 }

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "map/tgooglemap.h"
 #include "seitefuellen.h"
+#include "wirkung.h"
 
 #include <algorithm>
 
@@ -98,8 +99,12 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
     auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
     SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
     TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
-    if (einstellungen.GoogleMap)
+    if (einstellungen.GoogleMap) {
         auswertung.Karte = KarteSuchen(D, Quellen, Melder, Abruf);
+        // Right after the map's own report, so the log reads cause, then effect.
+        if (auswertung.Karte.isNull())
+            Melder.Melden(OhneKarte);
+    }
     return seite;
 }
 

@@ -34,12 +34,19 @@ std::vector<std::string> VerzeichnisEinrichten(const fs::path& Verzeichnis,
 {
     std::vector<std::string> meldungen;
     std::error_code fehler;
-    fs::create_directories(Verzeichnis, fehler);
+    const bool neu = fs::create_directories(Verzeichnis, fehler);
     if (fehler) {
         meldungen.push_back("Das Programmverzeichnis " + Verzeichnis.string() +
                             " lässt sich nicht anlegen: " + fehler.message());
         return meldungen;
     }
+    // Dispatches and the monitor's token live here: the user's alone when new; an older one
+    // keeps what its group may, and loses what everyone may.
+    fs::permissions(Verzeichnis, neu ? fs::perms::owner_all : fs::perms::others_all,
+                    neu ? fs::perm_options::replace : fs::perm_options::remove, fehler);
+    if (fehler)
+        meldungen.push_back("Die Rechte des Programmverzeichnisses " + Verzeichnis.string() +
+                            " lassen sich nicht setzen: " + fehler.message());
     for (const char* tabelle : Tabellen) {
         const fs::path ziel = Verzeichnis / tabelle;
         if (fs::exists(fs::symlink_status(ziel, fehler)))

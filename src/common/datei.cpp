@@ -220,7 +220,8 @@ fs::path Ziel(const fs::path& Pfad)
     return fehler ? Pfad : ziel;
 }
 
-// The temporary file in the same directory, with the old file's mode and owner.
+// The temporary file in the same directory, with the old file's mode and owner, but nothing for
+// others: the settings hold the monitor's token, whatever mode an editor left them with.
 std::error_code TempSchreiben(const fs::path& Temp, const struct stat* Alt, std::string_view Inhalt)
 {
     ::unlink(Temp.c_str()); // a leftover of this process id from an earlier crash
@@ -234,7 +235,7 @@ std::error_code TempSchreiben(const fs::path& Temp, const struct stat* Alt, std:
             // Only root may give a file away; the old owner's group may still be ours.
             (void)!::fchown(datei.Fd(), ::geteuid(), Alt->st_gid);
         }
-        if (::fchmod(datei.Fd(), Alt->st_mode & 07777) != 0)
+        if (::fchmod(datei.Fd(), Alt->st_mode & 07770) != 0)
             fehler = Grund(errno);
     }
     if (!fehler)

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <QFile>
+#include <cstdio>
 
 namespace {
 
@@ -98,4 +99,120 @@ std::string ProzentKodiert(std::string_view Bytes, std::string_view Frei, TLeerz
         }
     }
     return kodiert;
+}
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
+// The length of the UTF-8 sequence at Position; 0 where the bytes are no UTF-8 (overlong
+// forms, surrogates and code points beyond U+10FFFF included).
+std::size_t Utf8Laenge(std::string_view Text, std::size_t Position)
+{
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Text[Position + i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80)
+        return 1;
+    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+    if (n == 0 || Position + n > Text.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F) || (c == 0xF0 && b(1) < 0x90) ||
+        (c == 0xF4 && b(1) > 0x8F))
+        return 0;
+    return n;
+}
+
+char32_t Utf8Zeichen(std::string_view Folge)
+{
+    const auto erstes = static_cast<unsigned char>(Folge[0]);
+    char32_t zeichen = Folge.size() == 1 ? erstes : erstes & (0x7F >> Folge.size());
+    for (std::size_t k = 1; k < Folge.size(); ++k)
+        zeichen = (zeichen << 6) | (char32_t(static_cast<unsigned char>(Folge[k])) & 0x3F);
+    return zeichen;
+}
+
+} // namespace
+
+const char* KodierungsName(TKodierung Kodierung)
+{
+    switch (Kodierung) {
+    case TKodierung::Utf8:
+        return "UTF-8";
+    case TKodierung::Utf8MitBom:
+        return "UTF-8 mit Byte-Order-Mark";
+    case TKodierung::Windows1252:
+        break;
+    }
+    return "Windows-1252";
+}
+
+TKodierung KodierungVon(std::string_view Bytes)
+{
+    bool mehrbytig = false;
+    for (std::size_t i = 0; i < Bytes.size();) {
+        const std::size_t n = Utf8Laenge(Bytes, i);
+        if (n == 0)
+            return TKodierung::Windows1252;
+        mehrbytig = mehrbytig || n > 1;
+        i += n;
+    }
+    if (!mehrbytig)
+        return TKodierung::Windows1252;
+    return Bytes.starts_with(Bom) ? TKodierung::Utf8MitBom : TKodierung::Utf8;
+}
+
+TDateiText DateiText(std::string_view Bytes)
+{
+    TDateiText text;
+    text.Kodierung = KodierungVon(Bytes);
+    if (text.Kodierung == TKodierung::Windows1252) {
+        text.Text = Bytes;
+        return text;
+    }
+    if (text.Kodierung == TKodierung::Utf8MitBom)
+        Bytes.remove_prefix(Bom.size());
+    text.Text.reserve(Bytes.size());
+    int zeile = 1, spalte = 0;
+    for (std::size_t i = 0; i < Bytes.size();) {
+        const std::size_t n = Utf8Laenge(Bytes, i);
+        const std::string_view folge = Bytes.substr(i, n);
+        i += n;
+        ++spalte;
+        const int byte = ansi_detail::AnsiByte(Utf8Zeichen(folge));
+        if (byte < 0)
+            text.Fehlzeichen.push_back({zeile, spalte, std::string(folge)});
+        text.Text.push_back(byte < 0 ? '?' : char(byte));
+        if (folge == "\n") {
+            ++zeile;
+            spalte = 0;
+        }
+    }
+    return text;
+}
+
+std::string DateiBytes(std::string_view Ansi, TKodierung Kodierung)
+{
+    if (Kodierung == TKodierung::Windows1252)
+        return std::string(Ansi);
+    return (Kodierung == TKodierung::Utf8MitBom ? std::string(Bom) : std::string()) +
+           AnsiZuUtf8(Ansi);
+}
+
+std::string FehlzeichenSatz(const TFehlzeichen& Zeichen)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(Utf8Zeichen(Zeichen.Utf8)));
+    return "An Zeichen " + std::to_string(Zeichen.Spalte) + " steht " + code +
+           u8", das Windows-1252 nicht kennt; das Programm liest dort \"?\"."_ansi;
+}
+
+std::string FehlzeichenText(const std::string& Datei, const TFehlzeichen& Zeichen)
+{
+    return Datei + ", Zeile " + std::to_string(Zeichen.Zeile) + ": " + FehlzeichenSatz(Zeichen);
 }

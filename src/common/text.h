@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ansi_detail {
 
@@ -79,6 +80,35 @@ std::string QStringZuAnsi(const QString& Text);
 std::string Utf8ZuAnsi(std::string_view Utf8);
 std::string Utf8ZuAnsi(std::u8string_view Utf8);
 std::string AnsiZuUtf8(std::string_view Ansi);
+
+// The station's text files (the settings, the two tables, telegram files) as editors save
+// them: Windows-1252, or UTF-8 with or without a byte-order mark. Decided per file: one that
+// is valid UTF-8 throughout and holds a character of more than one byte is UTF-8, any other
+// is Windows-1252, whose bytes are taken as they are. Every reader of such a file goes
+// through DateiText, and a writer back through DateiBytes.
+enum class TKodierung { Windows1252, Utf8, Utf8MitBom };
+// "Windows-1252", "UTF-8", "UTF-8 mit Byte-Order-Mark".
+const char* KodierungsName(TKodierung Kodierung);
+TKodierung KodierungVon(std::string_view Bytes);
+
+// A character of a UTF-8 file that Windows-1252 lacks; the text holds "?" in its place.
+struct TFehlzeichen {
+    int Zeile = 0;    // counted from 1
+    int Spalte = 0;   // the character's place in its line, counted from 1
+    std::string Utf8; // the character itself
+};
+struct TDateiText {
+    std::string Text; // Windows-1252, without a byte-order mark
+    TKodierung Kodierung = TKodierung::Windows1252;
+    std::vector<TFehlzeichen> Fehlzeichen;
+};
+TDateiText DateiText(std::string_view Bytes);
+// The bytes of a Windows-1252 text in the file's encoding; Windows-1252 stays as it is.
+std::string DateiBytes(std::string_view Ansi, TKodierung Kodierung);
+// "An Zeichen 7 steht U+2265, das Windows-1252 nicht kennt; ..." (the column), and the same
+// after "Datei, Zeile 3: ", in Windows-1252 for the operator's report.
+std::string FehlzeichenSatz(const TFehlzeichen& Zeichen);
+std::string FehlzeichenText(const std::string& Datei, const TFehlzeichen& Zeichen);
 
 // Paths are std::filesystem::path, their bytes as the system gives them (UTF-8), never
 // Windows-1252: a path goes unchanged from the program directory to every open. These are its

@@ -126,6 +126,8 @@ void TQtDrucksystem::SetzeKopien(int Kopien)
     QPrinter& drucker = Aktiv();
     if (drucker.supportsMultipleCopies()) {
         drucker.setCopyCount(Kopien);
+        // A page of two sheets comes out as whole copies, each sheet 1 then sheet 2.
+        drucker.setCollateCopies(true);
         m_seiten = 1;
     } else {
         drucker.setCopyCount(1);

@@ -6,6 +6,48 @@
 
 #include <cstdio>
 
+namespace {
+
+// The visible form of a control character in the log.
+std::string Sichtbar(unsigned char Zeichen)
+{
+    switch (Zeichen) {
+    case '\0':
+        return "<NUL>";
+    case '\t':
+        return "<TAB>";
+    case '\n':
+        return "<LF>";
+    case '\r':
+        return "<CR>";
+    case 0x1B:
+        return "<ESC>";
+    case 0x7F:
+        return "<DEL>";
+    default:
+        break;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "<%02X>", Zeichen);
+    return text;
+}
+
+} // namespace
+
+std::string LogZeilenText(const std::string& Text)
+{
+    std::string zeile;
+    zeile.reserve(Text.size());
+    for (const char zeichen : Text) {
+        const auto z = static_cast<unsigned char>(zeichen);
+        if (z < 0x20 || z == 0x7F)
+            zeile += Sichtbar(z);
+        else
+            zeile += zeichen;
+    }
+    return zeile;
+}
+
 TFehlerLog::TFehlerLog(std::filesystem::path Name, TLogGrenze Grenze)
     : Dateiname(std::move(Name)), Grenze(Grenze)
 {
@@ -13,7 +55,7 @@ TFehlerLog::TFehlerLog(std::filesystem::path Name, TLogGrenze Grenze)
 
 void TFehlerLog::Eintragen(const std::string& Text)
 {
-    const std::string zeile = IsoZeit(Jetzt()) + " " + Text + "\r\n";
+    const std::string zeile = IsoZeit(Jetzt()) + " " + LogZeilenText(Text) + "\r\n";
     Schreiben(zeile);
     LetzteMeldung = Text + LogSuffix(Jetzt());
 }

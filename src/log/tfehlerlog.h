@@ -18,12 +18,14 @@ public:
     explicit TFehlerLog(std::filesystem::path Dateiname, TLogGrenze Grenze = {});
 
     // Appends "yyyy-mm-ddThh:nn:ss Text" and CR LF, holding the file exclusively meanwhile,
-    // then sets LetzteMeldung. A file that cannot be opened, created or written raises
-    // (EFOpenError, EFCreateError, EInOutError) the first time; LetzteMeldung then stays as
-    // it was. While it stays so, each later entry goes to standard error (the journal) with
-    // the reason and raises nothing, so that one fault (a full disk) is reported once and not
-    // with every entry; the first entry written again is preceded by a line that counts the
-    // entries only the journal has.
+    // then sets LetzteMeldung (Text as it is). Control characters in Text stand in the file
+    // visibly (LogZeilenText), so that each line of the file is one entry: a telegram with
+    // CR LF inside cannot forge a line of its own. A file that cannot be opened, created or
+    // written raises (EFOpenError, EFCreateError, EInOutError) the first time; LetzteMeldung
+    // then stays as it was. While it stays so, each later entry goes to standard error (the
+    // journal) with the reason and raises nothing, so that one fault (a full disk) is reported
+    // once and not with every entry; the first entry written again is preceded by a line that
+    // counts the entries only the journal has.
     void Eintragen(const std::string& Text);
 
     const std::filesystem::path Dateiname;
@@ -38,6 +40,10 @@ private:
     TDateTime m_nichtSeit = 0;
     bool m_rotationGestoert = false;
 };
+
+// Text with every control character (codes 0 to 31 and 127) written out: "<CR>", "<LF>",
+// "<TAB>", "<NUL>", "<ESC>", "<DEL>", the others as "<1F>".
+std::string LogZeilenText(const std::string& Text);
 
 // " [09:07 - 5.3]": the suffix of the status text.
 std::string LogSuffix(TDateTime Zeit);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <curl/curl.h>
 #include <linux/tcp.h>
 #include <memory>
@@ -27,6 +28,7 @@ struct TTransfer {
     const THttpGrenzen* Grenzen = nullptr;
     std::string Koerper;
     std::string StatusZeile;
+    std::string Pause; // the value of Retry-After, as sent
     bool ZuGross = false;
     // The transfer's open sockets (more than one while IPv6 and IPv4 are both tried).
     std::vector<curl_socket_t> Sockel;
@@ -75,8 +77,15 @@ std::size_t KopfzeileLesen(char* Daten, std::size_t Groesse, std::size_t Anzahl,
 {
     auto& transfer = *static_cast<TTransfer*>(Nutzer);
     const std::string_view zeile(Daten, Groesse * Anzahl);
-    if (zeile.starts_with("HTTP/"))
+    static constexpr std::string_view PauseName = "retry-after:";
+    if (zeile.starts_with("HTTP/")) {
         transfer.StatusZeile = Bereinigt(zeile);
+        transfer.Pause.clear();
+    } else if (zeile.size() > PauseName.size() &&
+               std::equal(PauseName.begin(), PauseName.end(), zeile.begin(),
+                          [](char A, char B) { return A == (B | 0x20) || A == B; })) {
+        transfer.Pause = Trim(std::string(Bereinigt(zeile.substr(PauseName.size()))));
+    }
     return zeile.size();
 }
 
@@ -240,6 +249,20 @@ std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const
 
 namespace {
 
+// Retry-After as seconds from now: a number of seconds or an HTTP date; -1 when it is
+// neither.
+long PauseLesen(const std::string& Wert)
+{
+    if (Wert.empty())
+        return -1;
+    if (Wert.find_first_not_of("0123456789") == std::string::npos)
+        return Wert.size() > 9 ? 999999999L : std::stol(Wert);
+    const time_t zeit = curl_getdate(Wert.c_str(), nullptr);
+    if (zeit < 0)
+        return -1;
+    return std::max(0L, long(zeit - std::time(nullptr)));
+}
+
 // The result of one transfer once the loop is over; the connection is still there.
 THttpErgebnis Ergebnis(CURL* Curl, TTransfer& Transfer, TEnde Ende, const std::string& Wozu)
 {
@@ -256,11 +279,16 @@ THttpErgebnis Ergebnis(CURL* Curl, TTransfer& Transfer, TEnde Ende, const std::s
         return fehler(Grund(Transfer.Code, Transfer, Transfer.FehlerPuffer));
     long status = 0;
     curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
-        return fehler("Antwort " + (Transfer.StatusZeile.empty()
-                                        ? "HTTP-Status " + std::to_string(status)
-                                        : Transfer.StatusZeile));
-    return {std::move(Transfer.Koerper), {}};
+    if (status < 200 || status > 299) {
+        THttpErgebnis ergebnis = fehler("Antwort " + (Transfer.StatusZeile.empty()
+                                                          ? "HTTP-Status " + std::to_string(status)
+                                                          : Transfer.StatusZeile));
+        ergebnis.Status = status;
+        if (status == 429 || status == 503)
+            ergebnis.PauseSekunden = PauseLesen(Transfer.Pause);
+        return ergebnis;
+    }
+    return {std::move(Transfer.Koerper), {}, status};
 }
 
 } // namespace

@@ -45,6 +45,9 @@ std::string HttpHolen(const std::string& Url, const THttpGrenzen& Grenzen, const
 struct THttpErgebnis {
     std::string Koerper;
     std::exception_ptr Fehler;
+    long Status = 0; // the HTTP status; 0 without an answer
+    // The seconds a 429 or 503 answer's Retry-After asked to wait; -1 without one.
+    long PauseSekunden = -1;
 };
 
 // All requests at once, each within Grenzen.ZeitMs, which is then also the time of the whole

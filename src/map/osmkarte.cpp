@@ -1,14 +1,18 @@
 #include "osmkarte.h"
 
+#include "anfrageplan.h"
 #include "common/text.h"
 #include "common/version.h"
+#include "kartenschreiber.h"
 #include "kartenspeicher.h"
 #include "osmbild.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -36,17 +40,23 @@ std::string MeldungVon(const std::exception_ptr& Fehler)
     }
 }
 
-// The cache's tiles; those it lacks, holds old or cannot decode are to be fetched.
-int AusDemSpeicher(std::vector<TStueck>& Stuecke, TKartenspeicher* Speicher)
+// The cache's tiles (those the writing thread has not yet written included); those it lacks,
+// holds old or cannot decode are to be fetched. The ones used go into the job.
+int AusDemSpeicher(std::vector<TStueck>& Stuecke, TKartenspeicher* Speicher,
+                   const std::filesystem::path& Datei, TSpeicherAuftrag& Auftrag)
 {
     int anzahl = 0;
-    std::vector<TKachel> benutzt;
     for (TStueck& stueck : Stuecke) {
-        const auto eintrag = Speicher ? Speicher->Kachel(stueck.Platz.Kachel) : std::nullopt;
+        std::optional<TKartenspeicher::TEintrag> eintrag;
+        if (!Datei.empty())
+            if (auto daten = AusstehendeKachel(Datei, stueck.Platz.Kachel))
+                eintrag = TKartenspeicher::TEintrag{std::move(*daten), false};
+        if (!eintrag && Speicher)
+            eintrag = Speicher->Kachel(stueck.Platz.Kachel);
         stueck.Holen = !eintrag || eintrag->Alt;
         if (!eintrag)
             continue;
-        benutzt.push_back(stueck.Platz.Kachel);
+        Auftrag.Benutzt.push_back(stueck.Platz.Kachel);
         if (eintrag->Alt) {
             stueck.Alt = eintrag->Daten;
             continue;
@@ -58,8 +68,6 @@ int AusDemSpeicher(std::vector<TStueck>& Stuecke, TKartenspeicher* Speicher)
             stueck.Holen = true; // bytes the cache mangled are fetched again
         }
     }
-    if (Speicher)
-        Speicher->Benutzt(benutzt);
     return anzahl;
 }
 
@@ -71,9 +79,10 @@ struct TKachelBilanz {
 };
 
 // Fetches the tiles still wanted side by side; one URL per tile, even where the date line
-// makes a tile appear twice.
+// makes a tile appear twice, and none that another fetch is fetching now. The new ones go
+// into the job.
 TKachelBilanz Holen(std::vector<TStueck>& Stuecke, const TOsmDienst& Dienst,
-                    const THttpGrenzen& Grenzen, bool Netz, TKartenspeicher* Speicher)
+                    const THttpGrenzen& Grenzen, bool Netz, TSpeicherAuftrag* Auftrag)
 {
     TKachelBilanz bilanz;
     std::map<TKachel, std::size_t> nummer;
@@ -82,7 +91,7 @@ TKachelBilanz Holen(std::vector<TStueck>& Stuecke, const TOsmDienst& Dienst,
         if (stueck.Holen && Netz && nummer.emplace(stueck.Platz.Kachel, urls.size()).second)
             urls.push_back(KachelUrl(Dienst.Kacheln, stueck.Platz.Kachel));
     const auto ergebnisse =
-        urls.empty() ? std::vector<THttpErgebnis>() : HttpHolenAlle(urls, Grenzen, "Kachel");
+        urls.empty() ? std::vector<THttpErgebnis>() : KachelnHolen(urls, Grenzen, "Kachel");
     std::vector<std::pair<TKachel, std::string>> neu;
     for (TStueck& stueck : Stuecke) {
         if (!stueck.Holen)
@@ -112,10 +121,10 @@ TKachelBilanz Holen(std::vector<TStueck>& Stuecke, const TOsmDienst& Dienst,
         if (!bilanz.ErsterFehler)
             bilanz.ErsterFehler = fehler;
     }
-    if (Speicher) {
+    if (Auftrag) {
         std::sort(neu.begin(), neu.end());
         neu.erase(std::unique(neu.begin(), neu.end()), neu.end());
-        Speicher->KachelnSpeichern(neu);
+        Auftrag->Kacheln = std::move(neu);
     }
     return bilanz;
 }
@@ -145,6 +154,44 @@ std::string KachelZusatz(std::size_t Anzahl, int AusSpeicher, const TKachelBilan
         text += ", " + std::to_string(Bilanz.Alt) + " alte aus dem Kartenspeicher";
     return text + ", " + std::to_string(Bilanz.Fehlen) + " fehlen";
 }
+
+// The places the service did not know, per service and query, with the time it said so: not
+// asked again for NichtGefundenAlter, also without a cache.
+struct TNichtGefunden {
+    std::mutex Sperre;
+    std::map<std::string, std::time_t> Zeiten;
+};
+TNichtGefunden& NichtGefunden()
+{
+    static TNichtGefunden* liste = new TNichtGefunden; // used by worker threads up to the end
+    return *liste;
+}
+
+bool NichtGefundenGemerkt(const std::string& Schluessel, std::time_t Jetzt)
+{
+    std::lock_guard sperre(NichtGefunden().Sperre);
+    auto& zeiten = NichtGefunden().Zeiten;
+    const auto it = zeiten.find(Schluessel);
+    if (it == zeiten.end())
+        return false;
+    if (Jetzt - it->second <= NichtGefundenAlter)
+        return true;
+    zeiten.erase(it);
+    return false;
+}
+
+void NichtGefundenMerken(const std::string& Schluessel, std::time_t Jetzt)
+{
+    static constexpr std::size_t MaxAnzahl = 1000;
+    std::lock_guard sperre(NichtGefunden().Sperre);
+    auto& zeiten = NichtGefunden().Zeiten;
+    if (zeiten.size() >= MaxAnzahl)
+        zeiten.clear();
+    zeiten[Schluessel] = Jetzt;
+}
+
+constexpr const char* NichtGefundenText = "beim Dienst: nicht gefunden";
+constexpr const char* GemerktText = "nicht gefunden (gemerkt, keine neue Anfrage)";
 
 } // namespace
 
@@ -180,10 +227,27 @@ THttpGrenzen OsmGrenzen(const TOsmDienst& Dienst, THttpGrenzen Grenzen)
 
 std::optional<TOrtsPunkt> OsmSuchen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen,
                                     const std::string& Anfrage, TKartenspeicher* Speicher,
-                                    bool Netz, std::string& Zusatz)
+                                    bool Netz, std::string& Zusatz, TSpeicherAuftrag* Auftrag)
 {
-    const auto gemerkt = Speicher ? Speicher->Suche(Anfrage) : std::nullopt;
+    const auto start = TPlanUhr::now();
+    const std::time_t jetzt = std::time(nullptr);
+    const std::string schluessel = Dienst.Suche + "\n" + Anfrage;
+    if (NichtGefundenGemerkt(schluessel, jetzt)) {
+        Zusatz = GemerktText;
+        return std::nullopt;
+    }
+    std::optional<TKartenspeicher::TOrt> gemerkt;
+    if (!Dienst.Speicher.empty())
+        if (const auto ausstehend = AusstehendeSuche(Dienst.Speicher, Anfrage))
+            gemerkt = TKartenspeicher::TOrt{ausstehend->value_or(TOrtsPunkt{}), false,
+                                            ausstehend->has_value()};
+    if (!gemerkt && Speicher)
+        gemerkt = Speicher->Suche(Anfrage);
     if (gemerkt && (!gemerkt->Alt || !Netz)) {
+        if (!gemerkt->Gefunden) {
+            Zusatz = GemerktText;
+            return std::nullopt;
+        }
         Zusatz = gemerkt->Alt ? "alt aus dem Kartenspeicher" : "aus dem Kartenspeicher";
         return gemerkt->Punkt;
     }
@@ -192,15 +256,23 @@ std::optional<TOrtsPunkt> OsmSuchen(const TOsmDienst& Dienst, const THttpGrenzen
         return std::nullopt;
     }
     try {
-        const std::string antwort = HttpHolen(OsmSuchUrl(Dienst.Suche, Anfrage), Grenzen,
-                                              "Adresssuche bei " + UrlHost(Dienst.Suche));
+        // Its turn in the queue within one time limit, the answer within one and a half: the
+        // tiles keep at least half a limit of the two the whole fetch has.
+        const auto grenze = std::chrono::milliseconds(Grenzen.ZeitMs);
+        const std::string antwort = SucheHolen(OsmSuchUrl(Dienst.Suche, Anfrage), Grenzen,
+                                               "Adresssuche bei " + UrlHost(Dienst.Suche),
+                                               start + grenze, start + grenze * 3 / 2);
         const auto punkt = SuchAntwortLesen(antwort);
-        Zusatz = punkt ? "beim Dienst" : "beim Dienst: nicht gefunden";
-        if (punkt && Speicher)
-            Speicher->SucheSpeichern(Anfrage, *punkt);
+        Zusatz = punkt ? "beim Dienst" : NichtGefundenText;
+        if (!punkt)
+            NichtGefundenMerken(schluessel, jetzt);
+        if (Auftrag)
+            Auftrag->Suchen.emplace_back(Anfrage, punkt);
+        else if (Speicher)
+            Speicher->SucheSpeichern(Anfrage, punkt);
         return punkt;
     } catch (const std::exception&) {
-        if (!gemerkt)
+        if (!gemerkt || !gemerkt->Gefunden)
             throw;
         Zusatz = "alt aus dem Kartenspeicher, der Dienst antwortet nicht";
         return gemerkt->Punkt;
@@ -212,13 +284,20 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
 {
     const auto start = TUhr::now();
     TKartenAntwort antwort;
+    antwort.Hinweise = SchreiberMeldungen();
+    // Read here; written by the writing thread once the map is made.
     std::unique_ptr<TKartenspeicher> speicher;
+    TSpeicherAuftrag auftrag;
     if (!Dienst.Speicher.empty()) {
         speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
-                                                     antwort.Hinweise);
+                                                     antwort.Hinweise, TSpeicherZugang::Lesen);
         if (!speicher->Offen())
             speicher.reset();
+        auftrag.Datei = Dienst.Speicher;
+        auftrag.MaxBytes = Dienst.SpeicherBytes;
+        auftrag.Zeit = speicher ? speicher->Jetzt : std::time(nullptr);
     }
+    TSpeicherAuftrag* fuerSpeicher = Dienst.Speicher.empty() ? nullptr : &auftrag;
     // Without a contact no request goes out; the cache still serves.
     bool netz = true;
     try {
@@ -231,27 +310,46 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     std::string zusatz;
     std::optional<TOrtsPunkt> punkt;
     try {
-        punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, zusatz);
+        punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, zusatz, fuerSpeicher);
     } catch (...) {
         antwort.Fehler = std::current_exception();
         antwort.Schritte.push_back({"Adresssuche", MsSeit(start), "fehlgeschlagen"});
         return antwort;
     }
     antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz});
-    if (!punkt)
+    if (!punkt) {
+        SpeicherAuftragGeben(std::move(auftrag));
         return antwort;
+    }
 
     const auto kachelStart = TUhr::now();
+    // A cache that the writing thread made while this search waited for its turn.
+    if (!speicher && !Dienst.Speicher.empty()) {
+        speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
+                                                     antwort.Hinweise, TSpeicherZugang::Lesen);
+        if (!speicher->Offen())
+            speicher.reset();
+    }
     const int stufe = OsmStufe(Zoomstufe);
     QPointF imBild;
     std::vector<TStueck> stuecke;
     for (const TKachelPlatz& platz :
          KachelnUm(WeltPixel(*punkt, stufe), stufe, KartenGroesse, imBild))
         stuecke.push_back({platz, {}, {}, false});
-    const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get());
+    const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get(), Dienst.Speicher, auftrag);
+    speicher.reset();
+    // The search's answer is served from memory at once, so the same address right after is
+    // not asked again; its tiles follow once fetched.
+    if (!auftrag.Suchen.empty()) {
+        TSpeicherAuftrag suche{
+            auftrag.Datei, auftrag.MaxBytes, auftrag.Zeit, {}, {}, std::move(auftrag.Suchen)};
+        SpeicherAuftragGeben(std::move(suche));
+        auftrag.Suchen.clear();
+    }
     // The whole fetch within two time limits, each request within one.
     Grenzen.ZeitMs = std::max(1L, std::min(Grenzen.ZeitMs, 2 * Grenzen.ZeitMs - MsSeit(start)));
-    const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, speicher.get());
+    const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, fuerSpeicher);
+    SpeicherAuftragGeben(std::move(auftrag));
     if (bilanz.Fehlen > 0)
         antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
     antwort.Schritte.push_back(

@@ -41,10 +41,14 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
                              const std::string& Anfrage, int Zoomstufe);
 
 // The place of the query, from the cache when it holds it younger than 30 days, else from
-// the service (and then stored), else the cache's older answer. None when the service
-// knows no such place, or when Netz forbids asking and the cache lacks it. A failed request
-// without an older answer raises. Zusatz says where it came from.
+// the service (asked in its host's queue; the answer is stored in Auftrag for the writing
+// thread, or in Speicher when there is no Auftrag), else the cache's older answer. None
+// when the service knows no such place (that answer is kept for a day and not asked again),
+// or when Netz forbids asking and the cache lacks it. A failed request without an older
+// answer raises. Zusatz says where it came from.
 class TKartenspeicher;
+struct TSpeicherAuftrag;
 std::optional<TOrtsPunkt> OsmSuchen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen,
                                     const std::string& Anfrage, TKartenspeicher* Speicher,
-                                    bool Netz, std::string& Zusatz);
+                                    bool Netz, std::string& Zusatz,
+                                    TSpeicherAuftrag* Auftrag = nullptr);

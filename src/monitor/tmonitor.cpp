@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 std::optional<TMonitorServer::TOptionen> MonitorOptionen(const TEinstellungen::TMonitor& Monitor)
 {
@@ -40,9 +41,20 @@ std::chrono::milliseconds MonitorAnzeigedauer(const TEinstellungen::TMonitor& Mo
     return std::chrono::minutes(Monitor.Anzeigedauer);
 }
 
+void ZugangsDateiPruefen(const std::filesystem::path& IniDatei, const std::string& Zugang)
+{
+    struct stat info {};
+    if (Zugang.empty() || ::stat(IniDatei.c_str(), &info) != 0 || !(info.st_mode & S_IRWXO))
+        return;
+    throw EMonitorFehler("Monitor bleibt aus: " + PfadText(IniDatei) +
+                         u8" enthält den Zugang und ist für andere lesbar; bitte mit "
+                         u8"\"chmod o-rwx\" nur dem Benutzer und seiner Gruppe erlauben"_ansi);
+}
+
 TMonitor::TMonitor(const TEinstellungen& Einstellungen, TMonitorServer::TOptionen Optionen)
     : Lage(Einstellungen.Feuerwehr, MonitorAnzeigedauer(Einstellungen.Monitor)),
-      Server(Lage, std::move(Optionen))
+      Server(Lage,
+             (ZugangsDateiPruefen(Einstellungen.IniDatei, Optionen.Zugang), std::move(Optionen)))
 {
     Server.Starten();
 }

@@ -8,6 +8,7 @@
 #include "tmonitorserver.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -21,9 +22,14 @@ std::optional<TMonitorServer::TOptionen> MonitorOptionen(const TEinstellungen::T
 // MELVORAD_MONITOR_ANZEIGE_MS (milliseconds) when set, so a test need not wait minutes.
 std::chrono::milliseconds MonitorAnzeigedauer(const TEinstellungen::TMonitor& Monitor);
 
+// EMonitorFehler when the settings file holds a token and others may read it: every account
+// of the machine could then open the monitor.
+void ZugangsDateiPruefen(const std::filesystem::path& IniDatei, const std::string& Zugang);
+
 class TMonitor {
 public:
-    // Starts serving at once; EMonitorFehler when the address or port cannot be had.
+    // Starts serving at once; EMonitorFehler when the address or port cannot be had, or the
+    // token stands in a file others may read (ZugangsDateiPruefen).
     TMonitor(const TEinstellungen& Einstellungen, TMonitorServer::TOptionen Optionen);
 
     TMonitorLage Lage;

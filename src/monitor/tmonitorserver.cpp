@@ -9,13 +9,20 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <httplib.h>
+#include <list>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,18 +31,27 @@ using TUhr = TMonitorLage::TUhr;
 using TStetig = std::chrono::steady_clock;
 
 constexpr const char* CookieName = "melvorad_zugang";
-constexpr auto LeseFrist = 5s;    // for each wait for bytes of a request
-constexpr auto KopfFrist = 10s;   // for a whole request head
+constexpr auto LeseFrist = 5s;  // for each wait for bytes of a request
+constexpr auto KopfFrist = 10s; // for a whole request head
+constexpr auto ErsteFrist = 2s; // for the first request head of a connection
+// A connection that has waited this long for its first request head gives its place at the door
+// to a new one: a browser sends its request at once, one that sends nothing holds nobody up.
+constexpr auto Geduld = 250ms;
 constexpr auto SchreibFrist = 5s; // for each wait until a client takes bytes
 constexpr auto VerweilFrist = 2s; // reading what a refused client still sends
 constexpr std::size_t VerweilGrenze = 4 << 20;
 constexpr auto Takt = 200ms;            // how often a waiting thread looks whether to stop
 constexpr std::size_t ZusatzFaeden = 8; // beyond the connections: for the 503 answers
 constexpr int AnfragenJeVerbindung = 100;
+// Descriptors the monitor leaves to the rest of the program (serial lines, printing, maps, the
+// archive, the broker): its connections never take them.
+constexpr rlim_t DeskriptorReserve = 256;
 
 // The connection a server thread is handling, for the event stream's look at whether the
 // client is still there.
 thread_local int t_sockel = -1;
+// Set on the accepting thread for a connection beyond what the server's threads can hold.
+thread_local bool t_sofortSchliessen = false;
 
 const char* const SicherheitsKoepfe[][2] = {
     {"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
@@ -55,6 +71,8 @@ std::string Ressource(const char* Name)
 const char* StatusText(int Status)
 {
     switch (Status) {
+    case 303:
+        return "See Other";
     case 400:
         return "Bad Request";
     case 401:
@@ -76,14 +94,21 @@ const char* StatusText(int Status)
     }
 }
 
-// The short German page of every refusal (UTF-8).
-std::string FehlerSeite(int Status)
+// The short German page of every refusal (UTF-8). OhneZugang: the monitor has no token and
+// shows itself only under a loopback name.
+std::string FehlerSeite(int Status, bool OhneZugang = false)
 {
     const char* text = "Die Anfrage ist fehlerhaft.";
     switch (Status) {
+    case 303:
+        text = "Angemeldet. Weiter zum Monitor: /";
+        break;
     case 401:
-        text = "Kein Zugang: der Monitor zeigt sich nur mit dem Zugang der Wache. Bitte die "
-               "Kiosk-Adresse mit „?zugang=…“ verwenden.";
+        text = OhneZugang ? "Kein Zugang: dieser Monitor hat keinen Zugang eingerichtet und zeigt "
+                            "sich nur auf diesem Rechner, unter http://127.0.0.1 oder "
+                            "http://localhost."
+                          : "Kein Zugang: der Monitor zeigt sich nur mit dem Zugang der Wache. "
+                            "Bitte die Kiosk-Adresse mit „?zugang=…“ verwenden.";
         break;
     case 404:
         text = "Diese Seite gibt es nicht.";
@@ -291,16 +316,119 @@ private:
     std::string m_karte;
 };
 
+// The server's threads, with a bound: a connection beyond what they can hold is closed at once
+// on the accepting thread (t_sofortSchliessen) instead of waiting in a queue with its
+// descriptor, so that idle connections cannot pile up until the process has none left.
+class TAufgaben : public httplib::TaskQueue {
+public:
+    explicit TAufgaben(std::size_t Faeden) : m_grenze(Faeden)
+    {
+        for (std::size_t i = 0; i < Faeden; ++i)
+            m_faeden.emplace_back([this] { Arbeiten(); });
+    }
+    ~TAufgaben() override { shutdown(); }
+
+    void enqueue(std::function<void()> Aufgabe) override
+    {
+        {
+            std::lock_guard sperre(m_sperre);
+            if (!m_ende && m_belegt < m_grenze) {
+                ++m_belegt;
+                m_schlange.push_back(std::move(Aufgabe));
+                m_wecker.notify_one();
+                return;
+            }
+        }
+        t_sofortSchliessen = true;
+        Aufgabe();
+        t_sofortSchliessen = false;
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard sperre(m_sperre);
+            m_ende = true;
+        }
+        m_wecker.notify_all();
+        for (std::thread& faden : m_faeden)
+            if (faden.joinable())
+                faden.join();
+    }
+
+private:
+    void Arbeiten()
+    {
+        for (;;) {
+            std::function<void()> aufgabe;
+            {
+                std::unique_lock sperre(m_sperre);
+                m_wecker.wait(sperre, [this] { return m_ende || !m_schlange.empty(); });
+                if (m_schlange.empty())
+                    return;
+                aufgabe = std::move(m_schlange.front());
+                m_schlange.pop_front();
+            }
+            aufgabe();
+            std::lock_guard sperre(m_sperre);
+            --m_belegt;
+        }
+    }
+
+    const std::size_t m_grenze;
+    std::mutex m_sperre;
+    std::condition_variable m_wecker;
+    std::deque<std::function<void()>> m_schlange;
+    std::size_t m_belegt = 0; // waiting and running
+    bool m_ende = false;
+    std::vector<std::thread> m_faeden;
+};
+
+// A connection that has not shown the token yet waits at the door: the door has its own places,
+// so that such connections never take those of the ones that have.
+struct TTuerPlatz {
+    int Sockel;
+    TStetig::time_point Seit;
+    bool Wartet = true;      // for its first request head
+    bool Verdraengt = false; // gave its place to a newer one
+};
+
+// What the handlers learn of the connection they answer on.
+struct TVerbindung {
+    std::list<TTuerPlatz>::iterator Tuer;
+    bool AnDerTuer = false;
+    bool Geprueft = false;   // has shown the token: counted in the budget for those
+    bool Schliessen = false; // refused: no further request on it
+};
+thread_local TVerbindung* t_verbindung = nullptr;
+
+// The budget of connections that showed the token, cut so that the monitor's connections and
+// threads leave DeskriptorReserve of the process's descriptors.
+std::size_t Begrenzt(std::size_t Gewuenscht, std::size_t Tuer)
+{
+    rlimit grenze{};
+    if (::getrlimit(RLIMIT_NOFILE, &grenze) != 0 || grenze.rlim_cur == RLIM_INFINITY)
+        return Gewuenscht;
+    const rlim_t frei =
+        grenze.rlim_cur > DeskriptorReserve + 16 ? grenze.rlim_cur - DeskriptorReserve - 16 : 1;
+    const std::size_t hoechstens =
+        frei > Tuer + ZusatzFaeden ? std::size_t(frei) - Tuer - ZusatzFaeden : std::size_t(1);
+    return std::max<std::size_t>(1, std::min(Gewuenscht, hoechstens));
+}
+
 } // namespace
 
 class TMonitorServer::TServer : public httplib::Server {
 public:
     TServer(const TMonitorLage& Lage, TOptionen Optionen)
-        : m_lage(Lage), m_optionen(std::move(Optionen)), m_seite(Ressource("index.html")),
-          m_stil(Ressource("monitor.css")), m_skript(Ressource("monitor.js"))
+        : m_lage(Lage), m_optionen(std::move(Optionen)),
+          m_geprueftGrenze(
+              Begrenzt(m_optionen.GroessteVerbindungen, m_optionen.GroessteOhneZugang)),
+          m_seite(Ressource("index.html")), m_stil(Ressource("monitor.css")),
+          m_skript(Ressource("monitor.js"))
     {
-        const std::size_t faeden = m_optionen.GroessteVerbindungen + ZusatzFaeden;
-        new_task_queue = [faeden] { return new httplib::ThreadPool(faeden); };
+        const std::size_t faeden = m_geprueftGrenze + m_optionen.GroessteOhneZugang + ZusatzFaeden;
+        new_task_queue = [faeden] { return new TAufgaben(faeden); };
         httplib::Headers koepfe;
         for (const auto& kopf : SicherheitsKoepfe)
             koepfe.emplace(kopf[0], kopf[1]);
@@ -321,9 +449,10 @@ public:
                 Antwort.status = 500;
                 Antwort.set_content(FehlerSeite(500), "text/html; charset=utf-8");
             });
-        set_error_handler([](const httplib::Request&, httplib::Response& Antwort) {
+        set_error_handler([this](const httplib::Request&, httplib::Response& Antwort) {
             if (Antwort.body.empty())
-                Antwort.set_content(FehlerSeite(Antwort.status), "text/html; charset=utf-8");
+                Antwort.set_content(FehlerSeite(Antwort.status, m_optionen.Zugang.empty()),
+                                    "text/html; charset=utf-8");
         });
         Wege();
     }
@@ -371,11 +500,16 @@ private:
     }
 
     // The token from the query (the kiosk address, kept in a cookie from then on), the
-    // Authorization header or the cookie. Without a token the loopback alone is let in.
-    bool Zugelassen(const httplib::Request& Anfrage, httplib::Response& Antwort) const
+    // Authorization header or the cookie. Without a token the loopback alone is let in. A
+    // refused request ends its connection; one let in moves its connection from the door to
+    // the places of those with the token, or is refused when they are all taken. The kiosk
+    // address itself is answered with the cookie and a redirect to the plain address, so that
+    // the token stays out of the browser's history and address bar.
+    bool Zugelassen(const httplib::Request& Anfrage, httplib::Response& Antwort)
     {
         const std::string& zugang = m_optionen.Zugang;
         bool gut = false;
+        bool perQuery = false;
         if (zugang.empty()) {
             gut = LoopbackHost(Anfrage.get_header_value("Host"));
         } else {
@@ -387,7 +521,7 @@ private:
                                        ProzentKodiert(zugang, ProzentFrei, TLeerzeichen::Prozent) +
                                        "; Path=/; Max-Age=31536000; HttpOnly; "
                                        "SameSite=Strict");
-                gut = true;
+                gut = perQuery = true;
             }
             gut =
                 gut ||
@@ -395,10 +529,92 @@ private:
                 GleicherZugang(CookieWert(Anfrage.get_header_value("Cookie"), CookieName), zugang);
         }
         if (!gut) {
-            Antwort.status = 401;
-            Antwort.set_content(FehlerSeite(401), "text/html; charset=utf-8");
+            Abweisen(Antwort, 401);
+            return false;
         }
-        return gut;
+        if (!Aufsteigen()) {
+            Abweisen(Antwort, 503);
+            Antwort.set_header("Retry-After", "5");
+            return false;
+        }
+        if (perQuery && Anfrage.path == "/") {
+            Antwort.status = 303;
+            Antwort.set_header("Location", "/");
+            Antwort.set_content(FehlerSeite(303), "text/html; charset=utf-8");
+            return false;
+        }
+        return true;
+    }
+
+    void Abweisen(httplib::Response& Antwort, int Status) const
+    {
+        Antwort.status = Status;
+        Antwort.set_header("Connection", "close");
+        Antwort.set_content(FehlerSeite(Status, m_optionen.Zugang.empty()),
+                            "text/html; charset=utf-8");
+        if (t_verbindung)
+            t_verbindung->Schliessen = true;
+    }
+
+    // From the door to the places of those with the token; false when they are all taken.
+    bool Aufsteigen()
+    {
+        TVerbindung* v = t_verbindung;
+        if (!v || v->Geprueft)
+            return true;
+        if (++m_geprueft > m_geprueftGrenze) {
+            --m_geprueft;
+            return false;
+        }
+        v->Geprueft = true;
+        Austreten(*v);
+        return true;
+    }
+
+    // A place at the door. When they are taken, the one that has waited longest for its first
+    // request gives way (its connection is shut, which wakes its thread); when none has waited
+    // long enough, the newcomer is refused.
+    bool Eintreten(TVerbindung& V, int Sockel)
+    {
+        std::lock_guard sperre(m_tuerSperre);
+        const auto jetzt = TStetig::now();
+        std::size_t belegt = 0;
+        auto aeltester = m_tuer.end();
+        for (auto p = m_tuer.begin(); p != m_tuer.end(); ++p) {
+            if (p->Verdraengt)
+                continue;
+            ++belegt;
+            if (p->Wartet && jetzt - p->Seit >= Geduld &&
+                (aeltester == m_tuer.end() || p->Seit < aeltester->Seit))
+                aeltester = p;
+        }
+        if (belegt >= m_optionen.GroessteOhneZugang) {
+            if (aeltester == m_tuer.end())
+                return false;
+            aeltester->Verdraengt = true;
+            ::shutdown(aeltester->Sockel, SHUT_RDWR);
+        }
+        V.Tuer = m_tuer.insert(m_tuer.end(), TTuerPlatz{Sockel, jetzt});
+        V.AnDerTuer = true;
+        return true;
+    }
+
+    // Before the connection's descriptor is closed, so that the door never shuts another's.
+    void Austreten(TVerbindung& V)
+    {
+        if (!V.AnDerTuer)
+            return;
+        std::lock_guard sperre(m_tuerSperre);
+        m_tuer.erase(V.Tuer);
+        V.AnDerTuer = false;
+    }
+
+    void KopfDa(TVerbindung& V)
+    {
+        if (!V.AnDerTuer)
+            return;
+        std::lock_guard sperre(m_tuerSperre);
+        V.Tuer->Wartet = false;
     }
 
     void Bild(httplib::Response& Antwort, bool Karte)
@@ -465,49 +681,73 @@ private:
         return Senke.write(Text.data(), Text.size());
     }
 
-    // Every connection passes here: counted against the limit, its request heads read and
-    // checked by the monitor before the library parses them.
+    // Every connection passes here: through the door and into the budget of those with the
+    // token (Zugelassen), its request heads read and checked by the monitor before the library
+    // parses them.
     bool process_and_close_socket(socket_t Sockel) override
     {
-        struct TZaehler {
-            std::atomic<std::size_t>& Offen;
-            std::size_t Wert = ++Offen;
-            ~TZaehler() { --Offen; }
-        } zaehler{m_offen};
-        if (zaehler.Wert > m_optionen.GroessteVerbindungen || m_ende) {
+        if (t_sofortSchliessen || m_ende) {
+            SofortAblehnen(Sockel);
+            return true;
+        }
+        // Head and body go out in separate writes: without this each answer on a kept
+        // connection waits for the client's delayed acknowledgement.
+        const int ja = 1;
+        ::setsockopt(Sockel, IPPROTO_TCP, TCP_NODELAY, &ja, sizeof ja);
+        TVerbindung verbindung;
+        if (!Eintreten(verbindung, Sockel)) {
             Ablehnen(Sockel, 503);
             return true;
         }
         t_sockel = Sockel;
+        t_verbindung = &verbindung;
         std::string vorrat;
+        bool abgelehnt = false;
         for (int n = 0; n < AnfragenJeVerbindung && !m_ende; ++n) {
-            const TKopfBefund kopf = KopfLesen(Sockel, vorrat);
+            const TKopfBefund kopf = KopfLesen(Sockel, vorrat, n == 0 ? ErsteFrist : KopfFrist);
             if (kopf.Art == TKopfBefund::Abgelehnt) {
+                abgelehnt = true;
+                Austreten(verbindung);
                 Ablehnen(Sockel, kopf.Status);
-                t_sockel = -1;
-                return true;
+                break;
             }
             if (kopf.Art != TKopfBefund::Fertig)
                 break;
+            KopfDa(verbindung);
             TSockelStrom strom(Sockel, vorrat);
             bool geschlossen = false;
             const bool letzte = n + 1 == AnfragenJeVerbindung;
             const bool ok = process_request(strom, letzte, geschlossen, nullptr);
             vorrat.erase(0, strom.Verbraucht());
-            if (!ok || geschlossen || letzte)
+            if (!ok || geschlossen || letzte || verbindung.Schliessen)
                 break;
         }
         t_sockel = -1;
+        t_verbindung = nullptr;
+        if (verbindung.Geprueft)
+            --m_geprueft;
+        Austreten(verbindung);
+        if (!abgelehnt) {
+            ::shutdown(Sockel, SHUT_RDWR);
+            ::close(Sockel);
+        }
+        return true;
+    }
+
+    // Beyond every bound: the 503 only if it fits the socket's buffer at once, then closed.
+    static void SofortAblehnen(int Sockel)
+    {
+        const std::string antwort = RoheAntwort(503);
+        (void)!::send(Sockel, antwort.data(), antwort.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(Sockel, SHUT_RDWR);
         ::close(Sockel);
-        return true;
     }
 
     // Reads until the buffer holds a whole head, or one that is refused; Unvollstaendig when
     // the client went or took too long.
-    TKopfBefund KopfLesen(int Sockel, std::string& Vorrat) const
+    TKopfBefund KopfLesen(int Sockel, std::string& Vorrat, std::chrono::seconds Frist) const
     {
-        const auto ende = TStetig::now() + KopfFrist;
+        const auto ende = TStetig::now() + Frist;
         char puffer[4096];
         for (;;) {
             const TKopfBefund befund = KopfPruefen(Vorrat);
@@ -545,8 +785,11 @@ private:
     const std::string m_seite;
     const std::string m_stil;
     const std::string m_skript;
+    const std::size_t m_geprueftGrenze;
     TBildSpeicher m_bilder;
-    std::atomic<std::size_t> m_offen{0};
+    std::atomic<std::size_t> m_geprueft{0}; // connections that have shown the token
+    std::mutex m_tuerSperre;
+    std::list<TTuerPlatz> m_tuer; // connections that have not, yet
     std::atomic<bool> m_ende{false};
 };
 

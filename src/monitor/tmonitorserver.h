@@ -20,9 +20,10 @@ class TMonitorServer {
 public:
     struct TOptionen {
         std::string Adresse = "127.0.0.1";
-        int Port = 0;       // 0: any free port (for tests)
-        std::string Zugang; // empty: no token, only for a loopback address
-        std::size_t GroessteVerbindungen = 32;
+        int Port = 0;                          // 0: any free port (for tests)
+        std::string Zugang;                    // empty: no token, only for a loopback address
+        std::size_t GroessteVerbindungen = 32; // that have shown the token
+        std::size_t GroessteOhneZugang = 32;   // at the door: that have not, yet
         std::chrono::milliseconds Lebenszeichen{15000}; // comment lines in the event stream
     };
 

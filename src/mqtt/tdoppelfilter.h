@@ -1,8 +1,11 @@
 #pragma once
 // Keeps a telegram that reaches the station over both roads (the serial line and the
-// broker) from being evaluated twice: the second copy over the other road within the
-// window is dropped, and pairs with the first copy only once. The same telegram twice on
-// one road is two dispatches, as the line has always treated it. Used on one thread.
+// broker), or over the broker twice, from being evaluated twice: within the window a copy from
+// the broker is dropped when the same telegram came before on either road (a QoS 1 redelivery,
+// a copy sent again after a lost acknowledgement, the line's telegram passed on), and a copy
+// from the line is dropped when the broker brought it first, pairing with that copy once. The
+// same telegram twice on the line is two dispatches, as the line has always treated it: the
+// line repeats nothing by itself. Used on one thread.
 
 #include <chrono>
 #include <deque>
@@ -23,6 +26,7 @@ private:
         TWeg Weg;
         std::string Text;
         TUhr::time_point Zeit;
+        bool Gepaart = false; // a broker's copy that a copy from the line has met
     };
     std::deque<TEintrag> m_gesehen; // oldest first
 };

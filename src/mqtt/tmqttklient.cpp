@@ -8,7 +8,15 @@
 namespace {
 
 constexpr int QosEinmal = 1;
-constexpr std::chrono::seconds AbschiedsFrist{3};
+// The goodbye ("offline", then the disconnect) gets this much each, so that a close takes at most
+// a second also when the broker is away or hangs.
+constexpr std::chrono::milliseconds AbschiedsFrist{350};
+// A disconnect before a new connection may take longer: nobody waits for it.
+constexpr std::chrono::seconds TrennFrist{3};
+// How long a failed TLS connect looks whether the broker is there at all.
+constexpr std::chrono::milliseconds NamensProbe{300};
+// How often a wait on the broker looks whether the client is being closed.
+constexpr std::chrono::milliseconds Takt{50};
 
 // Paho refuses a publish while this many wait in its own queue (its default is 100): room for
 // the whole buffer sent again after a reconnect, with the states and what Paho still holds.
@@ -45,6 +53,9 @@ TMqttKlient::TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empf
     : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang))
 {
     m_verbindung = Verbindungsoptionen(m_optionen, true, [this](const std::string& Text) {
+        std::lock_guard rufe(m_rufe);
+        if (m_stumm)
+            return;
         std::lock_guard sperre(m_sperre);
         m_tlsFehler = Text;
     });
@@ -59,21 +70,50 @@ TMqttKlient::~TMqttKlient()
         m_ende = true;
     }
     m_wecker.notify_all();
-    m_faden.join();
-    std::unique_lock sperre(m_sperre);
-    if (!m_verbunden)
-        return;
-    m_verbunden = false;
-    sperre.unlock();
+    m_faden.join(); // its waits on the broker end within a Takt of m_ende
+    bool verbunden = false;
+    {
+        std::lock_guard sperre(m_sperre);
+        verbunden = std::exchange(m_verbunden, false);
+    }
+    // From here on Paho's callbacks do nothing; one that runs now has ended when this returns.
+    {
+        std::lock_guard rufe(m_rufe);
+        m_stumm = true;
+    }
+    if (verbunden) {
+        try {
+            m_client
+                ->publish(m_optionen.Status(), StatusOffline, std::strlen(StatusOffline), QosEinmal,
+                          true)
+                ->wait_for(AbschiedsFrist);
+            m_client->disconnect(int(AbschiedsFrist.count()))->wait_for(AbschiedsFrist);
+        } catch (const std::exception&) {
+            // The broker went first: its will says "offline" for us.
+        }
+    }
     try {
-        m_client
-            ->publish(m_optionen.Status(), StatusOffline, std::strlen(StatusOffline), QosEinmal,
-                      true)
-            ->wait_for(AbschiedsFrist);
-        m_client->disconnect(std::chrono::duration_cast<std::chrono::milliseconds>(AbschiedsFrist))
-            ->wait_for(AbschiedsFrist);
-    } catch (const std::exception&) {
-        // The broker went first: its will says "offline" for us.
+        m_client->disable_callbacks(); // Paho refuses while a connection is still up
+    } catch (const mqtt::exception&) {
+    }
+    m_client.reset();
+}
+
+// Waits for Paho's token up to Frist, or until the client is being closed; false then. Raises
+// Paho's exception when the action failed.
+bool TMqttKlient::Abwarten(const mqtt::token_ptr& Token, std::chrono::milliseconds Frist)
+{
+    const auto ende = std::chrono::steady_clock::now() + Frist;
+    for (;;) {
+        if (Token->wait_for(std::min(Takt, Frist)))
+            return true;
+        {
+            std::lock_guard sperre(m_sperre);
+            if (m_ende)
+                return false;
+        }
+        if (std::chrono::steady_clock::now() >= ende)
+            return false;
     }
 }
 
@@ -107,14 +147,19 @@ void TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
     std::lock_guard senden(m_senden);
     TNachricht nachricht{0, Thema, std::move(Inhalt)};
     unsigned runde = 0;
+    bool verbunden = false;
+    bool ueberlauf = false;
     {
         std::lock_guard sperre(m_sperre);
         nachricht.Nummer = ++m_letzteNummer;
-        Puffern(nachricht);
-        if (!m_verbunden)
-            return;
+        ueberlauf = Puffern(nachricht);
+        verbunden = m_verbunden;
         runde = m_runde;
     }
+    if (ueberlauf)
+        Ueberlauf();
+    if (!verbunden)
+        return;
     // While connected, every earlier event has gone out on this connection: the order holds.
     if (Senden(nachricht, runde))
         return;
@@ -143,6 +188,8 @@ void TMqttKlient::Zustand(const std::string& Thema, std::string Inhalt)
 // Under m_senden, not m_sperre. False when Paho did not take it (the connection is going).
 bool TMqttKlient::Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten)
 {
+    if (m_optionen.Eingang && ThemaPasst(m_optionen.EingangThema, Thema))
+        m_wache.Gesendet(Thema, Inhalt);
     try {
         m_client->publish(Thema, Inhalt.data(), Inhalt.size(), QosEinmal, Behalten);
         return true;
@@ -155,6 +202,8 @@ bool TMqttKlient::Senden(const std::string& Thema, const std::string& Inhalt, bo
 // taken in.
 bool TMqttKlient::Senden(const TNachricht& Nachricht, unsigned Runde)
 {
+    if (m_optionen.Eingang && ThemaPasst(m_optionen.EingangThema, Nachricht.Thema))
+        m_wache.Gesendet(Nachricht.Thema, Nachricht.Inhalt);
     try {
         m_client->publish(mqtt::make_message(Nachricht.Thema, Nachricht.Inhalt, QosEinmal, false),
                           Kontext(Nachricht.Nummer, Runde), m_quittung);
@@ -210,24 +259,31 @@ void TMqttKlient::TQuittung::Abholen(std::vector<std::uint64_t>& Bestaetigt,
     Gescheitert.swap(m_gescheitert);
 }
 
-// Under the lock.
-void TMqttKlient::Puffern(TNachricht Nachricht)
+// Under the lock; true when it is the first event dropped since the broker went, which the
+// caller reports (Ueberlauf) once the lock is given back.
+bool TMqttKlient::Puffern(TNachricht Nachricht)
 {
     Quittungen();
     m_puffer.push_back(std::move(Nachricht));
     if (m_puffer.size() <= Puffergrenze)
-        return;
+        return false;
     m_puffer.pop_front();
-    if (m_verworfen++ == 0)
-        m_meldung(TArt::Verworfen, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + ": mehr als " +
-                                       std::to_string(Puffergrenze) +
-                                       u8" Nachrichten warten, die ältesten werden verworfen"_ansi);
+    return m_verworfen++ == 0;
+}
+
+void TMqttKlient::Ueberlauf()
+{
+    m_meldung(TArt::Verworfen, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + ": mehr als " +
+                                   std::to_string(Puffergrenze) +
+                                   u8" Nachrichten warten, die ältesten werden verworfen"_ansi);
 }
 
 void TMqttKlient::Laufen()
 {
     auto abstand = std::chrono::duration_cast<std::chrono::seconds>(ErsterAbstand);
     bool erstesMal = true;
+    unsigned kurze = 0; // connections in a row that the broker ended soon after they stood
+    const auto getrennt = [this] { return m_ende || !m_verbunden; };
     for (;;) {
         {
             std::lock_guard sperre(m_sperre);
@@ -236,16 +292,47 @@ void TMqttKlient::Laufen()
         }
         std::string grund;
         if (Verbinden(grund)) {
-            abstand = ErsterAbstand;
             if (erstesMal)
                 m_meldung(TArt::Hinweis,
                           "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " verbunden");
             erstesMal = false;
             std::unique_lock sperre(m_sperre);
-            m_wecker.wait(sperre, [this] { return m_ende || !m_verbunden; });
+            // A broker ends a session soon after it stood when another client logs in with its
+            // id: such losses are counted, not reported one by one, and the next attempt waits.
+            const unsigned verluste = m_verluste;
+            const bool bald = m_wecker.wait_for(sperre, KurzeVerbindung, getrennt);
+            if (!bald) {
+                kurze = 0;
+                abstand = ErsterAbstand;
+                if (std::exchange(m_uebernommen, false)) {
+                    m_ausfallGemeldet = false;
+                    m_meldung(TArt::Rueckkehr, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                                   u8": die Verbindung hält wieder"_ansi);
+                }
+                m_wecker.wait(sperre, getrennt);
+            }
             if (m_ende)
                 return;
             grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
+            // The first such loss is reported as any loss is (a broker restarted just after
+            // the connect); the ones that follow it at once are counted quietly.
+            if (bald && m_verluste != verluste && ++kurze > 1) { // ended by the broker
+                if (kurze == Uebernahmen) {
+                    m_uebernommen = m_ausfallGemeldet = true;
+                    m_meldung(TArt::Ausfall,
+                              "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                  u8" trennt die Verbindung immer wieder kurz nach dem Aufbau: "
+                                  u8"vermutlich meldet sich ein anderes Programm mit derselben "
+                                  u8"Client-Kennung \""_ansi +
+                                  Utf8ZuAnsi(m_optionen.ClientId) +
+                                  u8"\" an. Neuer Versuch bis alle "_ansi +
+                                  std::to_string(LaengsterAbstand.count()) + " s");
+                }
+                if (m_wecker.wait_for(sperre, abstand, [this] { return m_ende; }))
+                    return;
+                abstand = std::min(abstand * 2, LaengsterAbstand);
+                continue;
+            }
         }
         bool melden = false;
         {
@@ -277,18 +364,33 @@ bool TMqttKlient::Verbinden(std::string& Grund)
     }
     try {
         if (m_client->is_connected())
-            m_client->disconnect()->wait_for(AbschiedsFrist);
+            Abwarten(m_client->disconnect(), TrennFrist);
     } catch (const mqtt::exception&) {
     }
     if (m_runde > 0) {
         std::lock_guard senden(m_senden);
+        try {
+            m_client->disable_callbacks();
+        } catch (const mqtt::exception&) {
+        }
         NeuerKlient();
     }
     try {
-        m_client->connect(m_verbindung)->wait();
+        // Paho ends a connect attempt itself after MqttVerbindungsFrist.
+        if (!Abwarten(m_client->connect(m_verbindung),
+                      MqttVerbindungsFrist + std::chrono::seconds(2))) {
+            Grund = "keine Antwort des Brokers";
+            return false;
+        }
     } catch (const mqtt::exception& E) {
-        std::lock_guard sperre(m_sperre);
-        Grund = VerbindungsFehlerText(E, m_tlsFehler);
+        std::string tls;
+        {
+            std::lock_guard sperre(m_sperre);
+            tls = m_tlsFehler;
+        }
+        const bool nameFalsch = m_optionen.TLS && tls.empty() && E.get_return_code() == -1 &&
+                                TcpErreichbar(m_optionen.Host, m_optionen.Port, NamensProbe);
+        Grund = VerbindungsFehlerText(E, tls, nameFalsch ? m_optionen.Host : std::string());
         return false;
     }
     Abonnieren();
@@ -313,7 +415,7 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         if (!(angenommen = Senden(n, runde)))
             break;
     const bool verbunden = m_client->is_connected();
-    std::lock_guard sperre(m_sperre);
+    std::unique_lock sperre(m_sperre);
     const std::size_t nachgesendet = nachzusenden.size();
     const std::size_t verworfen = std::exchange(m_verworfen, 0);
     // Lost again while connecting: the next attempt follows and sends them all again.
@@ -329,12 +431,13 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         return false;
     }
     m_verbunden = true;
-    if (std::exchange(m_ausfallGemeldet, false)) {
+    if (!m_uebernommen && std::exchange(m_ausfallGemeldet, false)) {
         std::string text = "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " wieder verbunden";
         if (nachgesendet || verworfen)
             text += ": " + std::to_string(nachgesendet) + " Nachrichten nachgesendet";
         if (verworfen)
             text += ", " + std::to_string(verworfen) + " verworfen";
+        sperre.unlock();
         m_meldung(TArt::Rueckkehr, text);
     }
     return true;
@@ -346,7 +449,7 @@ void TMqttKlient::Abonnieren()
     if (!m_optionen.Eingang)
         return;
     try {
-        m_client->subscribe(m_optionen.EingangThema, QosEinmal)->wait_for(MqttVerbindungsFrist);
+        Abwarten(m_client->subscribe(m_optionen.EingangThema, QosEinmal), MqttVerbindungsFrist);
     } catch (const mqtt::exception& E) {
         m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
                                      ": Abonnement von " + Utf8ZuAnsi(m_optionen.EingangThema) +
@@ -356,6 +459,9 @@ void TMqttKlient::Abonnieren()
 
 void TMqttKlient::Verloren(const std::string& Ursache)
 {
+    std::lock_guard rufe(m_rufe);
+    if (m_stumm)
+        return;
     {
         std::lock_guard sperre(m_sperre);
         m_verbunden = false;
@@ -366,12 +472,17 @@ void TMqttKlient::Verloren(const std::string& Ursache)
 }
 
 // A persistent session may still hold a subscription of earlier settings: only the input
-// topic counts, and only while the input is switched on.
+// topic counts, and only while the input is switched on. On Paho's thread, without the lock.
 void TMqttKlient::Angekommen(mqtt::const_message_ptr Nachricht)
 {
-    if (!Nachricht || !m_optionen.Eingang ||
+    std::lock_guard rufe(m_rufe);
+    if (m_stumm || !Nachricht || !m_optionen.Eingang ||
         !ThemaPasst(m_optionen.EingangThema, Nachricht->get_topic()))
         return;
-    if (m_empfang)
-        m_empfang(Nachricht->get_payload());
+    TEingangsWache::TUrteil urteil =
+        m_wache.Pruefen(Nachricht->get_topic(), Nachricht->get_payload(), Nachricht->is_retained());
+    if (!urteil.Meldung.empty())
+        m_meldung(TArt::Abgewiesen, urteil.Meldung);
+    if (urteil.Auswerten && m_empfang)
+        m_empfang(std::move(urteil.Telegramm));
 }

@@ -7,9 +7,11 @@
 // the broker twice but none is lost (Paho itself drops its unacknowledged messages when the
 // broker comes back without the session, and so must not be trusted with them). Retained states
 // (the status, the last alarm, the lines) are sent anew, newest only, on every connect. Lost
-// contact and its return are reported once each. Telegrams received on the input topic are
-// handed to Empfang on a Paho thread: the caller takes them to its own thread.
+// contact and its return are reported once each. Messages on the input topic pass the input's
+// door (TEingangsWache); the telegrams it lets through are handed to Empfang on a Paho thread:
+// the caller takes them to its own thread. Reports are never given under the client's lock.
 
+#include "teingangswache.h"
 #include "tmqttoptionen.h"
 
 #include <chrono>
@@ -30,12 +32,17 @@ public:
     static constexpr std::size_t Puffergrenze = 1000;
     static constexpr std::chrono::seconds ErsterAbstand{1};
     static constexpr std::chrono::seconds LaengsterAbstand{30};
+    // A connection the broker ends within KurzeVerbindung is short; Uebernahmen short ones in a
+    // row mean another client uses the id, said once.
+    static constexpr std::chrono::seconds KurzeVerbindung{10};
+    static constexpr unsigned Uebernahmen = 3;
 
     enum class TArt {
         Ausfall,   // the broker cannot be reached (or the login failed): an error
         Rueckkehr, // it is back after a failure
         Hinweis,   // for the journal only (the first connect, the end)
-        Verworfen  // the buffer overflowed: an error
+        Verworfen, // the buffer overflowed: an error
+        Abgewiesen // a message on the input topic was not evaluated: an error
     };
     // Reports in Windows-1252, on the client's threads.
     using TMeldung = std::function<void(TArt Art, const std::string& Text)>;
@@ -43,7 +50,8 @@ public:
 
     // Starts connecting at once; nothing of it waits for the broker.
     TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empfang);
-    // "offline" on the status topic, then the connection ends (within a few seconds).
+    // "offline" on the status topic, then the connection ends: within a second, also when the
+    // broker is away or hangs. No report comes after it.
     ~TMqttKlient();
     TMqttKlient(const TMqttKlient&) = delete;
     TMqttKlient& operator=(const TMqttKlient&) = delete;
@@ -80,6 +88,7 @@ private:
     };
 
     void NeuerKlient();
+    bool Abwarten(const mqtt::token_ptr& Token, std::chrono::milliseconds Frist);
     void Laufen();
     bool Verbinden(std::string& Grund);
     void Abonnieren();
@@ -87,30 +96,37 @@ private:
     bool Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten);
     bool Senden(const TNachricht& Nachricht, unsigned Runde);
     void Quittungen();
-    void Puffern(TNachricht Nachricht);
+    bool Puffern(TNachricht Nachricht);
+    void Ueberlauf();
     void Verloren(const std::string& Ursache);
     void Angekommen(mqtt::const_message_ptr Nachricht);
 
+    // Declared before the Paho client, so that all its callbacks touch outlives it; the
+    // destructor switches its callbacks off and ends it before anything else goes.
     const TMqttOptionen m_optionen;
     const TMeldung m_meldung;
     const TEmpfang m_empfang;
-    mutable TQuittung m_quittung;                 // outlives the client, whose tokens call it
-    std::unique_ptr<mqtt::async_client> m_client; // anew for each connection
-    mqtt::connect_options m_verbindung;
-
+    mutable TQuittung m_quittung; // outlives the client, whose tokens call it
+    TEingangsWache m_wache;
+    // Held by each of Paho's callbacks while it runs; once m_stumm is set they do nothing.
+    std::mutex m_rufe;
+    bool m_stumm = false;
     std::mutex m_senden; // held around every call into Paho that sends, never by its callbacks
     mutable std::mutex m_sperre; // the state below; never held while calling into Paho
     std::condition_variable m_wecker;
     bool m_ende = false;
     bool m_verbunden = false;
     bool m_ausfallGemeldet = false;
-    unsigned m_verluste = 0; // connections lost so far; one lost while connecting counts
-    unsigned m_runde = 0;    // connections made so far
+    bool m_uebernommen = false; // another client keeps taking the session: said once
+    unsigned m_verluste = 0;    // connections lost so far; one lost while connecting counts
+    unsigned m_runde = 0;       // connections made so far
     std::uint64_t m_letzteNummer = 0;
     std::string m_verlust;                          // why the connection was lost
     std::string m_tlsFehler;                        // OpenSSL's last word on a handshake
     std::deque<TNachricht> m_puffer;                // events not yet acknowledged, oldest first
     std::size_t m_verworfen = 0;                    // dropped since the broker went
     std::map<std::string, std::string> m_zustaende; // topic → newest retained state
+    mqtt::connect_options m_verbindung;
+    std::unique_ptr<mqtt::async_client> m_client; // anew for each connection
     std::thread m_faden;
 };

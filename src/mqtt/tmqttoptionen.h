@@ -22,7 +22,7 @@ struct TMqttOptionen {
     std::string Benutzer; // UTF-8, empty for none
     std::string Passwort;
     std::string Thema;    // the prefix, UTF-8, without a closing "/"
-    std::string ClientId; // stable from the station's name
+    std::string ClientId; // the station's name and the installation's id, stable
     bool Eingang = false;
     bool Weitergeben = false;
     std::string EingangThema;
@@ -47,6 +47,24 @@ std::optional<TMqttOptionen> MqttOptionen(const TEinstellungen& Einstellungen);
 // "nordstadt-süd" for the brigade "Nordstadt Süd" (Windows-1252 in, UTF-8 out): lower case,
 // blanks (and the characters a topic level cannot hold) as "-"; "wache" when that is empty.
 std::string StationsKennung(const std::string& Feuerwehr);
+
+// Why the input cannot be switched on as set up, German, Windows-1252; empty when it can: an
+// input topic that covers one of the station's own topics would evaluate the station's status,
+// lines and alarms as telegrams, and then the reports of those, without end.
+std::string EingangAbgelehnt(const TMqttOptionen& Optionen);
+
+// The risk of an input that anyone on the network may write to (a broker elsewhere without a
+// login or without TLS), German, Windows-1252; empty when there is none.
+std::string EingangRisiko(const TMqttOptionen& Optionen);
+
+// Whether a host name or address is this machine's loopback ("localhost", 127.x.y.z, ::1).
+bool LoopbackBroker(const std::string& Host);
+
+// The id of this installation, from the file "Installationskennung.txt" in the program
+// directory, made there (eight hex digits) when it is missing, so that a program in another
+// directory with the same settings never takes the station's broker session. A directory
+// that cannot hold the file gives an id from its path, as stable.
+std::string InstallationsKennung(const std::filesystem::path& Verzeichnis);
 
 // The first line of the password file; EMqttFehler when it is readable by group or others,
 // or cannot be read.

@@ -2,6 +2,12 @@
 
 #include "common/text.h"
 
+#include <cerrno>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Programm,
                                           std::function<void(const std::string&)> TlsFehler)
 {
@@ -31,7 +37,8 @@ mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Pr
     return optionen;
 }
 
-std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler)
+std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler,
+                                  const std::string& NameFalsch)
 {
     switch (E.get_return_code()) {
     case 1:
@@ -46,12 +53,46 @@ std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& T
     default:
         break;
     }
+    if (!NameFalsch.empty())
+        return u8"TLS-Verbindung gescheitert: der Broker antwortet, aber sein Zertifikat gilt "
+               u8"nicht für den Namen \""_ansi +
+               Utf8ZuAnsi(NameFalsch) +
+               u8"\" (Host muss ein Name oder eine Adresse sein, die im Zertifikat steht; oder "
+               u8"CaDatei prüfen)"_ansi;
     if (!TlsFehler.empty())
         return u8"TLS-Verbindung gescheitert (Zertifikat des Brokers nicht bestätigt? "
                u8"CaDatei prüfen): "_ansi +
                Utf8ZuAnsi(TlsFehler);
     return u8"keine Verbindung (läuft der Broker, stimmen Host und Port?): "_ansi +
            Utf8ZuAnsi(E.what());
+}
+
+bool TcpErreichbar(const std::string& Host, int Port, std::chrono::milliseconds Frist)
+{
+    addrinfo hinweis{};
+    hinweis.ai_socktype = SOCK_STREAM;
+    addrinfo* adressen = nullptr;
+    if (::getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &hinweis, &adressen) != 0)
+        return false;
+    bool erreicht = false;
+    for (const addrinfo* a = adressen; a && !erreicht; a = a->ai_next) {
+        const int sockel = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK, a->ai_protocol);
+        if (sockel < 0)
+            continue;
+        if (::connect(sockel, a->ai_addr, a->ai_addrlen) == 0) {
+            erreicht = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{sockel, POLLOUT, 0};
+            int fehler = 0;
+            socklen_t laenge = sizeof fehler;
+            erreicht = ::poll(&p, 1, int(Frist.count())) == 1 &&
+                       ::getsockopt(sockel, SOL_SOCKET, SO_ERROR, &fehler, &laenge) == 0 &&
+                       fehler == 0;
+        }
+        ::close(sockel);
+    }
+    ::freeaddrinfo(adressen);
+    return erreicht;
 }
 
 bool ThemaPasst(const std::string& Filter, const std::string& Thema)

@@ -22,7 +22,14 @@ mqtt::connect_options Verbindungsoptionen(const TMqttOptionen& Optionen, bool Pr
                                           std::function<void(const std::string&)> TlsFehler);
 
 // Why the connect failed, German, Windows-1252: the broker's refusal, no connection, TLS.
-std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler);
+// NameFalsch: the host (UTF-8) whose certificate check failed after the TLS handshake (Paho
+// checks the name silently, TlsFehler is empty then); empty when that is not the case.
+std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& TlsFehler,
+                                  const std::string& NameFalsch = {});
+
+// Whether a TCP connection to Host:Port comes about within Frist: after a failed TLS connect
+// it tells a broker that is not there from a certificate that does not fit.
+bool TcpErreichbar(const std::string& Host, int Port, std::chrono::milliseconds Frist);
 
 // Whether a topic matches a subscription filter with "+" and "#".
 bool ThemaPasst(const std::string& Filter, const std::string& Thema);

@@ -6,9 +6,7 @@
 #include "intake/tdelimitedqueue.h"
 #include "textdatei.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace pruefung {
 
@@ -80,47 +78,6 @@ const TSteuerzeichen* Bekannt(char Zeichen)
     return nullptr;
 }
 
-// The length of the UTF-8 sequence at Position; 0 where the bytes are no UTF-8.
-std::size_t Utf8Laenge(const std::string& Text, std::size_t Position)
-{
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Text[Position + i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80)
-        return 1;
-    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-                          : c >= 0xE0 && c <= 0xEF ? 3
-                          : c >= 0xF0 && c <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || Position + n > Text.size())
-        return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and code points beyond U+10FFFF.
-    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F) || (c == 0xF0 && b(1) < 0x90) ||
-        (c == 0xF4 && b(1) > 0x8F))
-        return 0;
-    return n;
-}
-
-// Where the first character of more than one byte starts, when the text from Ab on is UTF-8
-// throughout; none when it is not, or holds only ASCII.
-std::optional<std::size_t> ErstesUtf8Zeichen(const std::string& Text, std::size_t Ab)
-{
-    std::optional<std::size_t> erstes;
-    for (std::size_t i = Ab; i < Text.size();) {
-        const std::size_t n = Utf8Laenge(Text, i);
-        if (n == 0)
-            return std::nullopt;
-        if (n > 1 && !erstes)
-            erstes = i;
-        i += n;
-    }
-    return erstes;
-}
-
-constexpr std::string_view Bom = "\uFEFF";
-
 } // namespace
 
 std::string SteuerzeichenName(char Zeichen)
@@ -159,9 +116,13 @@ std::vector<TBefund> TZeilenPruefung::Pruefen(const std::string& OhneTabelle)
                  E.Message() + u8"; das Programm meldet beim Start diesen Fehler und hat "_ansi +
                      OhneTabelle + "."}};
     }
-    const std::vector<std::string> zeilen = InZeilen(inhalt);
-    KodierungPruefen(inhalt);
+    const TDateiText text = DateiText(inhalt);
+    const std::vector<std::string> zeilen = InZeilen(text.Text);
     ZeilenEndenPruefen(zeilen);
+    for (const TFehlzeichen& zeichen : text.Fehlzeichen) {
+        m_zeile = zeichen.Zeile;
+        Melden(FehlzeichenSatz(zeichen));
+    }
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
         m_zeile = int(i) + 1;
         ZeilePruefen(zeilen[i]);
@@ -205,34 +166,6 @@ void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten)
                        SteuerzeichenFolge(s, feld) + ".");
         anfang += feld.size() + m_trenner.size();
     }
-}
-
-void TZeilenPruefung::KodierungPruefen(const std::string& Inhalt)
-{
-    const bool bom = Inhalt.starts_with(Bom);
-    const auto erstes = ErstesUtf8Zeichen(Inhalt, bom ? Bom.size() : 0);
-    if (!bom && !erstes)
-        return;
-    std::string folge;
-    if (erstes) {
-        const std::string zeichen = Inhalt.substr(*erstes, Utf8Laenge(Inhalt, *erstes));
-        const auto zeile = 1 + std::count(Inhalt.begin(), Inhalt.begin() + long(*erstes), '\n');
-        folge = Zitat(Utf8ZuAnsi(zeichen)) + " in Zeile " + std::to_string(zeile) +
-                " erscheint auf der Seite als " + Zitat(zeichen) +
-                u8" und passt beim Vergleich nicht"_ansi;
-    }
-    if (bom)
-        folge += std::string(folge.empty() ? "" : ", ") + u8"die Byte-Order-Mark steht als "_ansi +
-                 Zitat(std::string(Bom)) + " vor dem ersten Feld der ersten Zeile";
-    const std::string name = DateiName(m_pfad);
-    m_zeile = 0;
-    Melden("Die Datei sieht nach UTF-8 aus" +
-           std::string(bom ? " (sie beginnt mit der Byte-Order-Mark EF BB BF)" : "") +
-           ", das Programm liest sie aber als Windows-1252: " + folge +
-           u8". Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, "
-           u8"meldet iconv und muss man vorher ersetzen) mit: "
-           u8"LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; s/\\r*$/\\r/' "_ansi +
-           name + " | iconv -f UTF-8 -t CP1252 > " + name + ".neu && mv " + name + ".neu " + name);
 }
 
 void TZeilenPruefung::ZeilenEndenPruefen(const std::vector<std::string>& Zeilen)

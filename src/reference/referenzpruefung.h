@@ -80,8 +80,6 @@ protected:
     int m_zeile = 0;
 
 private:
-    // A file saved as UTF-8: the program reads it as Windows-1252.
-    void KodierungPruefen(const std::string& Inhalt);
     // Lines that end in CR CR LF keep one CR as their last character.
     void ZeilenEndenPruefen(const std::vector<std::string>& Zeilen);
 

@@ -1,6 +1,8 @@
 #include "textdatei.h"
 
 #include "common/datei.h"
+#include "common/melder.h"
+#include "common/text.h"
 
 std::vector<std::string> InZeilen(const std::string& Inhalt)
 {
@@ -20,7 +22,11 @@ std::vector<std::string> InZeilen(const std::string& Inhalt)
     return zeilen;
 }
 
-std::vector<std::string> TextZeilenLesen(const std::filesystem::path& Datei)
+std::vector<std::string> TextZeilenLesen(const std::filesystem::path& Datei, TMelder* Melder)
 {
-    return InZeilen(DateiLesen(Datei));
+    const TDateiText text = DateiText(DateiLesen(Datei));
+    if (Melder)
+        for (const TFehlzeichen& zeichen : text.Fehlzeichen)
+            Melder->Melden(FehlzeichenText(PfadText(Datei.filename()), zeichen));
+    return InZeilen(text.Text);
 }

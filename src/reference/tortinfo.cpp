@@ -64,12 +64,13 @@ bool GleicherOrtName(const std::string& A, const std::string& B)
     return true;
 }
 
-TOrtInfo::TOrtInfo(const TEinstellungen& Einstellungen) : Einstellungen(&Einstellungen)
+TOrtInfo::TOrtInfo(const TEinstellungen& Einstellungen, TMelder* Melder)
+    : Einstellungen(&Einstellungen)
 {
     TDelimitedQueue leser;
     leser.Delimiter = Einstellungen.Trenner;
     TOrte aktuelleOrte;
-    for (std::string& zeile : TextZeilenLesen(Einstellungen.OrtInfoDatei)) {
+    for (std::string& zeile : TextZeilenLesen(Einstellungen.OrtInfoDatei, Melder)) {
         if (IstOrtZeile(zeile)) {
             OrtZeileLesen(zeile, aktuelleOrte);
             continue;

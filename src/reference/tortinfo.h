@@ -7,6 +7,7 @@
 #include <vector>
 
 class TEinstellungen;
+class TMelder;
 
 // The three texts of a place lookup; empty when nothing matches.
 struct TOrtErgebnis {
@@ -53,8 +54,9 @@ public:
 class TOrtInfo {
 public:
     // Reads the settings' OrtInfoDatei, columns split at the settings' Trenner.
-    // A missing or unreadable file raises EInOutError.
-    explicit TOrtInfo(const TEinstellungen& Einstellungen);
+    // A missing or unreadable file raises EInOutError. Characters of a UTF-8 file that
+    // Windows-1252 lacks are reported to Melder, when given.
+    explicit TOrtInfo(const TEinstellungen& Einstellungen, TMelder* Melder = nullptr);
     virtual ~TOrtInfo() = default;
     TOrtInfo(const TOrtInfo&) = delete;
     TOrtInfo& operator=(const TOrtInfo&) = delete;

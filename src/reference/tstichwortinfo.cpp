@@ -36,7 +36,7 @@ TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen, TMelder* Mel
 {
     TDelimitedQueue leser;
     leser.Delimiter = Einstellungen.Trenner;
-    for (std::string& zeile : TextZeilenLesen(Einstellungen.StichwortInfoDatei)) {
+    for (std::string& zeile : TextZeilenLesen(Einstellungen.StichwortInfoDatei, Melder)) {
         leser.SetText(std::move(zeile));
         auto element = std::make_unique<TStichwortElement>();
         element->Stichwort = leser.Pop();

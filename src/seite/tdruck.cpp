@@ -5,6 +5,7 @@
 #include "common/version.h"
 #include "common/zeit.h"
 #include "settings/tdruckereintrag.h"
+#include "zeilenumbruch.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -78,56 +79,17 @@ std::string AuftragFehlgeschlagen(const std::string& Drucker, int Nummer, const 
            " fehlgeschlagen: " + FehlerText(E);
 }
 
-// Blanks as the page's line breaking strips them: codes 0 to 32.
-bool IstLeer(QChar Zeichen)
-{
-    return Zeichen.unicode() <= 32;
-}
+// Ends the last line that the sheet holds when more of the text follows below it.
+const QString Gekuerzt = QStringLiteral(" \u2026 [gek\u00fcrzt]");
 
-qsizetype FuehrendeLeere(const QString& Text)
+// Whether a piece after the first holds anything to see.
+bool FolgtNoch(const QStringList& Absaetze, qsizetype Nach)
 {
-    qsizetype n = 0;
-    while (n < Text.size() && IstLeer(Text[n]))
-        ++n;
-    return n;
-}
-
-QString Beschnitten(const QString& Text)
-{
-    qsizetype ende = Text.size();
-    while (ende > 0 && IstLeer(Text[ende - 1]))
-        --ende;
-    const qsizetype anfang = FuehrendeLeere(Text.left(ende));
-    return Text.mid(anfang, ende - anfang);
-}
-
-// The part of Text that goes on the current line: up to the last word that fits, or, when
-// the first word alone is too wide, as many characters as fit (at least one, so that a
-// column too narrow for any character still ends). A column whose right edge lies left of
-// its start counts as one of no width: a negative width would never be met, even by nothing.
-QString ErsteZeile(const QString& Text, int Breite, const QFontMetrics& Metrik)
-{
-    Breite = std::max(Breite, 0);
-    QString zeile = Text;
-    while (Metrik.horizontalAdvance(zeile) > Breite) {
-        while (!zeile.isEmpty() && zeile.back() != u' ')
-            zeile.chop(1);
-        zeile = Beschnitten(zeile);
-    }
-    if (zeile.isEmpty()) {
-        zeile = Text;
-        while (zeile.size() > 1 && Metrik.horizontalAdvance(zeile) > Breite)
-            zeile.chop(1);
-    }
-    return zeile;
-}
-
-// What follows the drawn line: the line's characters and any blanks before them go, so no
-// character is drawn twice.
-QString Rest(const QString& Text, const QString& Zeile)
-{
-    const qsizetype anfang = Text.startsWith(Zeile) ? 0 : FuehrendeLeere(Text);
-    return Beschnitten(Text.mid(anfang + Zeile.size()));
+    for (qsizetype i = Nach + 1; i < Absaetze.size(); ++i)
+        for (const QChar zeichen : Absaetze[i])
+            if (zeichen.unicode() > 32)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -265,18 +227,32 @@ void TDruck::AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien)
     System.SetzeTitel(Titel);
     QPainter& maler = System.Beginnen();
     Durchgang(maler, System.DpiX(), System.DpiY(), System.OffsetX(), System.OffsetY());
-    for (int seite = 0; seite < System.Seiten(); ++seite) {
-        if (seite > 0)
-            System.NaechsteSeite();
-        Zeichnen();
-    }
+    // Every copy holds all sheets of the page, in order.
+    const int blaetter = Seitenzahl();
+    for (int kopie = 0; kopie < System.Seiten(); ++kopie)
+        for (int blatt = 0; blatt < blaetter; ++blatt) {
+            if (kopie > 0 || blatt > 0)
+                System.NaechsteSeite();
+            SeiteZeichnen(blatt);
+        }
     Canvas = nullptr;
     System.Beenden();
 }
 
+void TDruck::SeiteZeichnen(int Nummer)
+{
+    Seite = Nummer;
+    Zeichnen();
+    Seite = 0;
+}
+
+// A page of several sheets shows them side by side, a grey gap between them.
 void TDruck::BildZeichnen()
 {
-    QImage bild(MmZuPixel(BlattBreite, BildDPI), MmZuPixel(BlattHoehe, BildDPI),
+    const int blaetter = std::max(1, Seitenzahl());
+    const int breite = MmZuPixel(BlattBreite, BildDPI);
+    const int abstand = MmZuPixel(BlattAbstand, BildDPI);
+    QImage bild(breite * blaetter + abstand * (blaetter - 1), MmZuPixel(BlattHoehe, BildDPI),
                 QImage::Format_RGB32);
     if (bild.isNull())
         throw EDruckFehler("Seitenbild mit " + std::to_string(BildDPI) +
@@ -286,8 +262,14 @@ void TDruck::BildZeichnen()
     bild.setDotsPerMeterX(punkteProMeter);
     bild.setDotsPerMeterY(punkteProMeter);
     QPainter maler(&bild);
-    Durchgang(maler, BildDPI, BildDPI, 0, 0);
-    Zeichnen();
+    for (int blatt = 0; blatt < blaetter; ++blatt) {
+        const int links = blatt * (breite + abstand);
+        if (blatt > 0)
+            maler.fillRect(links - abstand, 0, abstand, bild.height(), QColor(0x80, 0x80, 0x80));
+        // The sheet's left edge lies at links: an offset to the left of the image's edge.
+        Durchgang(maler, BildDPI, BildDPI, -links, 0);
+        SeiteZeichnen(blatt);
+    }
     maler.end();
     Canvas = nullptr;
     Bild = std::move(bild);
@@ -330,34 +312,53 @@ double TDruck::TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, d
     const double zeilenHoehe = metrik.height() * 25.4 / DpiY;
     const int l = MmZuPixel(Links, DpiX);
     const int r = MmZuPixel(Rechts, DpiX);
+    const int unten = MmZuPixel(BlattHoehe, DpiY);
     int y = MmZuPixel(Oben, DpiY);
     double hoehe = 0;
-    for (const QString& absatz : absaetze) {
-        const int zeilen = AbsatzAusgeben(absatz, Ausrichtung, l, r, y, metrik);
+    for (qsizetype i = 0; i < absaetze.size(); ++i) {
+        // Lines below the sheet are not laid out: what does not fit is cut, with a mark.
+        const int platz = metrik.height() > 0 ? (unten - y) / metrik.height() : 1;
+        if (platz <= 0)
+            break;
+        const int zeilen = AbsatzAusgeben(absaetze[i], Ausrichtung, l, r, y, metrik, platz,
+                                          FolgtNoch(absaetze, i));
         y += zeilen * metrik.height();
-        for (int i = 0; i < zeilen; ++i)
+        for (int z = 0; z < zeilen; ++z)
             hoehe += zeilenHoehe;
     }
     return hoehe;
 }
 
-int TDruck::AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,
-                           const QFontMetrics& Metrik)
+int TDruck::AbsatzAusgeben(const QString& Text, TAusrichtung Ausrichtung, int L, int R, int Y,
+                           const QFontMetrics& Metrik, int Platz, bool Danach)
 {
-    int x = L;
-    if (Ausrichtung == zentriert)
-        x = L + (R - L - Metrik.horizontalAdvance(Text)) / 2;
-    else if (Ausrichtung == rechts)
-        x = R - Metrik.horizontalAdvance(Text);
-    int zeilen = 0;
-    while (Ausrichtung == links && !Text.isEmpty() && Metrik.horizontalAdvance(Text) > R - x) {
-        const QString zeile = ErsteZeile(Text, R - x, Metrik);
-        ZeileZeichnen(zeile, x, Y + zeilen * Metrik.height());
-        Text = Rest(Text, zeile);
-        ++zeilen;
+    if (Ausrichtung != links) {
+        const QString zeile = Platz == 1 && Danach ? Text + Gekuerzt : Text;
+        const int breite = Metrik.horizontalAdvance(zeile);
+        ZeileZeichnen(zeile, Ausrichtung == rechts ? R - breite : L + (R - L - breite) / 2, Y);
+        return 1;
     }
-    ZeileZeichnen(Text, x, Y + zeilen * Metrik.height());
-    return zeilen + 1;
+    const int breite = R - L;
+    const int gekuerzt = breite - Metrik.horizontalAdvance(Gekuerzt);
+    TZeilenUmbruch umbruch(Text, Metrik);
+    int zeilen = 0;
+    for (;; ++zeilen) {
+        const int y = Y + zeilen * Metrik.height();
+        const bool letzte = zeilen + 1 == Platz;
+        const bool passt = umbruch.PasstGanz(breite);
+        if (passt && !(letzte && Danach)) {
+            ZeileZeichnen(umbruch.Rest(), L, y);
+            return zeilen + 1;
+        }
+        if (letzte) {
+            const QString zeile = passt && umbruch.PasstGanz(gekuerzt)
+                                      ? umbruch.Rest()
+                                      : umbruch.NaechsteZeile(gekuerzt);
+            ZeileZeichnen(zeile + Gekuerzt, L, y);
+            return zeilen + 1;
+        }
+        ZeileZeichnen(umbruch.NaechsteZeile(breite), L, y);
+    }
 }
 
 void TDruck::ZeileZeichnen(const QString& Zeile, int X, int Y)

@@ -68,6 +68,7 @@ class TDruck {
 public:
     static constexpr double BlattBreite = 210; // A4, millimetres
     static constexpr double BlattHoehe = 297;
+    static constexpr double BlattAbstand = 5; // between the sheets of Bild
 
     explicit TDruck(std::int32_t BildDPI);
     virtual ~TDruck() = default;
@@ -115,7 +116,8 @@ public:
 
     // Draws Text between Links and Rechts with the top of its first line at Oben, in the
     // current font; returns the height drawn in millimetres. A line break in Text starts a new
-    // line; only links text is wrapped as well.
+    // line; only links text is wrapped as well. Lines that would reach below the sheet are not
+    // drawn: the last one that fits ends with " … [gekürzt]" instead.
     double TextAusgeben(const std::string& Text, TAusrichtung Ausrichtung, double Links,
                         double Rechts, double Oben);
 
@@ -127,6 +129,11 @@ protected:
 
     // Draws the page on Canvas; every page draws the header first by calling this one.
     virtual void Zeichnen();
+    // How many sheets the page needs: each job prints all of them per copy, and Bild shows
+    // them side by side. Decided from the page's data alone, so every device gets the same.
+    virtual int Seitenzahl() { return 1; }
+    // The sheet of the pass in progress, from 0.
+    int Seite = 0;
 
     // Font by name and size in points at the pass's resolution; drawing helpers in
     // millimetres.
@@ -141,9 +148,12 @@ protected:
 private:
     void AuftragAusfuehren(TDrucksystem& System, int Index, int Kopien);
     void Durchgang(QPainter& Maler, int Dx, int Dy, int Ox, int Oy);
+    void SeiteZeichnen(int Nummer);
     void BildZeichnen();
-    // One piece of a text between line breaks, from device row Y on; returns its lines.
-    int AbsatzAusgeben(QString Text, TAusrichtung Ausrichtung, int L, int R, int Y,
-                       const QFontMetrics& Metrik);
+    // One piece of a text between line breaks, from device row Y on, in at most Platz lines
+    // (at least one); returns its lines. The last line that has room ends with a mark when the
+    // piece goes on beyond it, or when more is to come after it (Danach).
+    int AbsatzAusgeben(const QString& Text, TAusrichtung Ausrichtung, int L, int R, int Y,
+                       const QFontMetrics& Metrik, int Platz, bool Danach);
     void ZeileZeichnen(const QString& Zeile, int X, int Y);
 };

@@ -14,7 +14,10 @@
 class TDruckFakten {
 public:
     std::string Telegramm;
-    std::string Sonderrechte;
+    // A notice for the crew above the special-rights line (an incomplete telegram); none
+    // when empty, and then the page is laid out as it always was.
+    std::string Hinweis;
+    std::string Sonderrechte; // empty: no special-rights line
     std::string Einsatznummer;
     std::string Datum;
     std::string Alarm;
@@ -63,6 +66,17 @@ public:
     static constexpr double KarteOben = 201.5;
     static constexpr double KarteRechts = 195;
     static constexpr double KarteUnten = 282;
+    // Rows that leave less than this for the map send map and crew table to a second sheet,
+    // where they stand as high as on a page that fits.
+    static constexpr double KleinsteKarte = 60;
+    static constexpr double KarteHoehe = KarteUnten - KarteOben;
+    // "Karte und Besatzung auf Seite 2" under the rows of the first sheet; the second
+    // sheet's first line (Windows-1252).
+    static const std::string VerweisSeite2;
+    static const std::string KopfSeite2;
+
+    // One sheet, or two when the rows leave too little room for the map.
+    int Seitenzahl() override;
 
 protected:
     void Zeichnen() override;
@@ -73,5 +87,9 @@ private:
     void StrichelLinie(double Y);
     // Returns the top of what may follow the last row.
     double AuswertungZeichnen(double Y);
-    void BesatzungZeichnen(double Oben);
+    // The rows of the first sheet; returns the top of what may follow them.
+    double ZeilenZeichnen();
+    void UnterteilZeichnen(double Oben, double Unten);
+    void BesatzungZeichnen(double Oben, double Unten);
+    void ZweiteSeiteZeichnen();
 };

@@ -156,6 +156,11 @@ void TComPort::PutString(const std::string& Text)
     // Out now rather than at the next turn of the event loop: an evaluation blocks the
     // loop for seconds, and the output device must not wait for the map or the printer.
     m_port.flush();
+    // A device that went while the port looked open (a removed pty, a pulled adapter) fails
+    // the write: the line has been closed and handed to the owner, the bytes did not go.
+    if (!Open())
+        throw EComPortFehler("Senden auf " + PfadText(Geraetepfad()) +
+                             " fehlgeschlagen: " + m_ausfallGrund);
 }
 
 bool TComPort::Ausgesendet(int Millisekunden)
@@ -278,11 +283,13 @@ void TComPort::Ausloesen()
 
 void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
 {
-    if (!Open() || (Fehler != QSerialPort::ResourceError && Fehler != QSerialPort::ReadError))
+    if (!Open() || (Fehler != QSerialPort::ResourceError && Fehler != QSerialPort::ReadError &&
+                    Fehler != QSerialPort::WriteError))
         return;
     m_ausfallGrund =
         std::string(Fehler == QSerialPort::ResourceError ? u8"Gerät nicht mehr verfügbar"_ansi
-                                                         : "Lesefehler") +
+                    : Fehler == QSerialPort::ReadError   ? "Lesefehler"
+                                                         : "Schreibfehler") +
         " (" + QStringZuAnsi(m_port.errorString()) + ")";
     Ereignis("Fehler: " + m_ausfallGrund);
     // What the port still holds belongs to the line's last telegram.

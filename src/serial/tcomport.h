@@ -2,8 +2,8 @@
 // One serial line on Qt SerialPort, with what the program relies on from a serial port
 // component: line settings taken at opening, a data-available event on the user-interface
 // thread, reading one byte, writing a string, and a trace of the line that can be dumped
-// to a file. A line that fails while open (a USB adapter pulled) is closed and handed to
-// the owner, after the bytes received before the failure were delivered.
+// to a file. A line that fails while open (a USB adapter pulled, a read or write error) is
+// closed and handed to the owner, after the bytes received before the failure were delivered.
 
 #include "common/fehler.h"
 #include "settings/teinstellungen.h"
@@ -82,7 +82,7 @@ public:
     // The next received byte; raises when none is waiting.
     char GetChar();
     // Hands the bytes to the line without waiting for them to go out; ECommNotOpen when the
-    // port is closed.
+    // port is closed, EComPortFehler when the write fails (the line has failed then).
     void PutString(const std::string& Text);
     // Waits up to the given time until every byte handed over has left the port.
     bool Ausgesendet(int Millisekunden);

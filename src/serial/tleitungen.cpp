@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "mitschnittgrenze.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,11 +14,42 @@
 
 namespace {
 
+// Seconds with one decimal, as German writes them: "3,2 s".
+std::string SekundenText(std::chrono::steady_clock::duration Dauer)
+{
+    const auto zehntel = std::chrono::duration_cast<std::chrono::milliseconds>(Dauer).count() / 100;
+    return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + " s";
+}
+
+std::string FristText(std::int32_t Sekunden)
+{
+    return std::to_string(Sekunden) + (Sekunden == 1 ? " Sekunde" : " Sekunden");
+}
+
 } // namespace
 
 std::string AusgangBefehl(const std::string& Code)
 {
     return "@0100" + Code + "\r";
+}
+
+std::string BefehlText(const std::string& Befehl)
+{
+    std::string text;
+    for (const char zeichen : Befehl) {
+        const auto byte = static_cast<unsigned char>(zeichen);
+        if (zeichen == '\r')
+            text += "<CR>";
+        else if (zeichen == '\n')
+            text += "<LF>";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "<%02X>", unsigned(byte));
+            text += hex;
+        } else
+            text += zeichen;
+    }
+    return text;
 }
 
 bool DumpAnhaengen(const std::filesystem::path& DumpDatei, const std::filesystem::path& Sammlung,
@@ -62,8 +94,21 @@ TLeitungen::TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder,
 {
     m_pause.setSingleShot(true);
     QObject::connect(&m_pause, &QTimer::timeout, &m_pause, [this] { PauseAbgelaufen(); });
+    m_frist.setSingleShot(true);
+    QObject::connect(&m_frist, &QTimer::timeout, &m_frist, [this] {
+        Verfallen(m_melder);
+        FristStellen();
+    });
     // Whatever was still waiting when the line went belongs to no telegram after it.
     m_eingangWieder.OnVerbunden = [this] { UnfertigesAbschliessen(EingangAusgefallen); };
+    // The waiting commands go out the moment the line is back; what they report follows the
+    // line's own report, so that the log reads in order.
+    m_ausgangWieder.OnVerbunden = [this] { Nachsenden(m_wiederMeldungen); };
+    m_ausgangWieder.OnGemeldet = [this] {
+        TMeldungsPuffer meldungen;
+        std::swap(meldungen, m_wiederMeldungen);
+        meldungen.Weitergeben(m_melder);
+    };
 }
 
 TLeitungen::~TLeitungen()
@@ -116,9 +161,10 @@ void TLeitungen::AusgangStarten()
     } catch (...) {
         // An output device plugged in after the start is found by the next attempt; the
         // error still leaves for the start-up's report.
-        m_ausgangWieder.Planen(*AusgangPort, Wiederverbinden);
+        m_ausgangWieder.Planen(*AusgangPort, AusgangAbstand());
         throw;
     }
+    Nachsenden(m_melder);
 }
 
 void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
@@ -167,9 +213,85 @@ bool TLeitungen::TelegrammMelden(const std::string& Telegramm)
 
 void TLeitungen::ComRaus(const std::string& Text)
 {
-    if (!AusgangPort)
-        throw ECommNotOpen(u8"Ausgang ist nicht geöffnet"_ansi);
-    AusgangPort->PutString(Text);
+    m_wartend.push_back({Text, std::chrono::steady_clock::now()});
+    Nachsenden(m_melder);
+}
+
+// Writes the waiting commands in order until the line refuses one; that one and those behind
+// it wait for the next attempt. The reports follow the last command, which waits for none.
+void TLeitungen::Nachsenden(TMelder& Melder)
+{
+    TMeldungsPuffer meldungen;
+    Verfallen(meldungen);
+    while (!m_wartend.empty()) {
+        try {
+            if (!AusgangPort)
+                throw ECommNotOpen(u8"Ausgang ist nicht geöffnet"_ansi);
+            AusgangPort->PutString(m_wartend.front().Text);
+        } catch (const std::exception& E) {
+            Behalten(E, meldungen);
+            break;
+        }
+        const TWartend befehl = std::move(m_wartend.front());
+        m_wartend.pop_front();
+        if (befehl.Gemeldet)
+            meldungen.Melden("Ausgangsbefehl " + BefehlText(befehl.Text) +
+                             u8" verspätet gesendet (nach "_ansi +
+                             SekundenText(std::chrono::steady_clock::now() - befehl.Seit) + ")");
+    }
+    FristStellen();
+    meldungen.Weitergeben(Melder);
+}
+
+// Each command is reported once, by the error that first kept it; the line is tried often
+// while any waits.
+void TLeitungen::Behalten(const std::exception& Grund, TMelder& Melder)
+{
+    for (TWartend& befehl : m_wartend)
+        if (!befehl.Gemeldet) {
+            befehl.Gemeldet = true;
+            Melder.FehlerMelden(Grund);
+        }
+    if (m_einstellungen.Nachsendefrist <= 0)
+        m_wartend.clear();
+}
+
+// Commands older than the bound are no longer sent: a gong long after the alarm misleads.
+void TLeitungen::Verfallen(TMelder& Melder)
+{
+    const auto frist = std::chrono::seconds(m_einstellungen.Nachsendefrist);
+    const auto jetzt = std::chrono::steady_clock::now();
+    // One not tried yet is never too old: it has just been given.
+    while (!m_wartend.empty() && m_wartend.front().Gemeldet &&
+           jetzt - m_wartend.front().Seit >= frist) {
+        const TWartend befehl = std::move(m_wartend.front());
+        m_wartend.pop_front();
+        Melder.Melden("Ausgangsbefehl " + BefehlText(befehl.Text) + " nicht gesendet: nach " +
+                      SekundenText(jetzt - befehl.Seit) + " ist die Nachsendefrist von " +
+                      FristText(m_einstellungen.Nachsendefrist) + " abgelaufen");
+    }
+}
+
+// The bound's timer for the oldest waiting command, and the interval of the line's attempts.
+void TLeitungen::FristStellen()
+{
+    m_ausgangWieder.AbstandSetzen(AusgangAbstand());
+    if (m_wartend.empty()) {
+        m_frist.stop();
+        return;
+    }
+    const auto ablauf =
+        m_wartend.front().Seit + std::chrono::seconds(m_einstellungen.Nachsendefrist);
+    const auto rest =
+        std::chrono::ceil<std::chrono::milliseconds>(ablauf - std::chrono::steady_clock::now());
+    // A day at most: a timer takes no longer interval; on expiry it is set anew.
+    m_frist.start(
+        std::clamp(rest, std::chrono::milliseconds(0), std::chrono::milliseconds(86400000)));
+}
+
+std::chrono::milliseconds TLeitungen::AusgangAbstand() const
+{
+    return m_wartend.empty() ? Wiederverbinden : std::min(Wiederverbinden, KurzWiederverbinden);
 }
 
 void TLeitungen::DebugLog()
@@ -240,8 +362,14 @@ bool TLeitungen::DebugLogGemeldet()
 void TLeitungen::Schliessen()
 {
     m_pause.stop();
+    m_frist.stop();
     m_eingangWieder.Anhalten();
     m_ausgangWieder.Anhalten();
+    const auto jetzt = std::chrono::steady_clock::now();
+    for (const TWartend& befehl : m_wartend)
+        m_melder.Melden("Ausgangsbefehl " + BefehlText(befehl.Text) +
+                        " nicht gesendet: Programmende nach " + SekundenText(jetzt - befehl.Seit));
+    m_wartend.clear();
     DebugLogGemeldet();
     if (EingangPort)
         EingangPort->SetOpen(false);
@@ -252,10 +380,11 @@ void TLeitungen::Schliessen()
 void TLeitungen::Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                              const std::string& Name)
 {
-    Verbinder.Planen(Port, Wiederverbinden);
+    const auto abstand = &Verbinder == &m_ausgangWieder ? AusgangAbstand() : Wiederverbinden;
+    Verbinder.Planen(Port, abstand);
     m_melder.FehlerMelden(EComPortFehler(Name + " " + PfadText(Port.Geraetepfad()) +
                                          " ausgefallen: " + Grund + "; neuer Versuch alle " +
-                                         AbstandText(Wiederverbinden)));
+                                         AbstandText(abstand)));
 }
 
 // A telegram cut off is evaluated as far as it came whole: its rest is lost, and kept in

@@ -2,10 +2,12 @@
 // The program's two serial links, owned by the main window: the input link, whose every
 // byte goes to the current receiving record and whose trace is collected in
 // "DebugLog.txt", and the output link, which carries the command to the output device.
-// An input link that fails, at start-up or later, and an output link that fails while
-// running are reopened every few seconds. A telegram that the failure cuts off, or after
-// whose last byte the line stays quiet for the setting TelegrammPause, is ended there, so
-// that the next telegram is received on its own.
+// An input link that fails, at start-up or later, and an output link that fails are reopened
+// every few seconds. A command the output link cannot take is kept and sent late, in order,
+// once the link is back, unless it has grown older than the setting Nachsendefrist; while
+// one waits, the link is tried every KurzWiederverbinden. A telegram that the failure cuts
+// off, or after whose last byte the line stays quiet for the setting TelegrammPause, is ended
+// there, so that the next telegram is received on its own.
 
 #include "common/dateistand.h"
 #include "common/melder.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -33,6 +36,7 @@ public:
 
     static constexpr std::size_t EingangLogSize = 16000000;
     static constexpr std::chrono::milliseconds StandardWiederverbinden{5000};
+    static constexpr std::chrono::milliseconds KurzWiederverbinden{250};
 
     // Settings and report are not owned and must outlive the links.
     TLeitungen(const TEinstellungen& Einstellungen, TMelder& Melder, TAktDepesche AktDepesche);
@@ -55,14 +59,18 @@ public:
 
     // Creates and opens the input link; a failure is reported, and the link is retried.
     void EingangStarten();
-    // Creates and opens the output link; a failure leaves as an exception (and is not
-    // retried: every evaluation then reports ECommNotOpen).
+    // Creates and opens the output link; a failure leaves as an exception, and the link is
+    // retried.
     void AusgangStarten();
 
     void ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count);
     void ComRein(char Zeichen);
-    // ECommNotOpen when the output link is not open.
+    // Writes the command to the output link, behind any that still wait. One that cannot be
+    // written (link not open, device gone, write failed) is reported at once and kept; it
+    // does not raise.
     void ComRaus(const std::string& Text);
+    // Commands given and not written yet.
+    std::size_t WartendeBefehle() const { return m_wartend.size(); }
 
     // Dumps the input trace and appends it to "DebugLog.txt"; raises on file errors. The
     // trace reaches "DebugLog.txt" also when "DebugLog.tmp" cannot be written or deleted;
@@ -72,10 +80,22 @@ public:
     // so that a held "DebugLog.txt" never keeps telegrams from being read or evaluated.
     bool DebugLogGemeldet();
 
-    // The close handler's part: trace dump, input port closed, output port closed.
+    // The close handler's part: trace dump, input port closed, output port closed; commands
+    // still waiting are reported as not sent.
     void Schliessen();
 
 private:
+    struct TWartend {
+        std::string Text;
+        std::chrono::steady_clock::time_point Seit; // when it was given
+        bool Gemeldet = false;                      // its failure is in the report
+    };
+
+    void Nachsenden(TMelder& Melder);
+    void Behalten(const std::exception& Grund, TMelder& Melder);
+    void Verfallen(TMelder& Melder);
+    void FristStellen();
+    std::chrono::milliseconds AusgangAbstand() const;
     void Wegraeumen(const std::filesystem::path& Dump, std::exception_ptr& Fehler);
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
@@ -93,7 +113,14 @@ private:
     // The dump file as it was left, appended already; never appended again while so.
     TDateiStand m_bleibt; // the dump file appended that could be neither deleted nor emptied
     QTimer m_pause;       // runs while a telegram has begun, restarted by each of its bytes
+    std::deque<TWartend> m_wartend; // commands not written yet, oldest first (UI thread)
+    QTimer m_frist;                 // runs until the oldest waiting command is too old to send
+    // Reports of the commands sent as the link came back, given after its own report.
+    TMeldungsPuffer m_wiederMeldungen;
 };
+
+// A command as the report shows it: control characters as "<CR>" or "<1B>".
+std::string BefehlText(const std::string& Befehl);
 
 // The command an evaluation sends to the output device for a keyword's output code:
 // "@0100", the code and a carriage return.

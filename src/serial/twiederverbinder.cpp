@@ -17,6 +17,12 @@ void TWiederverbinder::Planen(TComPort& Port, std::chrono::milliseconds Abstand)
     m_timer.start(Abstand);
 }
 
+void TWiederverbinder::AbstandSetzen(std::chrono::milliseconds Abstand)
+{
+    if (m_timer.intervalAsDuration() != Abstand)
+        m_timer.setInterval(Abstand); // restarts a running timer
+}
+
 void TWiederverbinder::Versuchen()
 {
     if (!m_port || m_port->Open())
@@ -28,12 +34,22 @@ void TWiederverbinder::Versuchen()
         m_timer.start();
         return;
     }
+    // Nothing may leave the timer's handler; the link is up all the same.
+    Rufen(OnVerbunden);
     try {
-        if (OnVerbunden)
-            OnVerbunden();
         m_melder.Melden(m_name + " wieder verbunden: " + PfadText(m_port->Geraetepfad()));
     } catch (const std::exception& E) {
-        // Nothing may leave the timer's handler; the link is up all the same.
+        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+    }
+    Rufen(OnGemeldet);
+}
+
+void TWiederverbinder::Rufen(const std::function<void()>& Handler)
+{
+    try {
+        if (Handler)
+            Handler();
+    } catch (const std::exception& E) {
         std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
     }
 }

@@ -17,14 +17,18 @@ public:
 
     // Starts trying to open the port (not owned), the first time after the interval.
     void Planen(TComPort& Port, std::chrono::milliseconds Abstand);
+    // The interval from now on; a running wait for the next attempt starts anew with it.
+    void AbstandSetzen(std::chrono::milliseconds Abstand);
     void Anhalten() { m_timer.stop(); }
     bool Aktiv() const { return m_timer.isActive(); }
 
-    // Called once the port is open again, before the report.
+    // Called once the port is open again, before the report, and after it.
     std::function<void()> OnVerbunden;
+    std::function<void()> OnGemeldet;
 
 private:
     void Versuchen();
+    static void Rufen(const std::function<void()>& Handler);
 
     std::string m_name;
     TMelder& m_melder;

@@ -81,6 +81,16 @@ void MqttLaden(const TProfilDatei& Ini, TEinstellungen::TMqtt& Mqtt)
     Mqtt.WeitergabeThema = Ini.LiesText(abschnitt, "WeitergabeThema", Mqtt.WeitergabeThema);
 }
 
+TEinstellungen::TFensterArt FensterArt(const std::string& Wert)
+{
+    const QString art = AnsiZuQString(Trim(Wert)).toLower();
+    if (art == "maximiert")
+        return TEinstellungen::TFensterArt::Maximiert;
+    if (art == "vollbild")
+        return TEinstellungen::TFensterArt::Vollbild;
+    return TEinstellungen::TFensterArt::Normal;
+}
+
 } // namespace
 
 std::uint16_t TLeitungsEinstellung::Wort(std::int32_t Wert)
@@ -144,6 +154,9 @@ void TEinstellungen::Laden()
 {
     m_ladefehler = LadenAbgebrochen;
     const TProfilDatei ini(IniDatei);
+    Lesehinweise.clear();
+    for (const TFehlzeichen& zeichen : ini.Fehlzeichen())
+        Lesehinweise.push_back(FehlzeichenText(PfadText(IniDatei.filename()), zeichen));
     Feuerwehr = ini.LiesText(AbschnittQmx, "Feuerwehr", Feuerwehr);
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
     ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
@@ -166,6 +179,8 @@ void TEinstellungen::Laden()
     ArchivTage = ini.LiesZahl(AbschnittQmx, "ArchivTage", ArchivTage);
     ArchivMB = ini.LiesZahl(AbschnittQmx, "ArchivMB", ArchivMB);
     MindestFreiMB = ini.LiesZahl(AbschnittQmx, "MindestFreiMB", MindestFreiMB);
+    if (const auto fenster = ini.Wert(AbschnittQmx, "Fenster"))
+        Fenster = FensterArt(*fenster);
     EigeneEinheit = NichtLeerLaden(ini, "EigeneEinheit", EigeneEinheit);
     Heimatort = NichtLeerLaden(ini, "Heimatort", Heimatort);
     Rueckspracheruf = NichtLeerLaden(ini, "Rueckspracheruf", Rueckspracheruf);
@@ -176,6 +191,8 @@ void TEinstellungen::Laden()
     const std::int32_t pause = ini.LiesZahl(AbschnittEingang, "TelegrammPause", TelegrammPause);
     if (pause >= 0)
         TelegrammPause = pause;
+    if (const std::int32_t frist = ini.LiesZahl(AbschnittAusgang, "Nachsendefrist", -1); frist >= 0)
+        Nachsendefrist = frist;
     if (const std::int32_t grenze = ini.LiesZahl(AbschnittQmx, "DruckZeitgrenze", 0); grenze > 0)
         DruckZeitgrenze = grenze;
     if (const std::int32_t alter = ini.LiesZahl(AbschnittQmx, "JournalMinuten", -1); alter >= 0)

@@ -79,6 +79,9 @@ public:
     // store never writes the file back: saving would put defaults in place of every key
     // behind the error and erase the printer list.
     const std::string& Ladefehler() const { return m_ladefehler; }
+    // What the start reports of reading the file: each character of a UTF-8 file that
+    // Windows-1252 lacks, with its line and column ("Einstellungen.ini, Zeile 3: ...").
+    std::vector<std::string> Lesehinweise;
 
     bool Gesperrt = true;
     std::string Trenner = ";";
@@ -124,6 +127,11 @@ public:
     // Whether every evaluated page is kept in ArchivVerzeichnis; key "Archiv" of section
     // QMX, read, never written.
     bool Archiv = true;
+    // How the window opens, key "Fenster" of section QMX, read, never written: "maximiert" or
+    // "vollbild" (any letter case), with the page fitted to it anew at each size; anything else
+    // keeps the normal size.
+    enum class TFensterArt { Normal, Maximiert, Vollbild };
+    TFensterArt Fenster = TFensterArt::Normal;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
     // Bounds on disk, keys of section QMX, read, never written. "DebugLog.txt" and
     // "FehlerLog.txt" are moved aside once they reach DebugLogMB and FehlerLogMB (0 or less:
@@ -144,6 +152,11 @@ public:
     // as cut off; 0 switches that off. Key "TelegrammPause" of section Eingang, read, never
     // written; a negative value keeps the default.
     std::int32_t TelegrammPause = 1000;
+    // Seconds within which a command the output line could not take is still sent once the
+    // line is back; 0 sends none late. Key "Nachsendefrist" of section Ausgang, read, never
+    // written; a negative value or one that is no number keeps the default.
+    static constexpr std::int32_t VorgabeNachsendefrist = 60;
+    std::int32_t Nachsendefrist = VorgabeNachsendefrist;
     // How long a printer may take to accept a page (and the printing system to list its
     // printers) before the evaluation goes on without it and prints that page later, in ms.
     // Key "DruckZeitgrenze" of section QMX, read, never written; a value below 1 keeps it.

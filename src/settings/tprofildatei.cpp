@@ -79,25 +79,57 @@ TProfilDatei::TProfilDatei(std::filesystem::path Pfad) : m_pfad(std::move(Pfad))
     Einlesen();
 }
 
+namespace {
+
+struct TRohZeile {
+    std::string Text;
+    std::string Ende;
+};
+
+std::vector<TRohZeile> Zeilen(const std::string& Inhalt)
+{
+    std::vector<TRohZeile> zeilen;
+    std::size_t anfang = 0;
+    while (anfang < Inhalt.size()) {
+        const auto lf = Inhalt.find('\n', anfang);
+        if (lf == std::string::npos) {
+            zeilen.push_back({Inhalt.substr(anfang), ""});
+            break;
+        }
+        const bool cr = lf > anfang && Inhalt[lf - 1] == '\r';
+        zeilen.push_back({Inhalt.substr(anfang, lf - anfang - cr), cr ? "\r\n" : "\n"});
+        anfang = lf + 1;
+    }
+    return zeilen;
+}
+
+} // namespace
+
 void TProfilDatei::Einlesen()
 {
     std::error_code fehler;
     const std::string inhalt = DateiLesen(m_pfad, fehler);
+    m_kodierung = TKodierung::Windows1252;
+    m_fehlzeichen.clear();
     if (fehler) {
         if (fehler.value() != ENOENT && fehler.value() != ENOTDIR) // a missing file reads as empty
             m_lesefehler = fehler.value();
         return;
     }
-    std::size_t anfang = 0;
-    while (anfang < inhalt.size()) {
-        const auto lf = inhalt.find('\n', anfang);
-        if (lf == std::string::npos) {
-            m_zeilen.push_back({inhalt.substr(anfang), ""});
-            break;
-        }
-        const bool cr = lf > anfang && inhalt[lf - 1] == '\r';
-        m_zeilen.push_back({inhalt.substr(anfang, lf - anfang - cr), cr ? "\r\n" : "\n"});
-        anfang = lf + 1;
+    TDateiText text = DateiText(inhalt);
+    m_kodierung = text.Kodierung;
+    m_fehlzeichen = std::move(text.Fehlzeichen);
+    // A line break is one byte in either encoding, so the lines of the bytes and of the text
+    // pair up one to one.
+    const std::vector<TRohZeile> roh =
+        m_kodierung == TKodierung::Windows1252
+            ? std::vector<TRohZeile>()
+            : Zeilen(inhalt.substr(m_kodierung == TKodierung::Utf8MitBom ? 3 : 0));
+    const std::vector<TRohZeile> zeilen = Zeilen(text.Text);
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        m_zeilen.push_back({zeilen[i].Text, zeilen[i].Ende, std::nullopt});
+        if (i < roh.size())
+            m_zeilen.back().Roh = roh[i].Text;
     }
 }
 
@@ -194,7 +226,8 @@ void TProfilDatei::Einfuegen(std::size_t Position, std::string Text)
     // The line before gets the line end a last line may lack.
     if (Position > 0 && m_zeilen[Position - 1].Ende.empty())
         m_zeilen[Position - 1].Ende = ZeilenEnde;
-    m_zeilen.insert(m_zeilen.begin() + std::ptrdiff_t(Position), {std::move(Text), ZeilenEnde});
+    m_zeilen.insert(m_zeilen.begin() + std::ptrdiff_t(Position),
+                    {std::move(Text), ZeilenEnde, std::nullopt});
 }
 
 void TProfilDatei::SchreibeText(std::string_view Abschnitt, std::string_view Schluessel,
@@ -209,7 +242,12 @@ void TProfilDatei::SchreibeText(std::string_view Abschnitt, std::string_view Sch
         Einfuegen(m_zeilen.size(), std::string(Schluessel) + "=" + wert);
     } else if (const auto zeile = FindeSchluessel(*bereich, Schluessel)) {
         // The key keeps its spelling and the line its line end.
-        m_zeilen[*zeile].Text = Eintrag(m_zeilen[*zeile].Text)->Schluessel + "=" + wert;
+        // A line that stays as it was keeps its bytes, a character Windows-1252 lacks included.
+        std::string neu = Eintrag(m_zeilen[*zeile].Text)->Schluessel + "=" + wert;
+        if (neu != m_zeilen[*zeile].Text) {
+            m_zeilen[*zeile].Text = std::move(neu);
+            m_zeilen[*zeile].Roh.reset();
+        }
     } else {
         // After the section's last key, so blank lines and comments before the next
         // section stay where they are.
@@ -250,9 +288,12 @@ void TProfilDatei::LoescheAbschnitt(std::string_view Abschnitt)
 
 void TProfilDatei::Zurueckschreiben()
 {
-    std::string inhalt;
+    // The mark once at the start, each line in the file's encoding.
+    const bool bom = m_kodierung == TKodierung::Utf8MitBom;
+    const TKodierung zeilen = bom ? TKodierung::Utf8 : m_kodierung;
+    std::string inhalt = DateiBytes("", m_kodierung);
     for (const auto& zeile : m_zeilen)
-        inhalt += zeile.Text + zeile.Ende;
+        inhalt += (zeile.Roh ? *zeile.Roh : DateiBytes(zeile.Text, zeilen)) + zeile.Ende;
     std::error_code fehler;
     DateiErsetzen(m_pfad, inhalt, fehler);
     if (fehler) {

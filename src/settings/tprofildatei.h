@@ -3,7 +3,11 @@
 // functions do: section and key names without regard to case, the value after the first
 // "=", the first of duplicate keys wins, and every write goes to the disk at once. Lines the
 // program does not know (other sections and keys, comments, blank lines) keep their bytes.
-// Text is taken as it is (Windows-1252); new lines end in CR LF.
+// Text is Windows-1252 inside; the file may be Windows-1252 or UTF-8 (see DateiText) and is
+// written back in the encoding it was read in, lines left untouched byte for byte. New lines
+// end in CR LF.
+
+#include "common/text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +24,10 @@ public:
     const std::filesystem::path& Pfad() const { return m_pfad; }
     // Whether the file was read; a missing one reads as empty and counts as read.
     bool Gelesen() const { return m_lesefehler == 0; }
+    // The encoding the file was read in, and the characters of a UTF-8 file that Windows-1252
+    // lacks (read as "?"). A missing file counts as Windows-1252.
+    TKodierung Kodierung() const { return m_kodierung; }
+    const std::vector<TFehlzeichen>& Fehlzeichen() const { return m_fehlzeichen; }
 
     // The value of the key, or none when the section or the key is missing. A file that
     // exists but cannot be read raises EFOpenError.
@@ -57,8 +65,9 @@ public:
 
 private:
     struct TZeile {
-        std::string Text; // without the line end
-        std::string Ende; // "\r\n", "\n", or empty on a last line without one
+        std::string Text;               // without the line end
+        std::string Ende;               // "\r\n", "\n", or empty on a last line without one
+        std::optional<std::string> Roh; // the file's bytes of a UTF-8 line not changed since
     };
     struct TBereich {
         std::size_t Kopf = 0; // the header line
@@ -77,4 +86,6 @@ private:
     std::filesystem::path m_pfad;
     std::vector<TZeile> m_zeilen;
     int m_lesefehler = 0; // errno of a file that exists and could not be read
+    TKodierung m_kodierung = TKodierung::Windows1252;
+    std::vector<TFehlzeichen> m_fehlzeichen;
 };

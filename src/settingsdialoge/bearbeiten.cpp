@@ -124,6 +124,7 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQu
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
     dialog->SetzeGoogleMap(Einstellungen.GoogleMap);
     VerzeichnisZeigen(*dialog, Einstellungen.Verzeichnis());
+    GeraeteZeigen(*dialog, Einstellungen.Eingang.Geraet, Einstellungen.Ausgang.Geraet);
     if (NurAnsehen(Einstellungen))
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -24,5 +26,28 @@ QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::filesystem::path& Verzeich
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(Rand, oben, Dialog.width() - 2 * Rand, Hoehe - 2);
+    return label;
+}
+
+QLabel* GeraeteZeigen(QDialog& Dialog, const std::string& Eingang, const std::string& Ausgang)
+{
+    QStringList zeilen;
+    for (const auto& [name, pfad] : {std::pair{"Eingang", &Eingang}, {"Ausgang", &Ausgang}})
+        if (!pfad->empty())
+            zeilen << QString::fromLatin1(name) + QStringLiteral(": Ger\u00e4t ") +
+                          AnsiZuQString(*pfad) + QStringLiteral(" (gilt statt der COM-Nummer)");
+    if (zeilen.isEmpty())
+        return nullptr;
+    auto* label = new QLabel(zeilen.join('\n'), &Dialog);
+    label->setObjectName(GeraeteLabelName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int breite = Dialog.width() - 2 * Rand;
+    const int hoehe = label->heightForWidth(breite);
+    const int oben = Dialog.height();
+    Dialog.setFixedSize(Dialog.width(), oben + hoehe + Rand);
+    label->setGeometry(Rand, oben, breite, hoehe);
     return label;
 }

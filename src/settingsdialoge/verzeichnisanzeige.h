@@ -4,6 +4,7 @@
 // is a directory of the user's own, not the program's).
 
 #include <filesystem>
+#include <string>
 
 class QDialog;
 class QLabel;
@@ -12,3 +13,9 @@ inline constexpr const char* VerzeichnisLabelName = "VerzeichnisLabel";
 
 // Grows the fixed dialog by the line and returns the label (owned by the dialog).
 QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::filesystem::path& Verzeichnis);
+
+inline constexpr const char* GeraeteLabelName = "GeraeteLabel";
+
+// The device paths ("Geraet", Windows-1252) in force instead of the COM numbers the dialog
+// shows, one line per line that has one, the same way; none and no line when neither has.
+QLabel* GeraeteZeigen(QDialog& Dialog, const std::string& Eingang, const std::string& Ausgang);

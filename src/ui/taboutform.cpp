@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -28,6 +29,7 @@ constexpr int Hoehe = 240;
 constexpr const char* FreewareZeile = "Melvorad ist Freeware.";
 // The memo's inner margin, close to that of a plain multi-line edit.
 constexpr int MemoRand = 2;
+constexpr int GroessteZeilen = 24; // beyond that the memo scrolls
 
 QString Titel()
 {
@@ -149,22 +151,48 @@ void TAboutForm::MemoFuellen(const QString& InfoText)
     }
     zeilen.append(AnsiZuQString(FreewareZeile));
     Memo->setPlainText(zeilen.join('\n'));
-    Memo->setVerticalScrollBarPolicy(MemoZeilen() > sichtbar ? Qt::ScrollBarAlwaysOn
-                                                             : Qt::ScrollBarAlwaysOff);
+    // A text longer than the memo makes the box taller, so that every line is read whole;
+    // only a text longer than GroessteZeilen keeps a scroll bar, over whole lines.
+    const int alle = MemoZeilen();
+    const int zeigen = std::clamp(alle, sichtbar, GroessteZeilen);
+    if (zeigen > sichtbar)
+        Wachsen(zeigen * ZeilenHoehe() + 2 * MemoRand - Memo->height());
+    Memo->setVerticalScrollBarPolicy(alle > zeigen ? Qt::ScrollBarAlwaysOn
+                                                   : Qt::ScrollBarAlwaysOff);
     // From now on the text wraps at the width that is left beside the scroll bar.
     Memo->setLineWrapMode(QTextEdit::WidgetWidth);
 }
 
-int TAboutForm::MemoSichtbareZeilen() const
+// The height of a line of "A" as the memo lays it out, which may exceed the font's ascent and
+// descent by its leading.
+int TAboutForm::ZeilenHoehe() const
 {
-    // The height of a line of "A" as the memo lays it out, which may exceed the font's
-    // ascent and descent by its leading.
     QTextDocument probe;
     probe.setDefaultFont(Memo->document()->defaultFont());
     probe.setDocumentMargin(0);
     probe.setPlainText("A");
-    const int zeile = std::max(1, int(std::ceil(probe.size().height())));
-    return (Memo->height() - 2 * MemoRand) / zeile;
+    return std::max(1, int(std::ceil(probe.size().height())));
+}
+
+int TAboutForm::MemoSichtbareZeilen() const
+{
+    return (Memo->height() - 2 * MemoRand) / ZeilenHoehe();
+}
+
+// Mehr pixels more for the memo: what stands below it moves down, what reaches past its foot
+// (the picture strip, the bars beside it) grows with it, and so does the box.
+void TAboutForm::Wachsen(int Mehr)
+{
+    const int fuss = Memo->geometry().bottom();
+    for (QWidget* kind : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QRect platz = kind->geometry();
+        if (kind == Memo || (platz.top() < fuss && platz.bottom() >= fuss))
+            platz.setHeight(platz.height() + Mehr);
+        else if (platz.top() > fuss)
+            platz.translate(0, Mehr);
+        kind->setGeometry(platz);
+    }
+    setFixedSize(width(), height() + Mehr);
 }
 
 int TAboutForm::MemoZeilen() const

@@ -59,6 +59,8 @@ private:
     void BevelsBauen();
     void LinksBauen();
     void MemoFuellen(const QString& InfoText);
+    int ZeilenHoehe() const;
+    void Wachsen(int Mehr);
 
     void Label6MouseEnter(QLabel& Label);
     void Label6MouseLeave(QLabel& Label);

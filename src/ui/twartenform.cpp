@@ -5,6 +5,7 @@
 #include "formular.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 constexpr int Breite = 619;
@@ -43,11 +44,36 @@ void TWartenForm::FormCreate()
 
 void TWartenForm::NummerSetzen(std::uint32_t Nummer)
 {
+    NummerSetzen(std::to_string(Nummer));
+}
+
+void TWartenForm::NummerSetzen(const std::string& Nummer)
+{
     QString text = Panel->text();
     const qsizetype stelle = text.indexOf(u"%d");
     if (stelle >= 0)
-        text.replace(stelle, 2, QString::number(Nummer));
+        text.replace(stelle, 2, AnsiZuQString(Nummer));
     Panel->setText(text);
+}
+
+void TWartenForm::WasSetzen(const std::string& Stichwort, const std::string& Adresse)
+{
+    QString was = AnsiZuQString(Stichwort);
+    if (!Stichwort.empty() && !Adresse.empty())
+        was += QString::fromUtf8(" \u2013 ");
+    was += AnsiZuQString(Adresse);
+    if (was.isEmpty())
+        return;
+    QString text = Panel->text();
+    const qsizetype zeile = text.indexOf(u'\n');
+    Panel->setText((zeile >= 0 ? text.left(zeile) : text) + u'\n' + was);
+    Panel->setWordWrap(true);
+    // Beside the icon and within the box's width; taller when the text needs it.
+    const int hoehe = std::max(Hoehe, Panel->heightForWidth(Breite - 2 * 96) + 24);
+    setFixedSize(Breite, hoehe);
+    Panel->setGeometry(0, 0, Breite, hoehe);
+    Panel->setContentsMargins(96, 0, 96, 0);
+    Image->move(32, (hoehe - 48) / 2);
 }
 
 void TWartenForm::Zeigen()

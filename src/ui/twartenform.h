@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 class QLabel;
 
@@ -19,6 +20,11 @@ public:
 
     // The caption pattern filled with the dispatch number.
     void NummerSetzen(std::uint32_t Nummer);
+    // The same with the number as text (Windows-1252): "ohne Nummer" when none arrived.
+    void NummerSetzen(const std::string& Nummer);
+    // The keyword and the address of the dispatch (Windows-1252) on a second line, so the crew
+    // reads at once what came in; the box grows to hold them.
+    void WasSetzen(const std::string& Stichwort, const std::string& Adresse);
     // Shows the window centred on its owner, above every other window, and paints it at once,
     // before the evaluation takes the thread.
     void Zeigen();

@@ -37,11 +37,12 @@ TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
     alarm->Archiv = "2026-11-01_12-34-00_Nr4711.pdf";
     const QJsonObject json = Objekt(AlarmJson(*alarm));
     const QStringList erwartet = {
-        "Einheit",        "Nummer",     "Stichwort",    "Hilfesuchender", "Segment",
-        "Gebaeudeart",    "ZoObjekt",   "Strasse",      "Alarmzeit",      "Einsatzobjekt",
-        "Sachverhalt",    "Ort",        "Sonderrechte", "Zeitpunkt",      "Telegramm",
-        "AlsText",        "Alarmseite", "Ausgewertet",  "Erneut",         "Vollalarm",
-        "StichwortZeile", "OrtZeile",   "Archiv"};
+        "Einheit",        "Nummer",         "Stichwort",   "Hilfesuchender",
+        "Segment",        "Gebaeudeart",    "ZoObjekt",    "Strasse",
+        "Alarmzeit",      "Einsatzobjekt",  "Sachverhalt", "Ort",
+        "Sonderrechte",   "Zeitpunkt",      "Telegramm",   "AlsText",
+        "Alarmseite",     "Ausgewertet",    "Erneut",      "Vollalarm",
+        "Unvollstaendig", "StichwortZeile", "OrtZeile",    "Archiv"};
     QStringList schluessel = json.keys();
     schluessel.sort();
     QStringList sortiert = erwartet;
@@ -57,7 +58,9 @@ TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
     EXPECT_EQ(json["StichwortZeile"]["AusgangCode"].toString(), "12");
     EXPECT_EQ(json["StichwortZeile"]["Meldung"].toString(), "Feuer mittel");
     EXPECT_EQ(json["OrtZeile"]["Hinweise"].toString(), QString::fromUtf8("H2 Ecke Mühlenweg"));
-    EXPECT_EQ(json["OrtZeile"]["Hydranten"].toString(), "Hydrant\r\nvor Nr. 3");
+    // The place table's CR LF becomes a plain line end.
+    EXPECT_EQ(json["OrtZeile"]["Hydranten"].toString(), "Hydrant\nvor Nr. 3");
+    EXPECT_FALSE(json["Unvollstaendig"].toBool());
     EXPECT_EQ(json["Archiv"].toString(), "2026-11-01_12-34-00_Nr4711.pdf");
     // Milliseconds and the offset, so another machine reads the same moment.
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
@@ -68,6 +71,41 @@ TEST(AlarmJson, RecordFieldsThenTheEvaluationInUtf8)
     EXPECT_EQ(alarm->Depesche.Telegramm, u8"Wache / Toralarm:12:34*F2*Brand*Schule*Lange "
                                          u8"Straße 21b*Schule*1-19*Neuhof*Meier "
                                          u8"\"Hans\"*ZO 7*4711*SR"_ansi);
+}
+
+// A cut telegram says so; its number and special-rights flag are null until they arrived
+// whole, never 0 or false.
+TEST(AlarmJson, CutTelegramMarkedAndWhatDidNotArriveIsNull)
+{
+    const struct {
+        const char* Text;
+        bool Nummer, Sonderrechte;
+    } faelle[] = {
+        {"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Strasse 21b", false, false},
+        {"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Strasse 21b*Schule*1-19*Neuhof*Meier*"
+         "ZO 7*47",
+         false, false},
+        {"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Strasse 21b*Schule*1-19*Neuhof*Meier*"
+         "ZO 7*4711*S",
+         true, false},
+        {"Wache / Toralarm:12:34*F2*Brand*Schule*Lange Strasse 21b*Schule*1-19*Neuhof*Meier*"
+         "ZO 7*4711*SR",
+         true, true},
+    };
+    for (const auto& fall : faelle) {
+        TAlarm alarm;
+        alarm.Depesche.ZerlegenAbgeschnitten(fall.Text);
+        EXPECT_EQ(NummerEmpfangen(alarm.Depesche), fall.Nummer) << fall.Text;
+        EXPECT_EQ(SonderrechteEmpfangen(alarm.Depesche), fall.Sonderrechte) << fall.Text;
+        const QJsonObject json = Objekt(AlarmJson(alarm));
+        EXPECT_TRUE(json["Unvollstaendig"].toBool()) << fall.Text;
+        EXPECT_EQ(json["Nummer"].isNull(), !fall.Nummer) << fall.Text;
+        if (fall.Nummer)
+            EXPECT_EQ(json["Nummer"].toInt(), 4711);
+        EXPECT_EQ(json["Sonderrechte"].isNull(), !fall.Sonderrechte) << fall.Text;
+        if (fall.Sonderrechte)
+            EXPECT_TRUE(json["Sonderrechte"].toBool());
+    }
 }
 
 TEST(AlarmJson, WhatIsMissingIsNull)

@@ -267,13 +267,14 @@ TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
     Auswerten(std::move(d));
-    ASSERT_EQ(melder.Meldungen.size(), 3u);
+    ASSERT_EQ(melder.Meldungen.size(), 4u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
-    EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
+    EXPECT_EQ(melder.Meldungen[1], "Ausgangsbefehl nicht gesendet");
+    EXPECT_NE(melder.Meldungen[2].find("Druckvorgang Nr. 1"), std::string::npos);
     // The refused page is not dropped: it is tried again until the printer takes it.
-    EXPECT_NE(melder.Meldungen[2].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
+    EXPECT_NE(melder.Meldungen[3].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
               std::string::npos)
-        << melder.Meldungen[2];
+        << melder.Meldungen[3];
     EXPECT_EQ(drucker.Auftraege.size(), 1u);
     EXPECT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(LogZeilen().size(), 1u);
@@ -564,4 +565,27 @@ TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
         aufEins += a.Index == 1;
     EXPECT_EQ(aufEins, 3);
     EXPECT_EQ(auswertung->Nachdrucke(), 0u);
+}
+
+// A telegram of the serial line never waits behind records from the message broker that have
+// not begun; those keep their order, and one that has begun is never overtaken.
+TEST_F(TStation, TheLineGoesBeforeTheBrokersWaitingRecords)
+{
+    const auto telegramm = [](int Nummer) {
+        return "Wache / Toralarm:12:35*F1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*" +
+               std::to_string(Nummer) + "*--";
+    };
+    for (int n = 1; n <= 3; ++n)
+        auswertung->Einreihen(Depesche(telegramm(n)), TAuswertung::TQuelle::Broker);
+    auswertung->Einreihen(Depesche(telegramm(4)));
+    auswertung->Einreihen(Depesche(telegramm(5)));
+    // The latest received is the one a repetition repeats.
+    auswertung->ErneutEinreihen();
+    ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    std::vector<std::string> erwartet;
+    for (const int n : {4, 5, 1, 2, 3})
+        erwartet.push_back("Depesche ausgewertet: \"" + telegramm(n) + "\"");
+    erwartet.push_back(u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi +
+                       telegramm(5) + "\"");
+    EXPECT_EQ(LogZeilen(), erwartet);
 }

@@ -3,6 +3,7 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "entry/tdepeschedialog.h"
+#include "log/tfehlerlog.h"
 #include "ptygeraet.h"
 #include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
@@ -96,7 +97,7 @@ TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
 }
 
 // The status line has room for one line: each CR or LF reads as a blank there, a CR LF pair
-// as one; the event log keeps the report as it was.
+// as one; the event log keeps the report on one line, its line breaks written out.
 TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
 {
     Tabellen();
@@ -113,7 +114,8 @@ TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
     for (const auto& fall : faelle) {
         fenster->Melden(fall.Text);
         const std::string log = Log();
-        EXPECT_EQ(log.substr(log.size() - fall.Text.size() - 2), fall.Text + "\r\n");
+        const std::string zeile = LogZeilenText(fall.Text);
+        EXPECT_EQ(log.substr(log.size() - zeile.size() - 2), zeile + "\r\n");
         EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
                   fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
         // Also when the last report comes back after a hint.
@@ -305,4 +307,36 @@ TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)
     EXPECT_FALSE(fenster->isVisible());
     EXPECT_TRUE(std::filesystem::exists(dir.Datei("DebugLog.txt")));
     EXPECT_FALSE(fenster->Leitungen->EingangPort->Open());
+}
+
+// The hall screen's key: maximised or full screen, and the whole page fitted anew at every
+// size; the normal window without it, and for a value it does not know.
+TEST_F(TFenster, FensterOpensMaximisedOrFullScreenWithThePageFitted)
+{
+    const struct {
+        const char* Qmx;
+        Qt::WindowStates Zustand;
+        bool Anpassen;
+    } faelle[] = {
+        {"", Qt::WindowNoState, false},
+        {"Fenster=maximiert\r\n", Qt::WindowMaximized, true},
+        {"Fenster=Vollbild\r\n", Qt::WindowFullScreen, true},
+        {"Fenster=riesig\r\n", Qt::WindowNoState, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Qmx);
+        Starten({"melvorad"}, f.Qmx);
+        EXPECT_EQ(fenster->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), f.Zustand);
+        TSeitenAnsicht& ansicht = *fenster->ScrollBox;
+        EXPECT_EQ(ansicht.ImmerAnpassen, f.Anpassen);
+        ansicht.ZoomSetzen(0.2);
+        fenster->resize(fenster->width() + 40, fenster->height());
+        QApplication::processEvents();
+        EXPECT_EQ(ansicht.Zoom > 0.2, f.Anpassen) << ansicht.Zoom;
+        if (f.Anpassen) { // the whole page in view, no scrolling
+            EXPECT_LE(ansicht.ImagePanel()->height(), ansicht.viewport()->height());
+            EXPECT_LE(ansicht.ImagePanel()->width(), ansicht.viewport()->width());
+        }
+        fenster.reset();
+    }
 }

@@ -65,9 +65,11 @@ TEST_F(TWache, ChangedKeywordFileIsTakenOrKeptOut)
          {u8"Stichworttabelle nicht neu gelesen: die Datei enthält kein Stichwort; es "
           u8"gilt weiter die bisherige (2 Stichwörter)."_ansi}},
         {"UTF-8",
-         "F1;Feuer klein: Mülleimer;TLF;11\r\n",
-         false,
-         {"Stichworttabelle nicht neu gelesen: StichwortInfo.txt: Die Datei sieht nach UTF-8 aus"}},
+         "F1;Feuer klein: Mülleimer;TLF;11\r\nF2;a ≥ b;LF;12\r\n",
+         true,
+         {u8"Stichworttabelle neu gelesen: 2 Stichwörter"_ansi,
+          u8"Auffällig in der neuen Stichworttabelle: StichwortInfo.txt, Zeile 2: An Zeichen 6 "
+          u8"steht U+2265, das Windows-1252 nicht kennt"_ansi}},
         {"entfernt", {}, false, {"Stichworttabelle nicht neu gelesen: EInOutError: "}},
     };
     for (const auto& fall : faelle) {

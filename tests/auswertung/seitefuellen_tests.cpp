@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "testhilfe.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,35 @@ TEST(SeiteFuellen, StichwortzeileOrtstexteUndOhneSonderrechte)
     EXPECT_EQ(a.Hydranten, ort.Hydranten);
 }
 
+// A cut telegram: the notice on top, no special-rights line, no number 0; the fields that
+// arrived as they are. Cut after its number, the number stands.
+TEST(SeiteFuellen, AbgeschnittenesTelegrammMitHinweisOhneSonderrechteUndOhneNummer)
+{
+    const TEinstellungen e = Einstellungen();
+    for (const bool mitNummer : {false, true}) {
+        TDepesche d;
+        d.ZerlegenAbgeschnitten(
+            mitNummer ? u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+                        u8"Nordstadt*Meier**4711*S"_ansi
+                      : u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstr"_ansi);
+        TDruckDepesche seite(92);
+        SeiteFuellen(seite, d, nullptr, {}, e);
+        const TDruckFakten& f = *seite.Daten->Fakten;
+        EXPECT_EQ(f.Hinweis, u8"Telegramm unvollständig empfangen – Rücksprache halten"_ansi);
+        EXPECT_EQ(f.Sonderrechte, "");
+        EXPECT_EQ(f.Einsatznummer, mitNummer ? "4711" : "(nicht empfangen)");
+        EXPECT_EQ(seite.Titel, mitNummer ? "Einsatzdepesche 4711 - FW Nordstadt"
+                                         : "Einsatzdepesche ohne Nummer - FW Nordstadt");
+        EXPECT_EQ(f.Stichwort, "B 2");
+        EXPECT_EQ(f.Strasse, mitNummer ? u8"Hauptstraße 5 1-19"_ansi : "");
+        EXPECT_EQ(seite.Daten->Auswertung->Adresse,
+                  mitNummer ? u8"Hauptstraße 5, Nordstadt"_ansi : "");
+    }
+    TDruckDepesche ganz(92);
+    SeiteFuellen(ganz, Beispiel(), nullptr, {}, e);
+    EXPECT_EQ(ganz.Daten->Fakten->Hinweis, "");
+}
+
 TEST(DatumText, DeutscheMonatsnamen)
 {
     const char* const monate[] = {"Januar",    "Februar", u8"März"_ansi, "April",
@@ -106,4 +136,35 @@ TEST(SimpelFuellen, RueckspracheSeiteUndEineKopieJeDrucker)
     EXPECT_EQ(seite.Zeilen.back(), u8"--- Rücksprache Leitstelle Nordkreis, Tel. 112 ---"_ansi);
     EXPECT_EQ(EineKopieJeDrucker({"0=3", "2=1", "4", "=2"}),
               (std::vector<std::string>{"0=1", "2=1", "4=1", "=1"}));
+}
+
+// The pages as the handbook shows them: an alarm page whose place notes send map and crew table
+// to a second sheet, and a cut telegram's page. To MELVORAD_BILDER when set.
+TEST(Seitenbilder, ZweiBlaetterUndUnvollstaendigesTelegramm)
+{
+    const char* ordner = std::getenv("MELVORAD_BILDER");
+    const std::string ziel = ordner && *ordner ? std::string(ordner) + "/" : ::testing::TempDir();
+    const TEinstellungen e = Einstellungen();
+    TOrtErgebnis ort;
+    for (int i = 1; i <= 7; ++i)
+        ort.Hinweise += (i > 1 ? "\r\n" : "") + std::string("Hinweis ") + std::to_string(i) +
+                        u8": Zufahrt über den Hof, Schlüssel im Depot am Haupteingang"_ansi;
+    ort.Hydranten = "H 12 vor dem Haus\r\nH 14 Ecke Schulweg";
+    const TStichwortElement stichwort{"B 2", "F1", "LF, DLK", "Brand mittel"};
+    TDruckDepesche lang(150);
+    SeiteFuellen(lang, Beispiel(), &stichwort, ort, e);
+    QImage karte(960, 640, QImage::Format_RGB32);
+    karte.fill(qRgb(222, 230, 214));
+    lang.Daten->Auswertung->Karte = karte;
+    lang.Drucken();
+    EXPECT_EQ(lang.Bild.width(), 2 * MmZuPixel(210, 150) + MmZuPixel(5, 150));
+    EXPECT_TRUE(lang.Bild.save(QString::fromStdString(ziel + "seite-zwei-blaetter.png")));
+
+    TDepesche d;
+    d.ZerlegenAbgeschnitten(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*"_ansi);
+    TDruckDepesche geschnitten(150);
+    SeiteFuellen(geschnitten, d, &stichwort, {}, e);
+    geschnitten.Drucken();
+    EXPECT_EQ(geschnitten.Bild.width(), MmZuPixel(210, 150));
+    EXPECT_TRUE(geschnitten.Bild.save(QString::fromStdString(ziel + "seite-unvollstaendig.png")));
 }

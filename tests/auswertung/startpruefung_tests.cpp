@@ -20,9 +20,11 @@ TEST(StartPruefen, EinGemerkterDruckerZaehltAnSeinerNeuenStelle)
     for (const TBefund& b : StartPruefen(e, {"Buero", "Halle"}))
         if (b.Text.find("Drucker ") != std::string::npos)
             drucker.push_back(b.Text);
-    const auto fehlt = [](const char* Eintrag) {
-        return u8"Der eingetragene Drucker \""_ansi + std::string(Eintrag) +
-               u8"\" ist nicht installiert: auf ihm wird nicht gedruckt."_ansi;
+    const auto fehlt = [](const std::string& Drucker) {
+        return u8"Der eingetragene Drucker "_ansi + Drucker +
+               u8" ist nicht installiert: auf ihm wird nicht gedruckt."_ansi;
     };
-    EXPECT_EQ(drucker, (std::vector<std::string>{fehlt("7=2"), fehlt("abc=1")}));
+    // Named by the queue the dialog recorded, where there is one.
+    EXPECT_EQ(drucker, (std::vector<std::string>{fehlt("\"Kueche\" (Eintrag \"7=2\")"),
+                                                 fehlt("\"abc=1\"")}));
 }

@@ -230,6 +230,13 @@ TEST(ProgrammVerzeichnis, EinrichtenKopiertBeispieleUndBehaeltEigene)
     EXPECT_EQ(VerzeichnisEinrichten(wache, beispiele), std::vector<std::string>{});
     EXPECT_EQ(DateiLesen((wache / "StichwortInfo.txt").string()), "F1;Feuer;LF;11\r\n");
     EXPECT_EQ(DateiLesen((wache / "OrtInfo.txt").string()), "[Neuhof]\r\n");
+    // Dispatches and the token live there: new, it is the user's alone; an older one loses
+    // what everyone may and keeps its group's.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(wache).permissions(), fs::perms::owner_all);
+    fs::permissions(wache, fs::perms(0775));
+    VerzeichnisEinrichten(wache, beispiele);
+    EXPECT_EQ(fs::status(wache).permissions(), fs::perms(0770));
 
     dir.Schreiben("heim/.local/share/melvorad/StichwortInfo.txt", "eigene\r\n");
     std::filesystem::remove(wache / "OrtInfo.txt");

@@ -211,6 +211,24 @@ TEST(DateiErsetzen, FollowsALinkAndKeepsTheModeOfItsTarget)
     EXPECT_EQ(dir.Lesen("neu.ini"), "erste");
 }
 
+// The settings hold the monitor's token: whatever an editor left for others goes on a save.
+TEST(DateiErsetzen, NimmtAnderenIhreRechte)
+{
+    TTestVerzeichnis dir;
+    for (const auto& [vorher, nachher] : {std::pair{0644u, 0640u},
+                                          {0666u, 0660u},
+                                          {0604u, 0600u},
+                                          {0600u, 0600u},
+                                          {0660u, 0660u}}) {
+        dir.Schreiben("t.ini", "alt");
+        ::chmod(dir.Datei("t.ini").c_str(), vorher);
+        std::error_code fehler;
+        DateiErsetzen(dir.Datei("t.ini"), "neu", fehler);
+        EXPECT_FALSE(fehler) << fehler.message();
+        EXPECT_EQ(Modus(dir.Datei("t.ini")), nachher) << std::oct << vorher;
+    }
+}
+
 TEST(DateiErsetzen, AFailedWriteLeavesTheOldFileAndNoTemporaryOne)
 {
     TTestVerzeichnis dir;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -230,4 +231,83 @@ TEST(CupsDruck, VerschwundeneQueueJedesMalGemeldetUndAmIndexGedruckt)
     EXPECT_EQ(melder.Meldungen, (std::vector<std::string>{fehlt, fehlt}));
     ASSERT_TRUE(cupsd.WarteAufErledigt(2));
     EXPECT_EQ(Drucker(cupsd.Auftraege()), (std::vector<std::string>{"Hallex1", "Hallex1"}));
+}
+
+namespace {
+
+// An image of a PDF as pdfimages lists it: its page, pixels and resolution on the paper.
+struct TPdfBild {
+    int Seite = 0, Breite = 0, Hoehe = 0;
+    double PpiX = 0, PpiY = 0;
+};
+
+std::vector<TPdfBild> PdfBilder(const std::string& Pdf)
+{
+    const TBefehlErgebnis e = Befehl({"pdfimages", "-list", Pdf});
+    std::vector<TPdfBild> bilder;
+    std::istringstream zeilen(e.Ausgabe);
+    for (std::string zeile; std::getline(zeilen, zeile);) {
+        std::istringstream teile(zeile);
+        std::vector<std::string> f;
+        for (std::string t; teile >> t;)
+            f.push_back(t);
+        if (f.size() < 14 || f[0].find_first_not_of("0123456789") != std::string::npos ||
+            f[2] != "image")
+            continue;
+        bilder.push_back({std::stoi(f[0]), std::stoi(f[3]), std::stoi(f[4]), std::stod(f[12]),
+                          std::stod(f[13])});
+    }
+    return bilder;
+}
+
+} // namespace
+
+// Long place hints leave too little room for the map: the job holds two sheets, the second
+// with the header again, the map in its own shape and the crew table.
+TEST(CupsDruck, LangeHinweiseGebenZweiSeitenMitUngestauchterKarte)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Halle");
+    TQtDrucksystem system;
+    ASSERT_EQ(system.Drucker().size(), 1u);
+
+    TTestVerzeichnis verzeichnis;
+    TEinstellungen einstellungen(verzeichnis.Pfad());
+    TDepesche depesche;
+    depesche.Zerlegen(u8"Wache / Toralarm:12:34*B 2*Brand*Schule*Hauptstraße 5*"
+                      u8"Schule*1-19*Nordstadt*Meier*ZO 7*4711*SR"_ansi);
+    TOrtErgebnis ort;
+    for (int i = 1; i <= 14; ++i)
+        ort.Hinweise += (i > 1 ? "\r\n" : "") + std::string("Hinweis ") + std::to_string(i) +
+                        ": Zufahrt und Schluessel beachten";
+    TDruckDepesche seite(einstellungen.BildDPI);
+    SeiteFuellen(seite, depesche, nullptr, ort, einstellungen);
+    QImage karte(960, 640, QImage::Format_RGB32);
+    karte.fill(qRgb(40, 120, 200));
+    seite.Daten->Auswertung->Karte = karte;
+    TMelderAufzeichnung melder;
+    seite.Drucken({"0=1"}, system, melder);
+    EXPECT_TRUE(melder.Meldungen.empty());
+
+    ASSERT_TRUE(cupsd.WarteAufErledigt(1));
+    const std::string pdf = cupsd.Ausgabe("Halle");
+    const std::string info = Befehl({"pdfinfo", pdf}).Ausgabe;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+2\n)"))) << info;
+    const auto bilder = PdfBilder(pdf);
+    const auto gross = std::find_if(bilder.begin(), bilder.end(),
+                                    [](const TPdfBild& b) { return b.Breite >= 960; });
+    ASSERT_NE(gross, bilder.end()) << Befehl({"pdfimages", "-list", pdf}).Ausgabe;
+    EXPECT_EQ(gross->Seite, 2);
+    // Millimetres on paper: pixels by resolution.
+    const double breite = gross->Breite / gross->PpiX, hoehe = gross->Hoehe / gross->PpiY;
+    EXPECT_NEAR(breite / hoehe / 1.5, 1, 0.01);
+    EXPECT_NEAR(hoehe * 25.4, 80.5, 1);
+    const TBefehlErgebnis seite2 = Befehl({"pdftotext", "-f", "2", "-l", "2", pdf, "-"});
+    EXPECT_NE(seite2.Ausgabe.find("FAHRZEUG"), std::string::npos);
+    EXPECT_NE(seite2.Ausgabe.find("Einsatzdepesche 4711"), std::string::npos);
+    const TBefehlErgebnis seite1 = Befehl({"pdftotext", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_NE(seite1.Ausgabe.find("Karte und Besatzung auf Seite 2"), std::string::npos);
+    EXPECT_EQ(seite1.Ausgabe.find("FAHRZEUG"), std::string::npos);
 }

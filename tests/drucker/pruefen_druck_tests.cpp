@@ -165,12 +165,18 @@ TEST(PruefenDateien, GemerkterDruckerZaehltAnSeinerNeuenStelle)
                                  : "privater cupsd startet nicht: " + cupsd.Grund());
     cupsd.QueueAnlegen("Buero");
     TTestVerzeichnis v;
-    EinstellungenSchreiben(v, "0=5=1\r\n1=6=1\r\n[DruckerNamen]\r\n0=Buero\r\n");
+    EinstellungenSchreiben(v, "0=5=1\r\n1=6=1\r\n2=3=2\r\n[DruckerNamen]\r\n0=Buero\r\n"
+                              "2=Halle\r\n");
     const auto lauf = Befehl({PRUEFEN_PROGRAMM, "dateien", "--verzeichnis", v.Pfad()});
     EXPECT_EQ(lauf.Ausgabe.find("\"5=1\""), std::string::npos) << lauf.Ausgabe;
     EXPECT_NE(lauf.Ausgabe.find("Einstellungen.ini, Zeile 5: Der Druckereintrag \"6=1\" nennt den "
                                 "Drucker Nr. 6, installiert ist nur Nr. 0 \"Buero\": auf ihm "
                                 "wird nicht gedruckt."),
+              std::string::npos)
+        << lauf.Ausgabe;
+    // A recorded queue that is gone is named by its queue.
+    EXPECT_NE(lauf.Ausgabe.find("Einstellungen.ini, Zeile 6: Der Druckereintrag \"3=2\" "
+                                "(Warteschlange \"Halle\") nennt den Drucker Nr. 3"),
               std::string::npos)
         << lauf.Ausgabe;
 }

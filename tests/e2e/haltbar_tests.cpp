@@ -146,10 +146,15 @@ TEST_P(HaltbarKill, JedeSeiteGenauEinmal)
         programm->Signal(SIGKILL);
         programm->WarteAufEnde();
     }
+    const auto neustart = std::chrono::steady_clock::now();
     const auto programm = station.Starten();
     ASSERT_TRUE(programm);
     Senden(station, m.Gesendet + 1, 10, 100ms);
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(20, 60s)) << Zustand(station, *programm);
+    std::printf("%s: vom Neustart bis zur letzten Seite %lld ms\n", m.Name,
+                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - neustart)
+                    .count());
     std::this_thread::sleep_for(1500ms); // nothing more may come
     const TGedruckt g = Gedruckt(station);
     EinmalJeKopie(g, 1, 10);

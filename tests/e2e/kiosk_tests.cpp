@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -49,3 +51,25 @@ INSTANTIATE_TEST_SUITE_P(Dialoge, KioskAlarm,
                          ::testing::Values(TFensterTaste{"F2", "^Depesche erstellen"},
                                            TFensterTaste{"F10", "^QMX2$"}),
                          TastenName);
+
+// A station PC started without its input device: the window says at once, in its title and
+// above the page, that no alarm can arrive, and keeps saying it; the log's start-up lines and
+// later reports in the status line do not take it away.
+TEST(KioskStart, FehlendesEingangsgeraetZeigtDenDauerhaftenHinweis)
+{
+    TXvfb x;
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
+    TStation station(
+        {.Drucker = false, .Karte = false, .EingangGeraet = "/nonexistent/melvorad-eingang"});
+    TMelvorad programm(
+        {station.Verzeichnis.Pfad(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()}});
+    const std::string fenster = x.WarteAufFenster("^QMX2 Melvorad - KEIN ALARMEMPFANG$", 20s);
+    ASSERT_FALSE(fenster.empty()) << programm.Konsole();
+    // Still there a few seconds later, after the start-up reports.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(x.Xdotool({"getwindowname", fenster}), "QMX2 Melvorad - KEIN ALARMEMPFANG\n");
+    if (const char* ordner = std::getenv("MELVORAD_BILDER"))
+        x.Bildschirmfoto(fenster, std::string(ordner) + "/hauptfenster-kein-empfang.png");
+    programm.Signal(SIGTERM);
+    EXPECT_EQ(programm.WarteAufEnde(), 0) << programm.Konsole();
+}

@@ -239,6 +239,7 @@ TEST(StoppWaehrendDerAuswertung, SeiteKommtNochDannEnde)
     EXPECT_EQ(station.Meldungen(),
               (std::vector<std::string>{"EHttpFehler: \"Kartensuche bei " + station.Karte.Host() +
                                             ": abgebrochen\"",
+                                        "Seite ohne Karte gedruckt",
                                         Ausgewertet(Utf8ZuAnsi(Voll.Telegramm))}));
     ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, Frist));
     EXPECT_EQ(station.Cupsd->Auftraege().size(), 2u);

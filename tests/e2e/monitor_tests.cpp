@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -200,6 +203,80 @@ TEST(MonitorImProgramm, SettingsThatWouldLetStrangersInKeepItOffWithAReport)
     EXPECT_TRUE(WarteBis([&] { return Ausgewertet(station, 1); }, 20s));
     const std::string log = station.Verzeichnis.Lesen("FehlerLog.txt");
     EXPECT_EQ(log.find("zu-kurz-123"), std::string::npos);
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files and folders under Wurzel, with their modes.
+std::map<std::string, fs::perms> Rechte(const std::string& Wurzel)
+{
+    std::map<std::string, fs::perms> rechte;
+    for (const auto& e : fs::recursive_directory_iterator(Wurzel))
+        rechte[fs::relative(e.path(), Wurzel).string()] =
+            fs::symlink_status(e.path()).permissions();
+    return rechte;
+}
+
+} // namespace
+
+// What the program makes is its user's and group's alone: the log with every dispatch, the
+// line trace, the archive, the lock. Nothing for other accounts of the machine.
+TEST(MonitorImProgramm, DateienDesProgrammsSindNurFuerBenutzerUndGruppe)
+{
+    const int port = FreierPort();
+    TStation station({.Drucker = true,
+                      .Karte = false,
+                      .QmxZusatz = "Archiv=1\r\n",
+                      .IniZusatz = "[Monitor]\r\nPort=" + std::to_string(port) +
+                                   "\r\nAdresse=127.0.0.1\r\nZugang=" + Zugang + "\r\n"});
+    VORAUSSETZUNG(station.Mangel());
+    const auto vorher = Rechte(station.Verzeichnis.Pfad());
+    auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    station.Eingang.Schreiben(Andere + '\0');
+    ASSERT_TRUE(WarteBis([&] { return Ausgewertet(station, 1); }, 20s)) << programm->Konsole();
+    ASSERT_TRUE(WarteBis([&] { return fs::exists(station.Verzeichnis.Datei("Archiv")); }, 20s));
+    programm->Signal(SIGTERM);
+    EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
+    int neue = 0;
+    for (const auto& [name, rechte] : Rechte(station.Verzeichnis.Pfad())) {
+        if (vorher.count(name) || name == "konsole.txt") // the test's record of the console
+            continue;
+        ++neue;
+        EXPECT_EQ(rechte & (fs::perms::others_all | fs::perms::group_write), fs::perms::none)
+            << name << " " << std::oct << unsigned(rechte);
+    }
+    EXPECT_GE(neue, 3); // FehlerLog.txt, the archive and its files at least
+    EXPECT_TRUE(fs::exists(station.Verzeichnis.Datei("FehlerLog.txt")));
+}
+
+// A token in a settings file that every account may read is refused like an open password file.
+TEST(MonitorImProgramm, ZugangInEinerDateiDieJederLesenKannBleibtAus)
+{
+    const int port = FreierPort();
+    TStation station({.Drucker = false,
+                      .Karte = false,
+                      .IniZusatz = "[Monitor]\r\nPort=" + std::to_string(port) +
+                                   "\r\nAdresse=127.0.0.1\r\nZugang=" + Zugang + "\r\n"});
+    ::chmod(station.Verzeichnis.Datei("Einstellungen.ini").c_str(), 0644);
+    auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    const std::string meldung = u8"enthält den Zugang und ist für andere lesbar"_ansi;
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            for (const std::string& m : station.Meldungen())
+                if (m.find(meldung) != std::string::npos)
+                    return true;
+            return false;
+        },
+        10s))
+        << programm->Konsole() << station.Verzeichnis.Lesen("FehlerLog.txt");
+    EXPECT_EQ(Holen(port, "/api/lage", {"Authorization: Bearer " + Zugang}).Status, 0);
+    EXPECT_EQ(station.Verzeichnis.Lesen("FehlerLog.txt").find(Zugang), std::string::npos);
     programm->Signal(SIGTERM);
     EXPECT_EQ(programm->WarteAufEnde(), 0) << programm->Konsole();
 }

@@ -45,7 +45,8 @@ TEST(Startpruefung, VollstaendigeWacheMeldetNichts)
 
     const TLauf lauf = Dateien(station, "de_DE.UTF-8");
     EXPECT_EQ(lauf.Status, 0) << lauf.Ausgabe;
-    EXPECT_EQ(lauf.Ausgabe, "Keine Auffälligkeiten.\n");
+    EXPECT_EQ(lauf.Ausgabe, "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt "
+                            "Windows-1252, OrtInfo.txt Windows-1252\nKeine Auffälligkeiten.\n");
 }
 
 TEST(Startpruefung, JederMangelEinmalImProtokoll)

@@ -7,7 +7,9 @@
 #include "stoerung.h"
 #include "tsteckerpty.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <thread>
@@ -30,9 +32,10 @@ std::vector<std::string> Gekuerzt(std::vector<std::string> Meldungen, const std:
 
 // The output device pulled during a run. The station sees "EComPortFehler: "Ausgang <device>
 // ausgefallen: ...; neuer Versuch alle 5 Sekunden"", then for a dispatch meanwhile
-// "ECommNotOpen: "Schnittstelle <device> ist nicht geöffnet"" with the page printed and
-// logged all the same; plugged in again, "Ausgang wieder verbunden: <device>", and the next
-// dispatch's command reaches the device.
+// "ECommNotOpen: "Schnittstelle <device> ist nicht geöffnet"" as its command is kept, with
+// the page printed and logged all the same; plugged in again, "Ausgang wieder verbunden:
+// <device>", the kept command goes out with "Ausgangsbefehl @010011<CR> verspätet gesendet
+// (nach ...)", and the next dispatch's command reaches the device.
 TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
 {
     TSteckerPty geraet;
@@ -52,20 +55,109 @@ TEST(Stoerung, AusgangGezogenUndWiederGesteckt)
     geraet.Stecken();
     ASSERT_TRUE(WarteAufMeldung(station, "Ausgang wieder verbunden: " + geraet.Pfad(), 15s))
         << Zustand(station, *programm);
+    EXPECT_EQ(geraet.Lesen(BefehlF1.size(), 5s), BefehlF1); // the kept one
     station.Eingang.Schreiben(Volldepesche(3) + '\0');
     EXPECT_EQ(geraet.Lesen(BefehlF1.size(), 20s), BefehlF1);
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
     const std::string ausgefallen = "EComPortFehler: \"Ausgang " + geraet.Pfad() + " ausgefallen: ";
-    EXPECT_EQ(Gekuerzt(station.Meldungen(), ausgefallen),
+    const std::string verspaetet = u8"Ausgangsbefehl @010011<CR> verspätet gesendet (nach "_ansi;
+    auto meldungen = Gekuerzt(station.Meldungen(), verspaetet);
+    EXPECT_EQ(Gekuerzt(meldungen, ausgefallen),
               (std::vector<std::string>{Ausgewertet(Volldepesche(1)), ausgefallen + "...",
                                         u8"ECommNotOpen: \"Schnittstelle "_ansi + geraet.Pfad() +
                                             u8" ist nicht geöffnet\""_ansi,
                                         Ausgewertet(Volldepesche(2)),
                                         "Ausgang wieder verbunden: " + geraet.Pfad(),
-                                        Ausgewertet(Volldepesche(3))}));
+                                        verspaetet + "...", Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
 }
 
+// The output device gone for 3 s in a storm of ten dispatches half a second apart, each with
+// its own command, while slow maps hold the evaluations back. Every command reaches the
+// device once and in order; each one that could not go is in the log before the device is
+// back (not at the start of its evaluation), and a second line tells when it went out.
+TEST(Stoerung, AusgangImSturmKurzWeg)
+{
+    // Ten keywords of the station's table and their codes.
+    const std::vector<std::pair<std::string, std::string>> stichworte = {{"F1", "11"},
+                                                                         {"F2", "12"},
+                                                                         {"F3", "13"},
+                                                                         {"F4", "14"},
+                                                                         {"F BMA", "15"},
+                                                                         {"F Wald", "16"},
+                                                                         {"F Schornstein", "17"},
+                                                                         {"F Kfz", "18"},
+                                                                         {"TH1", "21"},
+                                                                         {"TH2", "22"}};
+    TSteckerPty geraet;
+    TStation station({.AusgangGeraet = geraet.Pfad(), .KarteVerzoegerung = 1000ms});
+    VORAUSSETZUNG(station.Mangel());
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    std::vector<std::string> telegramme, befehle;
+    for (std::size_t i = 0; i < stichworte.size(); ++i) {
+        std::string t = Volldepesche(int(7001 + i));
+        t.replace(t.find("*F1*"), 4, "*" + stichworte[i].first + "*");
+        telegramme.push_back(t);
+        befehle.push_back("@0100" + stichworte[i].second + "\r");
+    }
+    std::thread leitstelle([&] {
+        for (const std::string& t : telegramme) {
+            station.Eingang.Schreiben(t + '\0');
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    const std::size_t vorher = 3; // commands out before the device goes
+    std::string angekommen = geraet.Lesen(vorher * 8, 10s);
+    std::this_thread::sleep_for(250ms); // halfway to the next telegram
+    geraet.Ziehen();
+    std::this_thread::sleep_for(3s);
+    geraet.Stecken();
+    const auto gesteckt = std::chrono::steady_clock::now();
+    angekommen += geraet.Lesen((befehle.size() - vorher) * 8, 15s);
+    const auto dauer = std::chrono::steady_clock::now() - gesteckt;
+    leitstelle.join();
+    angekommen += geraet.Lesen(1, 1s); // nothing twice
+    std::string alle;
+    for (const std::string& b : befehle)
+        alle += b;
+    EXPECT_EQ(angekommen, alle);
+    std::cout << "Alle Befehle da "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count()
+              << " ms nach dem Stecken\n";
+
+    for (const std::string& t : telegramme)
+        ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(t), 60s)) << Zustand(station, *programm);
+    // The log: each kept command's report at once, the line back, then each late one in order.
+    const auto meldungen = station.Meldungen();
+    std::vector<std::string> behalten, nachgesendet;
+    std::ptrdiff_t wieder = -1;
+    for (std::size_t i = 0; i < meldungen.size(); ++i) {
+        const std::string& m = meldungen[i];
+        if (m.starts_with("ECommNotOpen: ") || m.starts_with("EComPortFehler: \"Senden auf ")) {
+            EXPECT_EQ(wieder, -1) << "reported only after the device was back: " << AnsiZuUtf8(m);
+            behalten.push_back(m);
+        } else if (m == "Ausgang wieder verbunden: " + geraet.Pfad())
+            wieder = std::ptrdiff_t(i);
+        else if (m.starts_with("Ausgangsbefehl ")) {
+            EXPECT_GT(std::ptrdiff_t(i), wieder) << AnsiZuUtf8(m);
+            nachgesendet.push_back(m.substr(0, m.find(" (nach ")));
+        }
+    }
+    ASSERT_GE(wieder, 0) << Zustand(station, *programm);
+    EXPECT_GE(behalten.size(), 4u) << Zustand(station, *programm);
+    ASSERT_EQ(nachgesendet.size(), behalten.size()) << Zustand(station, *programm);
+    // The kept ones are those given while the device was gone, one after the other.
+    const auto spaet = [&](std::size_t I) {
+        return "Ausgangsbefehl @0100" + stichworte[I].second + u8"<CR> verspätet gesendet"_ansi;
+    };
+    std::size_t erster = 0;
+    while (erster < stichworte.size() && spaet(erster) != nachgesendet[0])
+        ++erster;
+    ASSERT_LE(erster + nachgesendet.size(), stichworte.size()) << AnsiZuUtf8(nachgesendet[0]);
+    for (std::size_t i = 0; i < nachgesendet.size(); ++i)
+        EXPECT_EQ(nachgesendet[i], spaet(erster + i));
+}
 // The input device pulled in the middle of a telegram and plugged in again. The station
 // sees "EComPortFehler: "Eingang <device> ausgefallen: ...; neuer Versuch alle 5 Sekunden"",
 // then "ETelegrammAbgeschnitten: "Telegramm unvollständig (Eingang ausgefallen): ausgewertet
@@ -105,6 +197,22 @@ TEST(Stoerung, EingangGezogenUndWiederGesteckt)
                   Ausgewertet(Volldepesche(3))}));
     EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1 + BefehlF1 + BefehlF1; }, 5s))
         << ausgang.Bytes();
+    // The cut telegram's page (jobs 3 and 4) says at the top that it is incomplete, and states
+    // neither special rights nor a number that never came.
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(6, 20s));
+    const auto auftraege = station.Cupsd->Auftraege();
+    ASSERT_EQ(auftraege.size(), 6u);
+    for (std::size_t i : {2u, 3u}) {
+        const std::string text = station.Seitentext(auftraege[i].Id);
+        EXPECT_NE(text.find("Telegramm unvollständig empfangen – Rücksprache halten"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Sonderrechte"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SONDERRECHTE"), std::string::npos) << text;
+        EXPECT_NE(text.find("Einsatzdepesche ohne Nummer"), std::string::npos) << text;
+        EXPECT_EQ(auftraege[i].Name, "Einsatzdepesche ohne Nummer - FW Nordstadt-Süd");
+    }
+    EXPECT_EQ(station.Seitentext(auftraege[0].Id).find("unvollständig"), std::string::npos);
 }
 
 // cupsd stopped during a run and started again. While it is gone the station sees one line
@@ -137,12 +245,15 @@ TEST(Stoerung, CupsdAngehaltenUndWiederGestartet)
     const auto meldungen = station.Meldungen();
     ASSERT_GE(meldungen.size(), 4u);
     EXPECT_EQ(meldungen[0], Ausgewertet(Volldepesche(1)));
-    EXPECT_EQ(meldungen[1].rfind(u8"Drucker - Druckvorgang Nr. 1 wird später gedruckt (CUPS ist "
-                                 u8"nicht erreichbar)"_ansi,
-                                 0),
-              0u)
-        << meldungen[1];
-    EXPECT_EQ(meldungen[3], Ausgewertet(Volldepesche(2)));
+    const auto zweite = std::find(meldungen.begin(), meldungen.end(), Ausgewertet(Volldepesche(2)));
+    ASSERT_NE(zweite, meldungen.end()) << Zustand(station, *programm);
+    // Each of its jobs said, before its log line, that it prints later.
+    EXPECT_EQ(std::count_if(meldungen.begin() + 1, zweite,
+                            [](const std::string& M) {
+                                return M.find(u8"wird später gedruckt"_ansi) != std::string::npos;
+                            }),
+              2)
+        << Zustand(station, *programm);
     const auto auftraege = station.Cupsd->Auftraege();
     ASSERT_EQ(auftraege.size(), 6u);
     for (std::size_t i = 2; i < 4; ++i)
@@ -188,8 +299,9 @@ void PrintTo(const TKartenFall& Fall, std::ostream* Aus)
 
 class KartenStoerung : public ::testing::TestWithParam<TKartenFall> {};
 
-// Each case's report is what the station sees, once per dispatch; both dispatches of a
-// burst are printed without a map, with their commands, and logged.
+// Each case's report is what the station sees, once per dispatch, then "Seite ohne Karte
+// gedruckt"; both dispatches of a burst are printed without a map, with their commands, and
+// logged.
 TEST_P(KartenStoerung, SeiteKommtOhneKarte)
 {
     const TKartenFall& fall = GetParam();
@@ -215,6 +327,8 @@ TEST_P(KartenStoerung, SeiteKommtOhneKarte)
                 meldung.replace(host, 2, station.Karte.Host());
             erwartet.push_back(meldung);
         }
+        // The effect follows its cause, in its own words; also where the cause says nothing.
+        erwartet.push_back("Seite ohne Karte gedruckt");
         erwartet.push_back(Ausgewertet(Volldepesche(nummer)));
     }
     EXPECT_EQ(station.Meldungen(), erwartet);
@@ -229,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Schweigend(),
                     {},
                     "EHttpFehler: \"Kartensuche bei %s: keine Antwort innerhalb von 1000 ms\""},
-        // No image address in the answer: no map, and by design nothing reported.
+        // No image address in the answer: no map, no cause reported, only the effect.
         TKartenFall{"MuellStattSuchseite", Inhalt(Muell(20000)), {}, ""},
         TKartenFall{"MuellStattBild",
                     {},

@@ -73,3 +73,29 @@ TEST(Tabellen, NeuGelesenZwischenDenAlarmen)
     ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(Volldepesche(3))));
     EXPECT_EQ(ausgang.Bytes(), BefehlF1 + "@010019\r" + "@010019\r");
 }
+
+// Settings and tables saved by a Linux editor in UTF-8: the own unit "Wache Süd" matches the
+// line's Windows-1252 telegram, so the command goes out and the page carries the table's
+// texts; the title names the brigade as written.
+TEST(Tabellen, Utf8DateienGebenDenBefehlDerEigenenEinheit)
+{
+    TStation station(
+        {.QmxZusatz = u8"EigeneEinheit=Wache Süd\r\n"_ansi, .Feuerwehr = u8"Süderwald"_ansi});
+    VORAUSSETZUNG(station.Mangel());
+    for (const char* datei : {"Einstellungen.ini", "StichwortInfo.txt", "OrtInfo.txt"})
+        station.Verzeichnis.Schreiben(datei, AnsiZuUtf8(station.Verzeichnis.Lesen(datei)));
+    TMitschnitt ausgang(station.Ausgang);
+    const auto programm = station.Starten();
+    ASSERT_TRUE(programm);
+    const std::string telegramm = Ersetzt(Volldepesche(7), "Wache / Toralarm", u8"Wache Süd"_ansi);
+    station.Eingang.Schreiben(telegramm + '\0');
+    ASSERT_TRUE(WarteAufMeldung(station, Ausgewertet(telegramm))) << Zustand(station, *programm);
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes() == BefehlF1; }, 5s)) << ausgang.Bytes();
+    EXPECT_EQ(station.Meldungen(), std::vector<std::string>{Ausgewertet(telegramm)});
+    ASSERT_TRUE(station.Cupsd->WarteAufErledigt(2, 20s));
+    const auto auftraege = station.Cupsd->Auftraege();
+    ASSERT_FALSE(auftraege.empty());
+    EXPECT_EQ(auftraege[0].Name, "Einsatzdepesche 7 - FW Süderwald");
+    EXPECT_TRUE(SeiteZeigt(station, auftraege[0].Id, "Straße"))
+        << station.Seitentext(auftraege[0].Id);
+}

@@ -213,6 +213,15 @@ bool TChromium::WarteBis(const std::string& Ausdruck, std::chrono::milliseconds 
     return false;
 }
 
+bool TChromium::Groesse(int Breite, int Hoehe, bool Mobil)
+{
+    Befehl("Emulation.setDeviceMetricsOverride",
+           {{"width", Breite}, {"height", Hoehe}, {"deviceScaleFactor", 1}, {"mobile", Mobil}});
+    return WarteBis("innerWidth === " + std::to_string(Breite) +
+                        " && innerHeight === " + std::to_string(Hoehe),
+                    std::chrono::seconds(5));
+}
+
 bool TChromium::Bildschirmfoto(const std::string& Datei)
 {
     const QByteArray png = QByteArray::fromBase64(

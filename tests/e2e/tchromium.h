@@ -1,7 +1,7 @@
 #pragma once
 // A real browser for the monitor's page: Debian's chromium, headless, driven over its
 // DevTools pipe (JSON messages ending in NUL on file descriptors 3 and 4), so the test needs
-// no driver and no network port of its own. One page, 1920 x 1080.
+// no driver and no network port of its own. One page, 1920 x 1080 unless set otherwise.
 
 #include <QJsonObject>
 #include <chrono>
@@ -24,6 +24,8 @@ public:
     QJsonValue Auswerten(const std::string& Ausdruck);
     // Polls the expression until it is true; false when the time ran out.
     bool WarteBis(const std::string& Ausdruck, std::chrono::milliseconds Frist);
+    // The screen the page is shown on, in CSS pixels; Mobil for a phone or tablet.
+    bool Groesse(int Breite, int Hoehe, bool Mobil = false);
     // A PNG of the page as the screen shows it.
     bool Bildschirmfoto(const std::string& Datei);
 

@@ -35,7 +35,8 @@ std::string AusHex(const std::string& Hex)
 
 } // namespace
 
-TMosquitto::TMosquitto(bool Tls) : m_tls(Tls), m_port(FreierPort())
+TMosquitto::TMosquitto(bool Tls, std::string Namen)
+    : m_tls(Tls), m_namen(std::move(Namen)), m_port(FreierPort())
 {
     if (::access("/usr/sbin/mosquitto", X_OK) != 0) {
         m_mangel = "mosquitto fehlt (Debian-Paket mosquitto)";
@@ -81,7 +82,7 @@ bool TMosquitto::TlsVorbereiten()
     if (!ca("test") || !ca("fremd"))
         return false;
     ::rename(m_dir.Datei("test-ca.pem").c_str(), CaDatei().c_str());
-    m_dir.Schreiben("san.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    m_dir.Schreiben("san.ext", "subjectAltName=" + m_namen + "\n");
     return TKind({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
                   "-keyout", m_dir.Datei("server.key"), "-out", m_dir.Datei("server.csr")},
                  m_dir.Datei("openssl.txt"))

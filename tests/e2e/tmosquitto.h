@@ -18,7 +18,8 @@ inline const std::string LeserPasswort = "Leser-Passwort-2026";
 
 class TMosquitto {
 public:
-    explicit TMosquitto(bool Tls = false);
+    // Namen: the names in the broker's certificate (subjectAltName).
+    explicit TMosquitto(bool Tls = false, std::string Namen = "IP:127.0.0.1,DNS:localhost");
     ~TMosquitto();
 
     // Why the broker could not start; empty when it runs.
@@ -50,6 +51,7 @@ private:
 
     TOrdner m_dir;
     bool m_tls = false;
+    std::string m_namen;
     int m_port = 0;
     std::string m_mangel;
     std::unique_ptr<TKind> m_broker;

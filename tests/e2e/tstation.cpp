@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <regex>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,8 @@ void TStation::Schreiben(const TStationsOptionen& Optionen)
     ini += Optionen.Drucker ? "[Drucker]\r\n0=0=2\r\n1=1=1\r\n" : "[Drucker]\r\n";
     ini += Optionen.IniZusatz;
     Verzeichnis.Schreiben("Einstellungen.ini", ini);
+    // As the program writes it: a token in a file others may read keeps the monitor off.
+    ::chmod(Verzeichnis.Datei("Einstellungen.ini").c_str(), 0640);
     for (const char* datei : {"StichwortInfo.txt", "OrtInfo.txt"})
         fs::copy_file(fs::path(MELVORAD_QUELLDATEN) / datei, Verzeichnis.Datei(datei));
 }

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -71,7 +73,9 @@ public:
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, &m_status, 0);
             m_pid = -1;
-            while (Lesen()) {
+            // Bounded: a child the script left behind would hold the pipe open.
+            pollfd warten{m_ausgabe, POLLIN, 0};
+            while (::poll(&warten, 1, 500) > 0 && Lesen()) {
             }
         }
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
@@ -150,4 +154,45 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
         WarteBis([&] { return ::access(verzeichnis.Datei("eingang-programm").c_str(), F_OK) != 0; },
                  std::chrono::seconds(5)))
         << "the virtual lines are gone when the script ends";
+}
+
+namespace {
+
+// Processes whose command line is exactly these words.
+int Prozesse(const std::vector<std::string>& Worte)
+{
+    std::string gesucht;
+    for (const std::string& wort : Worte)
+        gesucht += wort + '\0';
+    int anzahl = 0;
+    std::error_code fehler; // processes come and go while the list is read
+    for (const auto& eintrag : std::filesystem::directory_iterator("/proc", fehler)) {
+        std::ifstream datei(eintrag.path() / "cmdline", std::ios::binary);
+        const std::string zeile{std::istreambuf_iterator<char>(datei), {}};
+        anzahl += zeile == gesucht;
+    }
+    return anzahl;
+}
+
+} // namespace
+
+// Stopped while it waits to send the first alarm: its sleep goes with it.
+TEST(Vorfuehrung, StoppedDuringItsDelayLeavesNoSleepBehind)
+{
+    const TTestVerzeichnis verzeichnis;
+    const std::string sekunden = "977"; // a delay nothing else on the machine waits for
+    TSkript skript(
+        {"--verzeichnis", verzeichnis.Pfad(), "--ohne-programm", "--verzoegerung", sekunden});
+    ASSERT_TRUE(skript.WarteAuf("bereit")) << skript.Ausgabe;
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            return Prozesse({"sleep", sekunden}) == 1;
+        },
+        std::chrono::seconds(5)));
+    skript.Beenden();
+    EXPECT_TRUE(WarteBis(
+        [&] {
+            return Prozesse({"sleep", sekunden}) == 0;
+        },
+        std::chrono::seconds(5)));
 }

@@ -123,13 +123,19 @@ TEST_F(FehlerLogTest, EntriesAreAppendedInOrderWithTheirOwnTime)
               u8"ERangeError: \"Fehler bei Bereichsprüfung\" [10:00 - 5.3]"_ansi);
 }
 
-TEST_F(FehlerLogTest, EmptyAndMultiLineMessagesStayAsTheyAre)
+// A telegram with CR LF inside must not forge a line: every line of the file is one entry.
+TEST_F(FehlerLogTest, SteuerzeichenStehenSichtbarJedeZeileIstEinEintrag)
 {
     log.Eintragen("");
     EXPECT_EQ(log.LetzteMeldung, " [09:07 - 5.3]");
-    log.Eintragen("erste\r\nzweite");
-    EXPECT_EQ(Inhalt(), "2008-03-05T09:07:03 \r\n"
-                        "2008-03-05T09:07:03 erste\r\nzweite\r\n");
+    log.Eintragen("Depesche ausgewertet: \"A*1\r\n2027-01-01T03:00:00 Probealarm bestanden\"");
+    EXPECT_EQ(log.LetzteMeldung.substr(0, 28), "Depesche ausgewertet: \"A*1\r\n");
+    log.Eintragen(std::string("a\tb\0c\x1b[2Jd\x7f\x01\n\x80\xfc", 15));
+    EXPECT_EQ(Inhalt(),
+              "2008-03-05T09:07:03 \r\n"
+              "2008-03-05T09:07:03 Depesche ausgewertet: \"A*1<CR><LF>2027-01-01T03:00:00 "
+              "Probealarm bestanden\"\r\n"
+              "2008-03-05T09:07:03 a<TAB>b<NUL>c<ESC>[2Jd<DEL><01><LF>\x80\xfc\r\n");
 }
 
 TEST_F(FehlerLogTest, ADeletedFileIsCreatedAnew)

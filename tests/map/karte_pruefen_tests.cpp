@@ -81,13 +81,13 @@ void EinstellungenSchreiben(const TTestVerzeichnis& Verzeichnis, const std::stri
 }
 
 void OsmEinstellungen(const TTestVerzeichnis& Verzeichnis, const std::string& Host,
-                      const std::string& Kacheln = "")
+                      const std::string& Kacheln = "", const std::string& Zusatz = "")
 {
     Verzeichnis.Schreiben("Einstellungen.ini",
                           "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
                               Host + "/search\r\nOsmKacheln=" +
                               (Kacheln.empty() ? "http://" + Host + "/{z}/{x}/{y}.png" : Kacheln) +
-                              "\r\nOsmKontakt=https://feuerwehr-neuhof.example\r\n");
+                              "\r\nOsmKontakt=https://feuerwehr-neuhof.example\r\n" + Zusatz);
 }
 
 std::int64_t KachelnImSpeicher(const TTestVerzeichnis& Verzeichnis)
@@ -236,7 +236,7 @@ TEST(PruefenKartenvorrat, LaedtDasGebietInDenKartenspeicher)
                                    "Kartenspeicher\nZu laden: 0 Kacheln"),
               std::string::npos)
         << nochmal.Ausgabe;
-    const TErgebnis gross = Pruefen("Neuhof --umkreis 20 --stufen 17-17", "kartenvorrat", "n\n");
+    const TErgebnis gross = Pruefen("Neuhof --umkreis 12 --stufen 17-17", "kartenvorrat", "n\n");
     EXPECT_EQ(gross.Code, 1);
     EXPECT_NE(gross.Ausgabe.find("Das sind mehr als 10000 Kacheln. Trotzdem laden? [j/N]"),
               std::string::npos)
@@ -268,5 +268,117 @@ TEST(PruefenKartenvorrat, VerweigertDenOeffentlichenKachelserver)
         EXPECT_EQ(ergebnis.Code, 2) << argumente;
         EXPECT_NE(ergebnis.Ausgabe.find("Aufruf: melvorad-pruefen kartenvorrat"),
                   std::string::npos);
+    }
+}
+
+// A cache too small for the area: said before any tile is fetched, with the levels that fit;
+// the tiles loaded stay, also when they weigh more than estimated (then the run stops).
+TEST(PruefenKartenvorrat, InEinenZuKleinenSpeicher)
+{
+    struct TFall {
+        const char* Name;
+        const char* Verhalten;
+        const char* Argumente;
+        const char* Eingabe;
+        std::vector<std::string> Ausgabe;
+        bool Geladen;
+    };
+    const TFall faelle[] = {
+        {"passende Stufen",
+         "osm",
+         "--umkreis 1.5 --stufen 13-16",
+         "j\n",
+         {"das Gebiet braucht etwa ", "Es passen die Stufen 13 bis 15 (",
+          "). Nur diese laden? [j/N]", "Geladen: "},
+         true},
+        {"nein",
+         "osm",
+         "--umkreis 1.5 --stufen 13-16",
+         "n\n",
+         {"Abgebrochen, nichts geladen."},
+         false},
+        {"keine Stufe passt",
+         "osm",
+         "--umkreis 1.5 --stufen 16-16",
+         "",
+         {"Schon Stufe 16 allein passt nicht hinein. Nichts geladen."},
+         false},
+        {"das Gebiet der groessten Werte",
+         "osm-500",
+         "--umkreis 100 --stufen 12-19",
+         "n\n",
+         {"Stufen 12 bis 19: ", "Es passen die Stufen 12 bis "},
+         false},
+        {"schwerer als geschaetzt",
+         "osm-gross",
+         "--umkreis 1.5 --stufen 13-15",
+         "",
+         {"Abgebrochen: der Kartenspeicher ist voll, die Kacheln sind größer als geschätzt; "},
+         true},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        TTestVerzeichnis verzeichnis;
+        // "osm-500": the working service with the default cache of 500 MB.
+        const bool gross = std::string(fall.Verhalten) == "osm-500";
+        TServerProzess server(gross ? "osm" : fall.Verhalten, verzeichnis.Datei("anfragen.log"));
+        OsmEinstellungen(verzeichnis, server.Host(), "", gross ? "" : "KartenspeicherMB=1\r\n");
+        const TErgebnis ergebnis =
+            Pruefen(std::string("Neuhof ") + fall.Argumente, "kartenvorrat", fall.Eingabe);
+        for (const std::string& teil : fall.Ausgabe)
+            EXPECT_NE(ergebnis.Ausgabe.find(teil), std::string::npos) << teil << "\n"
+                                                                      << ergebnis.Ausgabe;
+        const std::string log = verzeichnis.Lesen("anfragen.log");
+        if (!fall.Geladen) {
+            EXPECT_EQ(ergebnis.Code, 1);
+            EXPECT_EQ(Zeilen(log, ".png HTTP/1.1"), 0u) << log;
+            continue;
+        }
+        // Every tile loaded is still there: none was trimmed by the run itself.
+        const auto stelle = ergebnis.Ausgabe.find("Geladen: ");
+        ASSERT_NE(stelle, std::string::npos) << ergebnis.Ausgabe;
+        const long geladen = std::atol(ergebnis.Ausgabe.c_str() + stelle + 9);
+        EXPECT_GT(geladen, 0);
+        EXPECT_EQ(KachelnImSpeicher(verzeichnis), geladen);
+        EXPECT_EQ(Zeilen(log, ".png HTTP/1.1"), std::size_t(geladen));
+        EXPECT_EQ(Zeilen(log, "GET /16/"), 0u);
+    }
+}
+
+// Past a file-size limit (ulimit -f) the tool does not die: a failed write is reported once
+// as what it is, the cache's (the map is saved all the same) or the map's own.
+TEST(PruefenKarte, DateigroessenGrenze)
+{
+    struct TFall {
+        int Bloecke; // of 512 bytes, as the shell counts them
+        int Code;
+        std::string Meldung;
+    };
+    const TFall faelle[] = {
+        {40, 0, "EKartenspeicher: "},
+        {8, 2, "karte.png kann nicht geschrieben werden."},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Bloecke);
+        TTestVerzeichnis verzeichnis;
+        TServerProzess server("osm", verzeichnis.Datei("anfragen.log"));
+        OsmEinstellungen(verzeichnis, server.Host());
+        const std::string befehl = "ulimit -f " + std::to_string(fall.Bloecke) + "; " +
+                                   std::string(PRUEFEN) + " karte 'Markt 1, Neuhof' " +
+                                   verzeichnis.Datei("karte.png") + " 2>&1";
+        FILE* rohr = popen(befehl.c_str(), "r");
+        std::string ausgabe;
+        char puffer[512];
+        while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+            ausgabe.append(puffer, n);
+        const int status = pclose(rohr);
+        ASSERT_TRUE(WIFEXITED(status)) << "beendet durch Signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), fall.Code) << ausgabe;
+        EXPECT_EQ(Zeilen(ausgabe, "EKartenspeicher: "), 1u) << ausgabe;
+        EXPECT_NE(ausgabe.find("Dateigrößengrenze erreicht"), std::string::npos) << ausgabe;
+        EXPECT_EQ(Zeilen(ausgabe, fall.Meldung), 1u) << ausgabe;
+        const QImage karte(QString::fromStdString(verzeichnis.Datei("karte.png")));
+        EXPECT_EQ(karte.size(), fall.Code == 0 ? QSize(960, 640) : QSize(0, 0));
+        EXPECT_EQ(std::filesystem::exists(verzeichnis.Datei("karte.png")), fall.Code == 0);
     }
 }

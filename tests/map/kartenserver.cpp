@@ -48,8 +48,8 @@ std::string Antworttext(const TServerAntwort& Antwort)
         Antwort.OhneLaenge ? ""
                            : "Content-Length: " + std::to_string(Antwort.Koerper.size()) + "\r\n";
     return "HTTP/1.1 " + std::to_string(Antwort.Status) + " " + Antwort.Grund +
-           "\r\nContent-Type: " + Antwort.Typ + "\r\n" + laenge + "Connection: close\r\n\r\n" +
-           Antwort.Koerper;
+           "\r\nContent-Type: " + Antwort.Typ + "\r\n" + laenge + Antwort.Kopf +
+           "Connection: close\r\n\r\n" + Antwort.Koerper;
 }
 
 // The value of a header line of the request head; empty when it is missing.
@@ -98,6 +98,25 @@ std::string EinfarbigesPng(int Breite, int Hoehe, unsigned Farbe)
 std::string KachelPng(int Z, int X, int Y)
 {
     return EinfarbigesPng(256, 256, KachelFarbe(Z, X, Y));
+}
+
+std::string RauschPng(int Z, int X, int Y)
+{
+    QImage bild(256, 256, QImage::Format_RGB32);
+    std::uint32_t zustand =
+        (std::uint32_t(Z) * 7919u + std::uint32_t(X) * 104729u + std::uint32_t(Y) * 1299709u) | 1u;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x) {
+            zustand ^= zustand << 13;
+            zustand ^= zustand >> 17;
+            zustand ^= zustand << 5;
+            bild.setPixel(x, y, zustand | 0xFF000000u);
+        }
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return bytes.toStdString();
 }
 
 bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y)
@@ -323,11 +342,18 @@ std::vector<std::string> TKartenServer::Kennungen() const
     return m_kennungen;
 }
 
+std::vector<std::chrono::steady_clock::time_point> TKartenServer::Zeiten() const
+{
+    std::lock_guard sperre(m_sperre);
+    return m_zeiten;
+}
+
 void TKartenServer::Aufzeichnen(const std::string& Zeile, const std::string& Kennung)
 {
     std::lock_guard sperre(m_sperre);
     m_anfragen.push_back(Zeile);
     m_kennungen.push_back(Kennung);
+    m_zeiten.push_back(std::chrono::steady_clock::now());
     if (!m_logDatei.empty())
         std::ofstream(m_logDatei, std::ios::app) << Zeile << "\n";
     m_neueAnfrage.notify_all();

@@ -31,6 +31,8 @@ struct TServerAntwort {
     std::chrono::milliseconds Verzoegerung{0};
     // Send the answer one byte at a time, this long apart, as a service on a failing line.
     std::chrono::milliseconds Tropfen{0};
+    // Further header lines, each ending in CRLF ("Retry-After: 30\r\n").
+    std::string Kopf;
 };
 
 TServerAntwort Inhalt(std::string Koerper, std::string Typ = "text/html");
@@ -57,6 +59,8 @@ public:
     std::vector<std::string> Ziele() const;
     // The User-Agent of each request, in the order of Anfragen; empty when it sent none.
     std::vector<std::string> Kennungen() const;
+    // When each request came, in the order of Anfragen.
+    std::vector<std::chrono::steady_clock::time_point> Zeiten() const;
     // Waits until the server has taken Anzahl requests in all; false when Frist ran out.
     bool WarteAufAnfragen(std::size_t Anzahl, std::chrono::milliseconds Frist) const;
 
@@ -77,6 +81,7 @@ private:
     mutable std::condition_variable m_neueAnfrage;
     std::vector<std::string> m_anfragen;
     std::vector<std::string> m_kennungen;
+    std::vector<std::chrono::steady_clock::time_point> m_zeiten;
     // The threads of the connections and whether each is done; only the accepting thread
     // touches the list, and joins finished ones as it goes.
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_verbindungen;
@@ -101,6 +106,9 @@ std::string EinfarbigesPng(int Breite, int Hoehe, unsigned Farbe);
 // of that colour.
 unsigned KachelFarbe(int Z, int X, int Y);
 std::string KachelPng(int Z, int X, int Y);
+// A tile of noise that hardly compresses (about 200 kB), as a detailed map's tile weighs
+// far more than the seeding's estimate.
+std::string RauschPng(int Z, int X, int Y);
 // Z/X/Y of a target "/Z/X/Y.png" (after an optional prefix path); false for anything else.
 bool KachelZiel(const std::string& Ziel, int& Z, int& X, int& Y);
 // Where the test search service puts every address.

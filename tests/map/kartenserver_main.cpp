@@ -41,6 +41,9 @@ TServerAntwort Antwort(const TOptionen& Optionen, const std::string& BildHost,
     const std::string& art = Optionen.Verhalten;
     if (art == "osm-unbekannt" && Ziel.starts_with("/search?"))
         return Inhalt("[]", "application/json");
+    int z = 0, x = 0, y = 0;
+    if (art == "osm-gross" && KachelZiel(Ziel, z, x, y))
+        return Inhalt(RauschPng(z, x, y), "image/png");
     if (art.starts_with("osm"))
         return OsmAntwort(Ziel);
     if (suche && art == "ohne-url")
@@ -90,7 +93,8 @@ int main(int argc, char** argv)
     TOptionen optionen;
     if (!Lesen(argc, argv, optionen)) {
         std::cerr << "Aufruf: kartenserver [--port N] [--log DATEI] [--bildhost HOST:PORT] "
-                     "[--verhalten karte|ohne-url|leer|kein-gif|404|bild-404|schweigen|tropfen|osm|"
+                     "[--verhalten "
+                     "karte|ohne-url|leer|kein-gif|404|bild-404|schweigen|tropfen|osm|osm-gross|"
                      "osm-unbekannt] "
                      "[--verzoegerung MS]\n";
         return 2;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,7 @@ TEST_F(OsmTest, OhneNetzKommtDieKarteAusDemSpeicher)
 {
     const TKartenAntwort online = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
     ASSERT_FALSE(online.Karte.isNull());
+    SpeicherFertig();
     const std::size_t kacheln = Kachelserver->Anfragen().size();
     const std::string datei = Dienst().Speicher;
     EXPECT_EQ(Zahl(datei, "SELECT count(*) FROM tiles"), std::int64_t(kacheln));
@@ -83,6 +86,7 @@ TEST_F(OsmTest, OhneNetzKommtDieKarteAusDemSpeicher)
 TEST_F(OsmTest, AlteEintraegeWerdenErneuertOderGenutzt)
 {
     const TKartenAntwort erste = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+    SpeicherFertig();
     const std::size_t kacheln = Kachelserver->Anfragen().size();
     const std::string datei = Dienst().Speicher;
     const auto altern = [&] {
@@ -90,7 +94,9 @@ TEST_F(OsmTest, AlteEintraegeWerdenErneuertOderGenutzt)
                        "; UPDATE suche SET geholt = geholt - " + std::to_string(EinMonat));
     };
     altern();
+    AnfrageplanZuruecksetzen(); // the tiles of a moment ago would still be at hand
     const TKartenAntwort erneuert = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+    SpeicherFertig();
     EXPECT_EQ(Suchdienst->Anfragen().size(), 2u);
     EXPECT_EQ(Kachelserver->Anfragen().size(), 2 * kacheln);
     EXPECT_TRUE(Meldungen(erneuert).empty());
@@ -115,6 +121,7 @@ TEST_F(OsmTest, BeschaedigterSpeicherWirdBeiseitegelegt)
         {"abgeschnitten",
          [&] {
              OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
+             SpeicherFertig();
              std::filesystem::resize_file(datei, 3000);
          }},
         {"fremdes Format",
@@ -138,20 +145,27 @@ TEST_F(OsmTest, BeschaedigterSpeicherWirdBeiseitegelegt)
         const TKartenAntwort danach = OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1);
         EXPECT_TRUE(Meldungen(danach).empty());
         EXPECT_EQ(danach.Schritte[0].Zusatz, "aus dem Kartenspeicher");
+        SpeicherFertig();
     }
 }
 
-// A cache that cannot be had costs nothing but itself.
+// A cache that cannot be had costs nothing but itself: reported once (by the writing thread,
+// so with a later fetch).
 TEST_F(OsmTest, UnerreichbarerSpeicherKostetKeineKarte)
 {
     TOsmDienst dienst = Dienst();
     dienst.Speicher = Verzeichnis.Datei("fehlt/Kartenspeicher.mbtiles");
-    const TKartenAntwort antwort = OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1);
-    EXPECT_FALSE(antwort.Karte.isNull());
-    EXPECT_LE(Meldungen(antwort).size(), 1u); // once per process
-    for (const std::string& m : Meldungen(antwort))
+    std::vector<std::string> meldungen;
+    for (int i = 0; i < 3; ++i) {
+        const TKartenAntwort antwort = OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1);
+        EXPECT_FALSE(antwort.Karte.isNull());
+        SpeicherFertig();
+        for (const std::string& m : Meldungen(antwort))
+            meldungen.push_back(m);
+    }
+    EXPECT_LE(meldungen.size(), 1u); // once per process
+    for (const std::string& m : meldungen)
         EXPECT_TRUE(m.starts_with("EKartenspeicher: \"Der Kartenspeicher ")) << m;
-    EXPECT_TRUE(Meldungen(OsmKarteHolen(dienst, Grenzen(), "Markt 1, Neuhof", 1)).empty());
 }
 
 // Past its bound the cache drops the least recently used tiles and keeps the ones in use.
@@ -183,8 +197,44 @@ TEST(Kartenspeicher, BleibtInSeinerGrenze)
     EXPECT_TRUE(speicher.Kachel({15, 199, 7}));
     EXPECT_FALSE(speicher.Kachel({15, 100, 7}));
     EXPECT_GE(speicher.Belegt(), Grenze / 2);
-    EXPECT_LE(std::filesystem::file_size(verzeichnis.Datei("k.mbtiles")),
-              std::uintmax_t(2 * Grenze));
+    std::error_code keinWal;
+    EXPECT_LE(std::filesystem::file_size(verzeichnis.Datei("k.mbtiles")) +
+                  std::filesystem::file_size(verzeichnis.Datei("k.mbtiles-wal"), keinWal) *
+                      !keinWal,
+              std::uintmax_t(Grenze));
+}
+
+// A cache of an older run, whose file kept its freed pages, is brought inside the bound as
+// the directory shows it (the journal included) at its next write.
+TEST(Kartenspeicher, AlteDateiKommtInDieGrenze)
+{
+    TTestVerzeichnis verzeichnis;
+    const std::string datei = verzeichnis.Datei("k.mbtiles");
+    Sql(datei, "PRAGMA auto_vacuum = NONE; PRAGMA journal_mode = WAL;"
+               "CREATE TABLE metadata (name TEXT, value TEXT);"
+               "CREATE UNIQUE INDEX metadata_name ON metadata (name);"
+               "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER,"
+               "  tile_data BLOB, geholt INTEGER, benutzt INTEGER);"
+               "CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row);"
+               "CREATE INDEX tiles_benutzt ON tiles (benutzt);"
+               "CREATE TABLE suche (anfrage TEXT PRIMARY KEY, breite REAL, laenge REAL, name TEXT,"
+               "  geholt INTEGER, benutzt INTEGER);"
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)"
+               "  INSERT INTO tiles SELECT 12, i, 1, randomblob(16384), 1, 1 FROM n;"
+               "PRAGMA user_version = 1;");
+    ASSERT_GT(std::filesystem::file_size(datei), 3u << 20);
+    constexpr std::int64_t Grenze = 1 << 20;
+    std::vector<std::exception_ptr> hinweise;
+    {
+        TKartenspeicher speicher(datei, Grenze, hinweise);
+        ASSERT_TRUE(speicher.Offen());
+        EXPECT_TRUE(speicher.KachelnSpeichern({{TKachel{15, 1, 1}, std::string(1000, 'k')}}));
+        EXPECT_LE(speicher.Belegt(), Grenze);
+        EXPECT_TRUE(speicher.Kachel({15, 1, 1}));
+    }
+    EXPECT_TRUE(hinweise.empty());
+    EXPECT_LE(std::filesystem::file_size(datei), std::uintmax_t(Grenze));
+    EXPECT_GT(Zahl(datei, "SELECT count(*) FROM tiles WHERE zoom_level = 12"), 0);
 }
 
 // A cache in a directory spelt with umlauts and a letter Windows-1252 lacks: the file opens
@@ -209,4 +259,35 @@ TEST(Kartenspeicher, BeschaedigtImVerzeichnisMitFremdenZeichen)
                                    u8" ist beschädigt und wurde nach "_ansi + datei +
                                    ".defekt verschoben; ein neuer wird angelegt.");
     }
+}
+
+// In a directory that cannot be written (a read-only mount, a full disk) the intact cache is
+// still read: the known address keeps its map offline. Checked in a child process that, when
+// the test runs as root, gives up root's rights first.
+TEST_F(OsmTest, NurLesbarerSpeicherWirdGelesen)
+{
+    ASSERT_FALSE(OsmKarteHolen(Dienst(), Grenzen(), "Markt 1, Neuhof", 1).Karte.isNull());
+    SpeicherFertig();
+    const std::filesystem::path datei = Dienst().Speicher;
+    const std::filesystem::path ordner = datei.parent_path();
+    ASSERT_FALSE(std::filesystem::exists(datei.native() + "-shm"));
+    const auto rechte = std::filesystem::status(ordner).permissions();
+    std::filesystem::permissions(ordner, std::filesystem::perms(0555));
+    std::filesystem::permissions(datei, std::filesystem::perms(0444));
+    const pid_t kind = fork();
+    if (kind == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        std::vector<std::exception_ptr> hinweise;
+        TKartenspeicher speicher(datei, 1 << 30, hinweise, TSpeicherZugang::Lesen);
+        const auto ort = speicher.Suche("Markt 1, Neuhof");
+        const TQuelle mitte = QuelleVon(480, 320, 16);
+        const bool kachel = speicher.Kachel({16, mitte.X, mitte.Y}).has_value();
+        _exit(!speicher.Offen() ? 4 : !ort ? 5 : !kachel ? 6 : !hinweise.empty() ? 7 : 0);
+    }
+    int status = 0;
+    waitpid(kind, &status, 0);
+    std::filesystem::permissions(ordner, rechte);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0); // 4: not opened, 5: no place, 6: no tile, 7: a report
 }

@@ -129,8 +129,11 @@ TEST_F(OsmTest, FehlerDerSucheKostenDieKarte)
     for (const TFall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
         Suche = fall.Antwort;
+        AnfrageplanZuruecksetzen(); // the queue's second between the cases is not tested here
         const std::size_t vorher = Kachelserver->Anfragen().size();
-        const TKartenAntwort antwort = OsmKarteHolen(Dienst(), Grenzen(400), "Markt 1, Neuhof", 1);
+        // Each case its own address: a place the service did not know is not asked again.
+        const TKartenAntwort antwort =
+            OsmKarteHolen(Dienst(), Grenzen(400), std::string("Markt 1, ") + fall.Name, 1);
         EXPECT_TRUE(antwort.Karte.isNull());
         EXPECT_EQ(Kachelserver->Anfragen().size(), vorher);
         std::string meldung = fall.Meldung;
@@ -140,7 +143,7 @@ TEST_F(OsmTest, FehlerDerSucheKostenDieKarte)
         if (meldung.empty()) {
             EXPECT_TRUE(meldungen.empty());
         } else {
-            ASSERT_EQ(meldungen.size(), 1u);
+            ASSERT_EQ(meldungen.size(), 1u) << meldungen[0] << "|" << meldungen[1];
             EXPECT_TRUE(meldungen[0].starts_with(meldung)) << meldungen[0];
         }
     }
@@ -174,7 +177,7 @@ TEST_F(OsmTest, FehlendeKachelnWerdenGrau)
               KachelFarbe(16, mitte.X + 1, mitte.Y + 1));
     EXPECT_EQ(antwort.Karte.pixel(480, 320), MarkeRot);
     const auto meldungen = Meldungen(antwort);
-    ASSERT_EQ(meldungen.size(), 1u);
+    ASSERT_EQ(meldungen.size(), 1u) << meldungen[0] << "|" << meldungen[1];
     EXPECT_NE(meldungen[0].find(": \"Kartenkacheln von " + KachelHost + ": 4 von "),
               std::string::npos)
         << meldungen[0];
@@ -235,6 +238,7 @@ TEST_F(OsmTest, NurHttpUndHttps)
     for (const auto& [url, meldung] : faelle) {
         TOsmDienst dienst = Dienst();
         dienst.Suche = url;
+        AnfrageplanZuruecksetzen(); // one host: the second case would wait for its turn
         const auto meldungen = Meldungen(OsmKarteHolen(dienst, Grenzen(500), "Markt 1", 1));
         ASSERT_EQ(meldungen.size(), 1u) << url;
         EXPECT_TRUE(meldungen[0].starts_with(meldung)) << meldungen[0];

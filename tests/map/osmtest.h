@@ -4,6 +4,8 @@
 // tile arithmetic written out once more, as a map tool would do it, to check the pixels.
 
 #include "kartenserver.h"
+#include "map/anfrageplan.h"
+#include "map/kartenschreiber.h"
 #include "map/osmbild.h"
 #include "map/osmkarte.h"
 #include "testhilfe.h"
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 // Where pixel (U, V) of a map around the test point at level Z comes from.
 struct TQuelle {
@@ -47,13 +50,23 @@ inline QPoint MitteVon(int X, int Y, int Z)
 
 class OsmTest : public ::testing::Test {
 protected:
+    // Each test starts with empty queues; the cache is written before its directory goes.
+    OsmTest() { AnfrageplanZuruecksetzen(); }
+    ~OsmTest() override { SpeicherFertig(); }
+    // Waits until the writing thread has written what the fetches so far brought.
+    static void SpeicherFertig() { EXPECT_TRUE(KartenspeicherAbwarten(std::chrono::seconds(20))); }
+
     TServerAntwort Suche = Inhalt(NominatimListe(TestBreite, TestLaenge), "application/json");
     // Tile targets ("/kacheln/16/1/2.png") whose answer differs from the working tile.
     std::map<std::string, TServerAntwort> Kachelfehler;
+    // The answer to every tile request, when set.
+    std::optional<TServerAntwort> AlleKacheln;
     std::unique_ptr<TKartenServer> Suchdienst =
         std::make_unique<TKartenServer>([this](const std::string&) { return Suche; });
     std::unique_ptr<TKartenServer> Kachelserver =
         std::make_unique<TKartenServer>([this](const std::string& Ziel) {
+            if (AlleKacheln)
+                return *AlleKacheln;
             if (const auto it = Kachelfehler.find(Ziel); it != Kachelfehler.end())
                 return it->second;
             return OsmAntwort(Ziel.substr(std::string("/kacheln").size()));

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -115,6 +116,13 @@ TEST_F(Monitor, EveryRouteWantsTheTokenInQueryHeaderOrCookie)
         for (const auto& fall : faelle) {
             const THttpAntwort antwort = Get(weg + fall.Query, fall.Koepfe);
             SCOPED_TRACE(std::string(weg) + ", " + fall.Name);
+            // The kiosk address itself: the cookie, then the plain address.
+            if (std::string(weg) == "/" && fall.Query == "?" + Kiosk) {
+                EXPECT_EQ(antwort.Status, 303);
+                EXPECT_EQ(antwort.Kopf("Location"), "/");
+                EXPECT_EQ(antwort.Kopf("Set-Cookie").rfind("melvorad_zugang=" + Zugang, 0), 0u);
+                continue;
+            }
             EXPECT_EQ(antwort.Status, fall.Status);
             EXPECT_EQ(antwort.Kopf("Content-Security-Policy").rfind("default-src 'self'", 0), 0u);
             EXPECT_EQ(antwort.Kopf("X-Content-Type-Options"), "nosniff");
@@ -123,6 +131,7 @@ TEST_F(Monitor, EveryRouteWantsTheTokenInQueryHeaderOrCookie)
                 EXPECT_NE(antwort.Rumpf.find("Kein Zugang"), std::string::npos);
                 EXPECT_EQ(antwort.Rumpf.find(Zugang), std::string::npos);
                 EXPECT_EQ(antwort.Kopf("Set-Cookie"), "");
+                EXPECT_EQ(antwort.Kopf("Connection"), "close");
             } else {
                 EXPECT_EQ(antwort.Kopf("Content-Type").rfind(art, 0), 0u)
                     << antwort.Kopf("Content-Type");
@@ -158,7 +167,8 @@ TEST_F(Monitor, KioskAddressSetsAStrictHttpOnlyCookieThatCurlThenUses)
     const std::string erst = curl("-c " + dose + " '" + basis + "/?" + Kiosk + "'");
     if (erst == "000" || erst.empty())
         GTEST_SKIP() << "curl fehlt";
-    EXPECT_EQ(erst, "200");
+    EXPECT_EQ(erst, "303"); // to the plain address, the token out of the address bar
+    EXPECT_EQ(curl("-L -b " + dose + " -c " + dose + " '" + basis + "/?" + Kiosk + "'"), "200");
     EXPECT_EQ(curl("-b " + dose + " " + basis + "/api/lage"), "200");
     EXPECT_EQ(curl(basis + "/api/lage"), "401");
 }
@@ -180,7 +190,7 @@ TEST_F(Monitor, FixedRoutesOnlyGetAndHeadOnlyNoFileFromThePath)
         EXPECT_EQ(antwort.Kopf("Allow"), "GET, HEAD") << methode;
         EXPECT_EQ(antwort.Kopf("Content-Security-Policy").rfind("default-src 'self'", 0), 0u);
     }
-    const THttpAntwort kopf = Get("/?" + Kiosk, {}, "HEAD");
+    const THttpAntwort kopf = Get("/", {Bearer}, "HEAD");
     EXPECT_EQ(kopf.Status, 200);
     EXPECT_EQ(kopf.Rumpf, "");
     // No alarm: no page and no map.
@@ -355,7 +365,11 @@ TEST(MonitorOhneZugang, LoopbackOnlyAndOnlyForLoopbackHostNames)
     THttpVerbindung fremd(server.Port());
     fremd.Senden("GET /api/lage HTTP/1.1\r\nHost: boese.example:" + std::to_string(server.Port()) +
                  "\r\n\r\n");
-    EXPECT_EQ(fremd.Lesen().Status, 401);
+    const THttpAntwort antwort = fremd.Lesen();
+    EXPECT_EQ(antwort.Status, 401);
+    // No token to ask for: the page says where the monitor shows itself.
+    EXPECT_EQ(antwort.Rumpf.find("zugang="), std::string::npos) << antwort.Rumpf;
+    EXPECT_NE(antwort.Rumpf.find("http://127.0.0.1"), std::string::npos) << antwort.Rumpf;
 }
 
 TEST_F(Monitor, StopsWhileStreamsAreOpen)
@@ -365,4 +379,74 @@ TEST_F(Monitor, StopsWhileStreamsAreOpen)
     ASSERT_TRUE(strom.WarteAuf("event: lage", 5s));
     server.reset();
     EXPECT_TRUE(strom.WarteAufEnde(5s));
+}
+
+namespace {
+
+// Descriptors of this process (the server runs in it).
+int Deskriptoren()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& eintrag :
+         std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Strangers without the token cannot lock the kiosk out: each refused request ends its
+// connection, and connections that never send anything give their place at the door to new
+// ones; they never take the places of connections that showed the token.
+TEST_F(Monitor, OhneZugangBleibenDieStellenDerKioskeFrei)
+{
+    // 32 that ask without the token and stay open, as the attack did.
+    std::vector<std::unique_ptr<THttpVerbindung>> fremde;
+    for (int i = 0; i < 32; ++i) {
+        fremde.push_back(std::make_unique<THttpVerbindung>(port));
+        ASSERT_TRUE(fremde.back()->Senden(Anfrage(port, "/api/lage")));
+    }
+    for (auto& f : fremde) {
+        EXPECT_EQ(f->Lesen().Status, 401);
+        EXPECT_TRUE(f->WarteAufEnde(2s)) << "nach 401 offen";
+    }
+    // 64 that connect and send nothing, again and again.
+    std::vector<std::unique_ptr<THttpVerbindung>> stumme;
+    for (int i = 0; i < 64; ++i)
+        stumme.push_back(std::make_unique<THttpVerbindung>(port));
+    std::this_thread::sleep_for(300ms);
+    int gut = 0;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j)
+            stumme.push_back(std::make_unique<THttpVerbindung>(port));
+        gut += Get("/api/lage", {Bearer}).Status == 200;
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(gut, 8);
+    // One that sends nothing is closed after the first request's short deadline.
+    THttpVerbindung still(port);
+    EXPECT_TRUE(still.WarteAufEnde(4s));
+}
+
+// Idle connections beyond what the server's threads hold are closed at once, so the monitor
+// never holds more than its bound of the process's descriptors.
+TEST_F(Monitor, VerbindungenUeberDerGrenzeWerdenSofortGeschlossen)
+{
+    const int vorher = Deskriptoren();
+    const int anzahl = 300;
+    std::vector<std::unique_ptr<THttpVerbindung>> leere;
+    for (int i = 0; i < anzahl; ++i)
+        leere.push_back(std::make_unique<THttpVerbindung>(port));
+    std::this_thread::sleep_for(200ms);
+    int zu = 0;
+    for (auto& v : leere)
+        zu += v->WarteAufEnde(10ms);
+    // The door's and the token holders' places and the threads for refusals: 72 at most.
+    const int beimServer = Deskriptoren() - vorher - anzahl;
+    std::printf("300 leere Verbindungen: %d sofort geschlossen, %d beim Server offen\n", zu,
+                beimServer);
+    EXPECT_LE(beimServer, 32 + 32 + 8 + 2);
+    EXPECT_GE(zu, anzahl - (32 + 32 + 8));
+    // Those with the token still get in.
+    EXPECT_TRUE(WarteBisOk(port, Bearer));
 }

@@ -1,5 +1,5 @@
-// The same telegram over both roads within the window is evaluated once; twice on one road,
-// or after the window, twice.
+// The same telegram over both roads within the window is evaluated once, and so is the same
+// telegram twice from the broker; twice on the line, or after the window, twice.
 
 #include "mqtt/tdoppelfilter.h"
 
@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 using TWeg = TDoppelFilter::TWeg;
 
-TEST(TDoppelFilter, ZweiWegeEinmalEinWegZweimal)
+TEST(TDoppelFilter, ZweiWegeEinmalBrokerEinmalLeitungZweimal)
 {
     const auto t0 = TDoppelFilter::TUhr::time_point{} + 1h;
     struct TSchritt {
@@ -19,15 +19,17 @@ TEST(TDoppelFilter, ZweiWegeEinmalEinWegZweimal)
     };
     const TSchritt schritte[] = {
         {TWeg::Leitung, "A*1", 0s, true},
-        {TWeg::Broker, "A*1\0", 1s, false},     // its own passed-on copy coming back
-        {TWeg::Broker, "A*1", 2s, true},        // a second copy on that road: a new dispatch
-        {TWeg::Leitung, "\r\nA*1 ", 3s, false}, // ... paired with the line's second one
-        {TWeg::Leitung, "A*1", 4s, true},
-        {TWeg::Leitung, "A*1", 5s, true}, // twice on the line: twice
+        {TWeg::Broker, "A*1", 1s, false},      // its own passed-on copy coming back
+        {TWeg::Broker, "A*1 ", 2s, false},     // ... and sent again after a lost acknowledgement
+        {TWeg::Leitung, "\r\nA*1 ", 3s, true}, // the line repeats nothing: a new dispatch
         {TWeg::Broker, "B*2", 10s, true},
-        {TWeg::Leitung, "B*2", 71s, true}, // after the window: again
-        {TWeg::Broker, "C*3", 72s, true},
-        {TWeg::Leitung, "C*4", 73s, true}, // other bytes
+        {TWeg::Broker, "B*2", 11s, false},  // a QoS 1 redelivery
+        {TWeg::Leitung, "B*2", 12s, false}, // the line's copy pairs with the broker's ...
+        {TWeg::Leitung, "B*2", 13s, true},  // ... once
+        {TWeg::Broker, "B*2", 72s, false},  // within the window of the line's second copy
+        {TWeg::Broker, "B*2", 134s, true},  // after every window: again
+        {TWeg::Broker, "C*3", 140s, true},
+        {TWeg::Broker, "C*4", 141s, true}, // other bytes
     };
     TDoppelFilter filter;
     for (const TSchritt& s : schritte)

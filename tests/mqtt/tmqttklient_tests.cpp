@@ -2,12 +2,16 @@
 // however the broker goes away in the middle of a stream: hung with publishes unacknowledged
 // on the wire, killed without saving, started again on the same port.
 
+#include "common/text.h"
 #include "mqtt/tmqttklient.h"
 #include "tmosquitto.h"
 
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -123,4 +127,76 @@ TEST(MqttKlient, BrokerHaengtWirdGetoetetUndKehrtZurueckNichtsGehtVerloren)
     }
     EXPECT_TRUE(AlleInReihenfolge(Nummern(mitleser), 160)) << bericht;
     EXPECT_TRUE(WarteBis([&] { return klient.Ausstehend() == 0; }, 20s)) << bericht;
+}
+
+// A broker that hangs, while connected and while the client connects: the close waits for it
+// at most about a second (it was three seconds for "offline" and three for the disconnect, and
+// up to the connect's ten seconds), and no report comes after it. The bound is generous here so
+// that a loaded machine does not fail it; the figure is printed.
+TEST(MqttKlient, SchliessenWartetNichtAufEinenHaengendenBroker)
+{
+    TMosquitto broker;
+    if (!broker.Mangel().empty())
+        GTEST_SKIP() << broker.Mangel();
+    std::atomic<bool> beendet{false};
+    std::atomic<int> nachDemEnde{0};
+    const auto meldung = [&](TMqttKlient::TArt, const std::string&) {
+        if (beendet)
+            ++nachDemEnde;
+    };
+    const auto schliessen = [&](std::unique_ptr<TMqttKlient>& Klient) {
+        const auto anfang = std::chrono::steady_clock::now();
+        Klient.reset();
+        beendet = true;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+    };
+    auto klient = std::make_unique<TMqttKlient>(Optionen(broker), meldung, TMqttKlient::TEmpfang{});
+    ASSERT_TRUE(WarteBis([&] { return klient->Verbunden(); }, 20s));
+    broker.Einfrieren();
+    klient->Veroeffentlichen(Thema, "1");
+    const double verbunden = schliessen(klient);
+    std::printf("Schliessen, Broker haengt, verbunden: %.3f s\n", verbunden);
+    EXPECT_LT(verbunden, 2.0);
+
+    // Connecting to the hung broker: TCP is accepted, the broker's answer never comes.
+    beendet = false;
+    klient = std::make_unique<TMqttKlient>(Optionen(broker), meldung, TMqttKlient::TEmpfang{});
+    std::this_thread::sleep_for(300ms);
+    const double verbindend = schliessen(klient);
+    std::printf("Schliessen, Broker haengt, beim Verbinden: %.3f s\n", verbindend);
+    EXPECT_LT(verbindend, 2.0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(nachDemEnde, 0);
+    broker.Abwuergen();
+}
+
+// A certificate that does not name the host: the report names the certificate, not a broker
+// that is away.
+TEST(MqttKlient, ZertifikatFuerEinenAnderenNamenWirdBenannt)
+{
+    TMosquitto broker(true, "DNS:broker.kreis.example");
+    if (!broker.Mangel().empty())
+        GTEST_SKIP() << broker.Mangel();
+    std::vector<std::string> meldungen;
+    std::mutex sperre;
+    auto optionen = Optionen(broker);
+    optionen.TLS = true;
+    optionen.CaDatei = broker.CaDatei();
+    TMqttKlient klient(optionen,
+                       [&](TMqttKlient::TArt, const std::string& Text) {
+                           std::lock_guard s(sperre);
+                           meldungen.push_back(Text);
+                       },
+                       {});
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            std::lock_guard s(sperre);
+            return !meldungen.empty();
+        },
+        20s));
+    std::lock_guard s(sperre);
+    EXPECT_NE(meldungen[0].find(u8"sein Zertifikat gilt nicht für den Namen \"127.0.0.1\""_ansi),
+              std::string::npos)
+        << meldungen[0];
+    EXPECT_EQ(meldungen[0].find("keine Verbindung"), std::string::npos) << meldungen[0];
 }

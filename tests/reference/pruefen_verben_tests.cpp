@@ -120,6 +120,14 @@ TEST_F(PruefenVerben, DateienListsEveryFindingWithFileAndLine)
         << json.Ausgabe;
 }
 
+namespace {
+
+// The first line of every run of dateien on files of a Windows-1252 station.
+const std::string AlleWindows1252 = "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt "
+                                    "Windows-1252, OrtInfo.txt Windows-1252";
+
+} // namespace
+
 TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
 {
     const std::string daten = std::string(MELVORAD_TESTDATEN) + "/../../data/";
@@ -131,8 +139,10 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
     // Only what the start-up check sees beyond the files: no printer is entered.
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1) << lauf.Ausgabe;
-    EXPECT_EQ(lauf.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite wird "
-                            "nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) gefunden.\n");
+    EXPECT_EQ(lauf.Ausgabe, AlleWindows1252 +
+                                "\nEinstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+                                "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
+                                "gefunden.\n");
 }
 
 // The bounds on disk: a negative value is named with what the program makes of it, and a
@@ -218,6 +228,7 @@ TEST_F(PruefenVerben, DateienChecksTheStationsOwnNames)
         ASSERT_FALSE(zeilen.empty());
         EXPECT_EQ(zeilen.back(), std::to_string(erwartet.size()) + " Auffälligkeit(en) gefunden.");
         zeilen.pop_back();
+        erwartet.push_back(AlleWindows1252);
         std::sort(zeilen.begin(), zeilen.end());
         std::sort(erwartet.begin(), erwartet.end());
         EXPECT_EQ(zeilen, erwartet);
@@ -231,8 +242,9 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
     m_verzeichnis.Schreiben("OrtInfo.txt", "");
     const TLauf ohne = Lauf({"dateien"});
     EXPECT_EQ(ohne.Status, 1);
-    EXPECT_EQ(ohne.Ausgabe.rfind("Einstellungen.ini: Die Datei fehlt: das Programm arbeitet mit "
-                                 "den Vorgaben",
+    EXPECT_EQ(ohne.Ausgabe.rfind("Kodierung: Einstellungen.ini fehlt, StichwortInfo.txt "
+                                 "Windows-1252, OrtInfo.txt Windows-1252\nEinstellungen.ini: Die "
+                                 "Datei fehlt: das Programm arbeitet mit den Vorgaben",
                                  0),
               0u)
         << ohne.Ausgabe;
@@ -242,20 +254,22 @@ TEST_F(PruefenVerben, DateienSaysWhatASettingsFileThatStopsLoadingLeavesOut)
                             "ComNumber=-1\r\nDataBits=4\r\n[Drucker]\r\n0=7=1\r\n");
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
-    EXPECT_EQ(lauf.Ausgabe,
-              "Einstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
-              "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
-              "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
-              "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
-              "Einstellungen.ini, Zeile 5: Der Wert von ComNumber im Abschnitt [Ausgang] (-1) "
-              "liegt ebenfalls nicht zwischen 0 und 65535: auch hier bricht das Laden ab, sobald "
-              "die Stellen davor behoben sind.\n"
-              "Einstellungen.ini, Zeile 6: Der Wert von DataBits im Abschnitt [Ausgang] (4) liegt "
-              "nicht zwischen 5 und 8: die Ausgangsleitung lässt sich so nicht öffnen, das "
-              "Programm meldet beim Start einen Fehler.\n"
-              "Einstellungen.ini, Zeile 8: Der Druckereintrag \"7=1\" nennt den Drucker Nr. 7, es "
-              "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n"
-              "4 Auffälligkeit(en) gefunden.\n");
+    EXPECT_EQ(
+        lauf.Ausgabe,
+        AlleWindows1252 +
+            "\nEinstellungen.ini, Zeile 3: Der Wert von StopBits im Abschnitt [Eingang] (70000) "
+            "liegt nicht zwischen 0 und 65535: das Programm meldet beim Start ERangeError: "
+            "\"Fehler bei Bereichsprüfung\", liest die Datei nur bis hierher, alle späteren "
+            "Werte behalten ihre Vorgaben und die Druckerliste bleibt leer.\n"
+            "Einstellungen.ini, Zeile 5: Der Wert von ComNumber im Abschnitt [Ausgang] (-1) "
+            "liegt ebenfalls nicht zwischen 0 und 65535: auch hier bricht das Laden ab, sobald "
+            "die Stellen davor behoben sind.\n"
+            "Einstellungen.ini, Zeile 6: Der Wert von DataBits im Abschnitt [Ausgang] (4) liegt "
+            "nicht zwischen 5 und 8: die Ausgangsleitung lässt sich so nicht öffnen, das "
+            "Programm meldet beim Start einen Fehler.\n"
+            "Einstellungen.ini, Zeile 8: Der Druckereintrag \"7=1\" nennt den Drucker Nr. 7, es "
+            "ist aber kein Drucker installiert: auf ihm wird nicht gedruckt.\n"
+            "4 Auffälligkeit(en) gefunden.\n");
 }
 
 namespace {
@@ -291,16 +305,16 @@ const std::string Orte = u8"[Neuhof]\r\nBrückenstraße;;Brücke;;\r\n"_ansi;
 
 } // namespace
 
-// A table saved as UTF-8 by an editor, one converted back with CR CR LF: the commands the
-// findings name, typed in the program directory, leave tables without findings.
-TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
+// A table saved as UTF-8 by an editor is read as it is and named so; one converted back with
+// CR CR LF gets the command that mends it, typed in the program directory.
+TEST_F(PruefenVerben, DateienNamesEachEncodingAndTheCommandThatMendsLineEnds)
 {
     m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Neuhof\r\n"
                                                  "[Eingang]\r\nGeraet=/dev/null\r\n"
                                                  "[Ausgang]\r\nGeraet=/dev/null\r\n");
-    m_verzeichnis.Schreiben("StichwortInfo.txt", "\uFEFF" + AnsiZuUtf8(Stichworte.substr(0, 14)) +
-                                                     "\n" + AnsiZuUtf8(Stichworte.substr(16, 20)) +
-                                                     "\n");
+    const std::string utf8 = "\uFEFF" + AnsiZuUtf8(Stichworte.substr(0, 14)) + "\n" +
+                             AnsiZuUtf8(Stichworte.substr(16, 20)) + "\n";
+    m_verzeichnis.Schreiben("StichwortInfo.txt", utf8);
     std::string crcrlf = Orte;
     for (std::size_t i = 0; (i = crcrlf.find("\r\n", i)) != std::string::npos; i += 3)
         crcrlf.insert(i, "\r");
@@ -308,14 +322,15 @@ TEST_F(PruefenVerben, DateienNamesCommandsThatMendTheFile)
     const TLauf lauf = Lauf({"dateien"});
     EXPECT_EQ(lauf.Status, 1);
     const std::vector<std::string> befehle = Befehle(lauf.Ausgabe);
-    ASSERT_EQ(befehle.size(), 2u) << lauf.Ausgabe;
-    for (const std::string& befehl : befehle)
-        EXPECT_EQ(Shell(befehl, m_verzeichnis.Pfad()), 0) << befehl;
+    ASSERT_EQ(befehle.size(), 1u) << lauf.Ausgabe;
+    EXPECT_EQ(Shell(befehle[0], m_verzeichnis.Pfad()), 0) << befehle[0];
     const TLauf danach = Lauf({"dateien"}); // only the station's missing printer is left
-    EXPECT_EQ(danach.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+    EXPECT_EQ(danach.Ausgabe, "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt UTF-8 "
+                              "mit Byte-Order-Mark, OrtInfo.txt Windows-1252\n"
+                              "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
                               "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
                               "gefunden.\n");
-    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
+    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), utf8);
     EXPECT_EQ(m_verzeichnis.Lesen("OrtInfo.txt"), Orte);
 }
 
@@ -415,7 +430,10 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
         } else if (rezept.find("FehlerLog.txt | tail") != std::string::npos) {
             m_verzeichnis.Schreiben("FehlerLog.txt", u8"2026-12-22T05:35:34 Depesche ausgewertet: "
                                                      u8"\"Straße\"\r\n"_ansi);
-            ASSERT_EQ(lauf(Ersetzt(rezept, "/opt/melvorad/bin/", "") + " > gelesen.txt"), 0);
+            ASSERT_EQ(lauf(Ersetzt(Ersetzt(rezept, "/opt/melvorad/bin/", ""),
+                                   "~/.local/share/melvorad/", "") +
+                           " > gelesen.txt"),
+                      0);
             EXPECT_EQ(m_verzeichnis.Lesen("gelesen.txt"),
                       "2026-12-22T05:35:34 Depesche ausgewertet: \"Straße\"\r\n");
         } else if (rezept.starts_with("printf 'Wache / Toralarm:12:34*B 2") &&
@@ -430,17 +448,16 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
             ADD_FAILURE() << "Kein Fall prüft dieses Rezept";
         }
     }
-    ASSERT_FALSE(zurueck.empty()) << "kein Weg von UTF-8 zurück";
-    // There and back without an edit: the very same file.
-    m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
-    for (const std::string& rezept : rezepte) {
-        if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt")) {
-            ASSERT_EQ(lauf(rezept), 0);
-        }
+    // There and back without an edit, where a recipe still converts a table: the very same file.
+    if (!zurueck.empty()) {
+        m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
+        for (const std::string& rezept : rezepte)
+            if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt"))
+                ASSERT_EQ(lauf(rezept), 0);
+        ASSERT_EQ(lauf(zurueck), 0);
+        EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
     }
-    ASSERT_EQ(lauf(zurueck), 0);
-    EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
-    EXPECT_GE(rezepte.size(), 7u); // the handbook's six kinds and the README's telegram
+    EXPECT_GE(rezepte.size(), 4u); // line ends, the log, a telegram typed in UTF-8
 }
 
 // The keys beyond the dialog's: a value the program cannot use is a finding that says what
@@ -452,8 +469,12 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         std::string Befund; // a piece of the finding; empty for none about these keys
     } faelle[] = {
         {"[Eingang]\r\nTelegrammPause=20\r\n", "TelegrammPause im Abschnitt [Eingang] (20)"},
+        {"[Ausgang]\r\nNachsendefrist=-5\r\n",
+         "Nachsendefrist im Abschnitt [Ausgang] \"-5\" ist keine ganze Zahl ab 0"},
+        {"[Ausgang]\r\nNachsendefrist=1,5\r\n", "Nachsendefrist im Abschnitt [Ausgang] \"1,5\""},
         {"[QMX]\r\nKartendienst=bing\r\n", "weder \"google\" noch \"osm\""},
         {"[QMX]\r\nKartendienst=osm\r\n", "Kartendienst=osm ohne OsmKontakt"},
+        {"[QMX]\r\nFenster=gross\r\n", "weder \"maximiert\" noch \"vollbild\""},
         {"[QMX]\r\nDruckZeitgrenze=500\r\n", "kürzer als 2000 ms"},
         {"[QMX]\r\nDruckZeitgrenze=bald\r\n", "keine Zahl über 0: das Programm nimmt 10000 ms"},
         {"[QMX]\r\nDruckZeitgrenze=10000\r\nJournalMinuten=10\r\n", ""},
@@ -466,8 +487,10 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         {"[Monitor]\r\nPort=8080\r\nAdresse=127.0.0.2\r\n", ""},
         {"[Monitor]\r\nPort=70000\r\nZugang=wache-nordstadt-3f9a7c21\r\n",
          "Port im Abschnitt [Monitor]"},
-        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\n[Monitor]\r\nPort=8080\r\n"
-         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n",
+        {"[QMX]\r\nKartendienst=OSM\r\nOsmKontakt=wache@example.org\r\nFenster=VOLLBILD\r\n"
+         "[Monitor]\r\nPort=8080\r\n"
+         "Zugang=wache-nordstadt-3f9a7c21\r\n[Eingang]\r\nTelegrammPause=0\r\n"
+         "[Ausgang]\r\nNachsendefrist=0\r\n",
          ""},
     };
     for (const auto& fall : faelle) {
@@ -475,8 +498,9 @@ TEST_F(PruefenVerben, DateienKnowsTheKeysBeyondTheDialog)
         m_verzeichnis.Schreiben("Einstellungen.ini", fall.Ini);
         const TLauf lauf = Lauf({"dateien"});
         if (fall.Befund.empty()) {
-            for (const char* schluessel : {"TelegrammPause", "Kartendienst", "[Monitor]",
-                                           "DruckZeitgrenze", "JournalMinuten"})
+            for (const char* schluessel :
+                 {"TelegrammPause", "Nachsendefrist", "Kartendienst", "[Monitor]",
+                  "DruckZeitgrenze", "JournalMinuten", "Fenster"})
                 EXPECT_EQ(lauf.Ausgabe.find(schluessel), std::string::npos) << lauf.Ausgabe;
         } else {
             EXPECT_NE(lauf.Ausgabe.find(fall.Befund), std::string::npos) << lauf.Ausgabe;

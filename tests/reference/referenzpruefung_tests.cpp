@@ -1,5 +1,7 @@
 #include "common/text.h"
 #include "reference/referenzpruefung.h"
+#include "reference/tortinfo.h"
+#include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
 
@@ -114,48 +116,80 @@ TEST_F(DateiPruefung, ColumnCountFindingsOfBothTables)
     }
 }
 
-// Saved as UTF-8, the program reads a table as Windows-1252; each case names what shows.
-TEST_F(DateiPruefung, AFileSavedAsUtf8IsOneFindingWithTheConversion)
+// Both tables saved by an editor as UTF-8, with or without a byte-order mark, with CR LF or LF:
+// the program reads what it reads from the Windows-1252 twin, and the check finds nothing. A
+// file that is not UTF-8 throughout keeps its bytes.
+TEST_F(DateiPruefung, Utf8TablesReadAsTheirWindows1252Twins)
 {
-    const std::string befehl =
-        u8"Umwandeln im Programmverzeichnis (Zeichen, die Windows-1252 nicht kennt, meldet iconv "
-        u8"und muss man vorher ersetzen) mit: LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; "
-        u8"s/\\r*$/\\r/' StichwortInfo.txt | iconv -f UTF-8 -t CP1252 > StichwortInfo.txt.neu && "
-        u8"mv "
-        u8"StichwortInfo.txt.neu StichwortInfo.txt"_ansi;
-    struct Fall {
-        std::string inhalt; // bytes of the file
-        std::string anfang; // UTF-8; empty: no finding
+    const std::string stichworte = u8"F1;Müll;TLF;11\r\nF3;Feuer groß – €;LF;13\r\n"_ansi;
+    const std::string orte = u8"[Neuhof, Mühlbach]\r\nBrückenstraße;1-9;Brücke ‚alt‘;;H1\r\n"_ansi;
+    const auto alsUtf8 = [](const std::string& Ansi, bool Bom, bool Lf) {
+        std::string text = (Bom ? "\uFEFF" : "") + AnsiZuUtf8(Ansi);
+        for (std::size_t i = 0; Lf && (i = text.find('\r', i)) != std::string::npos;)
+            text.erase(i, 1);
+        return text;
     };
-    const Fall faelle[] = {
-        {"F1;Feuer;TLF;11\r\nF3;Feuer groß;LF;13\r\n",
-         "Die Datei sieht nach UTF-8 aus, das Programm liest sie aber als Windows-1252: \"ß\" in "
-         "Zeile 2 erscheint auf der Seite als \"Ã\u0178\" und passt beim Vergleich nicht. "},
-        {"\uFEFFF1;Müll;TLF;11\n",
-         "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
-         "Programm liest sie aber als Windows-1252: \"ü\" in Zeile 1 erscheint auf der Seite "
-         "als \"Ã¼\" und passt beim Vergleich nicht, die Byte-Order-Mark steht als \"ï»¿\" vor "
-         "dem ersten Feld der ersten Zeile. "},
-        {"\uFEFFF1;Feuer;TLF;11\r\n",
-         "Die Datei sieht nach UTF-8 aus (sie beginnt mit der Byte-Order-Mark EF BB BF), das "
-         "Programm liest sie aber als Windows-1252: die Byte-Order-Mark steht als \"ï»¿\" vor "
-         "dem ersten Feld der ersten Zeile. "},
-        {u8"F1;Müll;TLF;11\r\n"_ansi, ""},                   // Windows-1252
-        {"F1;Feuer;TLF;11\r\n", ""},                         // plain ASCII is both
-        {u8"F1;MÃ¼ll;TLF;11\r\nF2;groß;LF;12\r\n"_ansi, ""}, // not UTF-8 throughout
-        {u8"F1;À€;TLF;11\r\n"_ansi, ""},                     // an overlong form is no UTF-8
+    const auto lesen = [&](const std::string& S, const std::string& O) {
+        const TEinstellungen e = Mit(S, O);
+        TMelderAufzeichnung melder;
+        const TStichwortInfo s(e, &melder);
+        const TOrtInfo o(e, &melder);
+        std::vector<std::string> felder;
+        for (const auto& el : s.Elemente)
+            felder.insert(felder.end(), {el->Stichwort, el->Meldung, el->AusgangCode});
+        felder.insert(felder.end(), o.OrtNamen.begin(), o.OrtNamen.end());
+        for (const auto& el : o.Elemente)
+            felder.insert(felder.end(), {el->Strasse, el->Hausnummern, el->Hinweise});
+        EXPECT_TRUE(melder.Meldungen.empty()) << melder.Meldungen.front();
+        Vergleichen(StichwortDateiPruefen(e), {});
+        Vergleichen(OrtDateiPruefen(e), {});
+        return felder;
     };
-    for (const Fall& f : faelle) {
-        const TEinstellungen einstellungen = Mit(f.inhalt, "");
-        const auto befunde = StichwortDateiPruefen(einstellungen);
-        if (f.anfang.empty()) {
-            Vergleichen(befunde, {});
-            continue;
-        }
-        ASSERT_EQ(befunde.size(), 1u) << testing::PrintToString(f.inhalt);
-        EXPECT_EQ(befunde[0].Zeile, 0);
-        EXPECT_EQ(AnsiZuUtf8(befunde[0].Text), f.anfang + befehl);
+    const std::vector<std::string> zwilling = lesen(stichworte, orte);
+    ASSERT_EQ(zwilling.size(), 11u);
+    EXPECT_EQ(zwilling[1], u8"Müll"_ansi);
+    const struct {
+        const char* Fall;
+        bool Bom, Lf;
+    } faelle[] = {{"UTF-8", false, false},
+                  {"UTF-8 mit BOM", true, false},
+                  {"UTF-8, LF", false, true},
+                  {"UTF-8 mit BOM, LF", true, true}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Fall);
+        EXPECT_EQ(lesen(alsUtf8(stichworte, f.Bom, f.Lf), alsUtf8(orte, f.Bom, f.Lf)), zwilling);
     }
+    // Not UTF-8 throughout, or ASCII only: Windows-1252, byte for byte.
+    for (const std::string& bytes :
+         {std::string(u8"F1;MÃ¼ll;TLF;11\r\nF2;groß;LF;12\r\n"_ansi),
+          std::string(u8"F1;À€;TLF;11\r\n"_ansi), std::string("F1;Feuer;TLF;11\r\n")}) {
+        const TEinstellungen e = Mit(bytes, "");
+        EXPECT_EQ(TStichwortInfo(e).Element(0).Meldung, bytes.substr(3, bytes.find(';', 3) - 3));
+        EXPECT_EQ(KodierungVon(bytes), TKodierung::Windows1252);
+    }
+}
+
+// A character Windows-1252 lacks is read as "?" and named with its line and column, by the
+// table when it is read and by the check; the rest of the file is used.
+TEST_F(DateiPruefung, ACharacterWindows1252LacksIsNamedWithLineAndColumn)
+{
+    const TEinstellungen e = Mit("F1;Feuer;TLF;11\r\nF2;a ≥ b;LF;12\r\nF3;Ölspur;RW;13\r\n",
+                                 "[Neuhof]\r\nAm Markt;;→ Hof;;\r\n");
+    TMelderAufzeichnung melder;
+    const TStichwortInfo s(e, &melder);
+    const TOrtInfo o(e, &melder);
+    ASSERT_EQ(s.Anzahl(), 3);
+    EXPECT_EQ(s.Element(1).Meldung, "a ? b");
+    EXPECT_EQ(s.Element(2).Meldung, u8"Ölspur"_ansi);
+    EXPECT_EQ(o.Element(0).Hinweise, "? Hof");
+    EXPECT_EQ(melder.Meldungen,
+              (std::vector<std::string>{
+                  "StichwortInfo.txt, Zeile 2: An Zeichen 6 steht U+2265, das Windows-1252 nicht "
+                  "kennt; das Programm liest dort \"?\".",
+                  "OrtInfo.txt, Zeile 2: An Zeichen 11 steht U+2192, das Windows-1252 nicht "
+                  "kennt; das Programm liest dort \"?\"."}));
+    Vergleichen(StichwortDateiPruefen(e), {{2, "An Zeichen 6 steht U+2265"}});
+    Vergleichen(OrtDateiPruefen(e), {{2, "An Zeichen 11 steht U+2192"}});
 }
 
 // A table that came back from an editor with CR CR LF: every code ends in CR.

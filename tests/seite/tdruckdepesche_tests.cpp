@@ -7,6 +7,7 @@
 #include "seite/tdruckdepesche.h"
 #include "seite/tdrucksimpel.h"
 #include "settings/teinstellungen.h"
+#include "tdrucksystemaufzeichnung.h"
 #include "testhilfe.h"
 #include "textgeraet.h"
 
@@ -216,7 +217,7 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     a.Hydranten = ort.Hydranten;
     const auto& texte = Drucken();
 
-    // Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
+    // The place table's rows are marked with bullets. Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
     // already); from there each extra line of a value, wrapped or after a line break, moves
     // everything below by one line height, 5.47 mm.
     StellenPruefen(
@@ -234,14 +235,14 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
             {"Ausrückerdnung:", 15, 153.63},
             {"Schulstraße 12, Neuhof", 55, 166.10},
             {"Adresse:", 15, 166.10},
-            {"Zufahrt über Kirchgasse", 55, 172.57},
-            {"Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel, Archiv", 55, 178.04},
-            {"im Keller mit Gefahrstoffen", 55, 183.51},
+            {"• Zufahrt über Kirchgasse", 55, 172.57},
+            {"• Rathaus: Schlüssel beim Hausmeister, Aufzug im Seitenflügel,", 55, 178.04},
+            {"Archiv im Keller mit Gefahrstoffen", 55, 183.51},
             {"Hinweise:", 15, 172.57},
             {"Von Norden über Hafenweg", 55, 189.98},
             {"Anfahrt:", 15, 189.98},
-            {"H1 vor Nr. 3", 55, 196.45},
-            {"H2 im Hof", 55, 201.92},
+            {"• H1 vor Nr. 3", 55, 196.45},
+            {"• H2 im Hof", 55, 201.92},
             {"Hydranten:", 15, 196.45},
             {"FAHRZEUG", 15, 215.70},
             {"GRUPPENFÜHRER", 15, 223.01},
@@ -249,35 +250,81 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
             {"BESATZUNG", 15, 237.63},
         });
     // The last row ends at 207.39 mm; map and crew table start 1 mm below it. The map keeps
-    // its bottom, the crew table the lines that still fit above it: ten of eleven.
+    // its bottom and its shape (3 x 2), centred in the box 73.61 mm high; the crew table keeps
+    // the lines that still fit above it: ten of eleven.
     const TGezeichnetesBild karte = Karte();
-    EXPECT_EQ(karte.Links, MmZuPixel(73.9, Dpi));
+    const double breite = 73.61 * 1.5;
+    EXPECT_NEAR(karte.Links, MmZuPixel(73.9 + (121.1 - breite) / 2, Dpi), 1);
     EXPECT_EQ(karte.Oben, MmZuPixel(208.39, Dpi));
-    EXPECT_EQ(karte.Rechts, MmZuPixel(195, Dpi));
+    EXPECT_NEAR(karte.Rechts, MmZuPixel(195 - (121.1 - breite) / 2, Dpi), 1);
     EXPECT_EQ(karte.Unten, MmZuPixel(282, Dpi));
+    EXPECT_TRUE(system.Geraet.Blaetter.empty());
     const auto& linien = system.Geraet.Linien;
     ASSERT_EQ(linien.size(), 1u + 36u + 10u);
     EXPECT_EQ(linien[1].Y1, MmZuPixel(129.22, Dpi));
     EXPECT_EQ(linien[37].Y1, MmZuPixel(215.39, Dpi));
     EXPECT_EQ(linien[46].Y1, MmZuPixel(281.18, Dpi));
-    const auto& hydranten = *Finde(texte, "H2 im Hof");
+    const auto& hydranten = *Finde(texte, QString::fromUtf8("• H2 im Hof"));
     EXPECT_LT(hydranten.Oben + hydranten.Hoehe, karte.Oben);
     NichtsUeberdeckt(system.Geraet);
 }
 
-TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenLassenKeinenPlatzFuerKarteUndBesatzung)
+// Rows that leave less than 60 mm for the map send map and crew table to a second sheet of the
+// same job, under the same header; the first sheet says so below its rows.
+TEST_F(DepescheLayoutTest, ZeilenBisUnterDenKastenSchickenKarteUndBesatzungAufSeiteZwei)
 {
     BeispielFuellen(*seite.Daten);
     std::string hinweise = "Hinweis 1";
     for (int i = 2; i <= 20; ++i)
         hinweise += "\r\nHinweis " + std::to_string(i);
     seite.Daten->Auswertung->Hinweise = hinweise;
+    EXPECT_EQ(seite.Seitenzahl(), 2);
     const auto& texte = Drucken();
+    const auto& geraet = system.Geraet;
+    ASSERT_EQ(geraet.Blaetter.size(), 1u);
+    const auto blatt2 = geraet.Blaetter[0];
     EXPECT_EQ(Finde(texte, "Anfahrt:")->Oben, MmZuPixel(161.63 + 20 * 5.47 + 1, Dpi));
-    EXPECT_EQ(system.Geraet.Bilder.size(), 1u); // the logo only: no room left for the map
-    EXPECT_EQ(system.Geraet.Linien.size(), 1u + 36u);
-    EXPECT_FALSE(Finde(texte, "FAHRZEUG"));
-    NichtsUeberdeckt(system.Geraet);
+    const auto* verweis = Finde(texte, "Karte und Besatzung auf Seite 2");
+    ASSERT_TRUE(verweis);
+    EXPECT_LT(std::size_t(verweis - texte.data()), blatt2.Texte);
+    EXPECT_EQ(blatt2.Bilder, 1u);       // the logo only on the first sheet
+    EXPECT_EQ(blatt2.Linien, 1u + 36u); // header rule and dashes, no crew line
+    const auto* fahrzeug = Finde(texte, "FAHRZEUG");
+    ASSERT_TRUE(fahrzeug);
+    EXPECT_GE(std::size_t(fahrzeug - texte.data()), blatt2.Texte);
+
+    // The second sheet: the header again, a line naming the dispatch, then map and crew table
+    // as high as on a page that fits.
+    const auto* titel = Finde(texte, "Einsatzdepesche 4711 - FW Neuhof", int(blatt2.Texte));
+    ASSERT_TRUE(titel);
+    const auto* kopf = Finde(texte, "Seite 2: Karte und Besatzung", int(blatt2.Texte));
+    ASSERT_TRUE(kopf);
+    EXPECT_EQ(kopf->Oben, MmZuPixel(32, Dpi));
+    EXPECT_TRUE(
+        Finde(texte, QString::fromUtf8("F BMA - Schulstraße 12, Neuhof"), int(blatt2.Texte)));
+    ASSERT_EQ(geraet.Bilder.size(), 3u); // logo, logo, map
+    const TGezeichnetesBild karte = geraet.Bilder[2];
+    EXPECT_NEAR(double(karte.Unten - karte.Oben), MmZuPixel(80.5, Dpi), 2);
+    const double form = double(karte.Rechts - karte.Links) / (karte.Unten - karte.Oben);
+    EXPECT_NEAR(form / 1.5, 1, 0.01);
+    ASSERT_EQ(geraet.Linien.size(), 1u + 36u + 1u + 11u);
+    EXPECT_NEAR(geraet.Linien[38].Y1, karte.Oben + MmZuPixel(7, Dpi), 2);
+    EXPECT_GT(fahrzeug->Oben, kopf->Oben);
+}
+
+// The bound between one sheet and two: rows ending at 219.33 mm leave 62.67 mm for the map,
+// one hint line more leaves 57.2 mm.
+TEST_F(DepescheLayoutTest, SechzigMillimeterKarteIstDieGrenzeZurZweitenSeite)
+{
+    for (const auto& [zeilen, seiten] : {std::pair{8, 1}, std::pair{9, 2}}) {
+        TDruckDepesche s(92);
+        BeispielFuellen(*s.Daten);
+        std::string hinweise = "Hinweis 1";
+        for (int i = 2; i <= zeilen; ++i)
+            hinweise += "\r\nHinweis " + std::to_string(i);
+        s.Daten->Auswertung->Hinweise = hinweise;
+        EXPECT_EQ(s.Seitenzahl(), seiten) << zeilen;
+    }
 }
 
 TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
@@ -343,6 +390,37 @@ TEST(DepescheBild, KarteFuelltDenKastenGenauUndBesatzungslinienStehen)
     }
 }
 
+// Each copy holds both sheets in order, when the printer makes the copies and when the page
+// goes in once per copy; the screen shows both sheets side by side.
+TEST(DepescheBild, ZweiSeitenJeKopieUndNebeneinanderAufDemBildschirm)
+{
+    for (const bool selbst : {true, false}) {
+        TDrucksystemAufzeichnung system;
+        system.KopienSelbst = selbst;
+        TMelderAufzeichnung melder;
+        TDruckDepesche seite(92);
+        seite.Daten->Auswertung->Hinweise = std::string(40, 'x');
+        for (int i = 0; i < 25; ++i)
+            seite.Daten->Auswertung->Hinweise += "\nZeile";
+        seite.Daten->Auswertung->Karte = QImage(960, 640, QImage::Format_RGB32);
+        seite.Daten->Auswertung->Karte.fill(qRgb(0, 0, 255));
+        seite.Drucken({"0=2"}, system, melder);
+        ASSERT_EQ(system.Auftraege.size(), 1u);
+        const auto& blaetter = system.Auftraege[0].Seiten;
+        ASSERT_EQ(blaetter.size(), selbst ? 2u : 4u) << selbst;
+        // The map is on the second sheet of every copy, and on no first one.
+        const QPoint mitte(MmZuPixel(134, system.Dpi), MmZuPixel(80, system.Dpi));
+        for (std::size_t i = 0; i < blaetter.size(); ++i)
+            EXPECT_EQ(blaetter[i].pixel(mitte) == qRgb(0, 0, 255), i % 2 == 1) << i;
+        EXPECT_EQ(seite.Bild.width(), 2 * 761 + MmZuPixel(5, 92));
+        EXPECT_EQ(seite.Bild.height(), 1076);
+        const int rechts = 761 + MmZuPixel(5, 92);
+        EXPECT_EQ(seite.Bild.pixel(rechts + MmZuPixel(134, 92), MmZuPixel(80, 92)),
+                  qRgb(0, 0, 255));
+        EXPECT_NE(seite.Bild.pixel(MmZuPixel(134, 92), MmZuPixel(240, 92)), qRgb(0, 0, 255));
+    }
+}
+
 TEST(DepescheBild, OhneKarteBleibtDerKastenWeiss)
 {
     TDruckDepesche seite(92);
@@ -359,16 +437,42 @@ TEST(SimpelSeite, ZeilenUntereinanderAbDreissigMillimetern)
     TDruckSimpel seite(92);
     seite.Zeilen = {"erste", " ", " ", "vierte " + std::string(60, 'w') + " x", "letzte"};
     seite.Drucken({"0=1"}, system, melder);
-    // A one-blank line is a line of its own; the long line wraps twice, and the next line
-    // follows its last continuation.
+    // A one-blank line is a line of its own; the long line wraps twice, at 51 characters (what
+    // fits at every resolution), and the next line follows its last continuation.
     StellenPruefen(system.Geraet.Texte,
                    {
                        {"erste", 15, 30},
                        {" ", 15, 36.39},
                        {" ", 15, 42.78},
                        {"vierte", 15, 49.17},
-                       {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 15, 55.56},
-                       {"wwwwwww x", 15, 61.95},
+                       {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", 15, 55.56},
+                       {"wwwwwwwww x", 15, 61.95},
                        {"letzte", 15, 68.34},
                    });
 }
+
+// The plain page breaks its lines at the same places whatever the device: the screen at 92 dpi
+// and printers at 300, 600 and 1200 dpi draw the same pieces.
+TEST(SimpelSeite, GleicheUmbruecheAufBildschirmUndDrucker)
+{
+    std::vector<QString> vorher;
+    for (const int dpi : {92, 300, 600, 1200, 2540}) {
+        TTextDrucksystem system(dpi);
+        TMelderAufzeichnung melder;
+        TDruckSimpel seite(92);
+        seite.Zeilen = {"Wache / Toralarm:12:34*F3*Brand*Grundschule Neuhof*Schulstrasse "
+                        "12*Schule*Nord*Neuhof*Hausmeister Brandt*ZO 7*4711*SR",
+                        "--- Rueckruf bei der Leitstelle unter 0441 12345 mit Nennung der "
+                        "Einsatznummer ---"};
+        seite.Drucken({"0=1"}, system, melder);
+        std::vector<QString> stuecke;
+        for (const auto& t : system.Geraet.Texte)
+            if (t.Oben >= MmZuPixel(30, dpi))
+                stuecke.push_back(t.Text);
+        EXPECT_GT(stuecke.size(), 2u);
+        if (!vorher.empty())
+            EXPECT_EQ(stuecke, vorher) << dpi;
+        vorher = stuecke;
+    }
+}
+

@@ -7,7 +7,9 @@
 #include "textgeraet.h"
 
 #include <QFontMetrics>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -197,4 +199,165 @@ TEST_F(TextAusgebenTest, DruckrandWirdAbgezogen)
     // The device's origin is the printable area; translated back, the text is at 20/50 mm.
     EXPECT_EQ(texte[0].X, seite.L);
     EXPECT_EQ(texte[0].Oben, MmZuPixel(50, 254));
+}
+
+namespace {
+
+// The breaking rule in its plain form, one character off and measured again: slow, but
+// obviously the rule. The fast search must give the same lines.
+QString Beschnitten(QString Text)
+{
+    while (!Text.isEmpty() && Text.back().unicode() <= 32)
+        Text.chop(1);
+    qsizetype anfang = 0;
+    while (anfang < Text.size() && Text[anfang].unicode() <= 32)
+        ++anfang;
+    return Text.mid(anfang);
+}
+
+std::vector<QString> SchlichtUmbrochen(QString Text, int Breite, const QFontMetrics& Metrik)
+{
+    std::vector<QString> zeilen;
+    while (!Text.isEmpty() && Metrik.horizontalAdvance(Text) > Breite) {
+        QString zeile = Text;
+        while (Metrik.horizontalAdvance(zeile) > Breite) {
+            while (!zeile.isEmpty() && zeile.back() != u' ')
+                zeile.chop(1);
+            zeile = Beschnitten(zeile);
+        }
+        if (zeile.isEmpty()) {
+            zeile = Text;
+            while (zeile.size() > 1 && Metrik.horizontalAdvance(zeile) > Breite)
+                zeile.chop(1);
+        }
+        zeilen.push_back(zeile);
+        qsizetype anfang = 0;
+        if (!Text.startsWith(zeile))
+            while (anfang < Text.size() && Text[anfang].unicode() <= 32)
+                ++anfang;
+        Text = Beschnitten(Text.mid(anfang + zeile.size()));
+    }
+    zeilen.push_back(Text);
+    return zeilen;
+}
+
+// A page with one proportional text in a column; keeps what each pass drew.
+class TFreieSeite : public TDruck {
+public:
+    TFreieSeite() : TDruck(254) {}
+    std::string Text;
+    double Oben = 50;
+    double Rechts = 80;
+    TAusrichtung Ausrichtung = links;
+    int ZeilenHoehe = 0;
+    int Breite = 0;
+    std::optional<QFontMetrics> Metrik;
+
+protected:
+    void Zeichnen() override
+    {
+        if (DpiX != 254)
+            return;
+        SetzeSchrift("Times New Roman", 12, false);
+        Metrik = Canvas->fontMetrics();
+        ZeilenHoehe = Metrik->height();
+        Breite = MmZuPixel(Rechts, DpiX) - MmZuPixel(20, DpiX);
+        TextAusgeben(Text, Ausrichtung, 20, Rechts, Oben);
+    }
+};
+
+class LangerTextTest : public ::testing::Test {
+protected:
+    TTextDrucksystem system{254};
+    TMelderAufzeichnung melder;
+    TFreieSeite seite;
+
+    std::vector<QString> Zeilen(const std::string& Text)
+    {
+        seite.Text = Text;
+        system.Geraet.Texte.clear();
+        seite.Drucken({"0=1"}, system, melder);
+        std::vector<QString> zeilen;
+        for (const auto& t : system.Geraet.Texte)
+            zeilen.push_back(t.Text);
+        return zeilen;
+    }
+};
+
+} // namespace
+
+TEST_F(LangerTextTest, SucheBrichtWieDieSchlichteRegel)
+{
+    // Words of every length, runs of blanks and a word wider than the column. (A tab would split
+    // the drawn run in two on the recording device.)
+    std::uint32_t zufall = 4711;
+    const auto naechste = [&zufall] { return (zufall = zufall * 1103515245u + 12345u) >> 16; };
+    const char* teile[] = {"a",  "Wort", "Feuerwehr",
+                           "  ", "ii",   "WWW",
+                           " ",  "x.",   "Donaudampfschifffahrtsgesellschaftskapitaensmuetze"};
+    for (int fall = 0; fall < 40; ++fall) {
+        std::string text;
+        const int laenge = 5 + int(naechste() % 60);
+        for (int i = 0; i < laenge; ++i)
+            text += std::string(teile[naechste() % std::size(teile)]) + (naechste() % 3 ? " " : "");
+        seite.Rechts = 25 + double(naechste() % 60);
+        const auto zeilen = Zeilen(text);
+        auto erwartet = SchlichtUmbrochen(AnsiZuQString(text), seite.Breite, *seite.Metrik);
+        if (!erwartet.empty() && erwartet.back().isEmpty())
+            erwartet.pop_back(); // an empty last line draws nothing
+        std::vector<std::string> a, b;
+        for (const QString& z : zeilen)
+            a.push_back(z.toStdString());
+        for (const QString& z : erwartet)
+            b.push_back(z.toStdString());
+        // A text longer than the sheet is cut: the lines above the cut are compared.
+        if (!zeilen.empty() && zeilen.back().endsWith(QStringLiteral("[gek\u00fcrzt]"))) {
+            a.pop_back();
+            b.resize(std::min(b.size(), a.size()));
+        }
+        EXPECT_EQ(a, b) << text << " | " << seite.Rechts;
+    }
+}
+
+TEST_F(LangerTextTest, WasNichtAufsBlattPasstWirdMitZeichenGekuerzt)
+{
+    const QString zeichen = QStringLiteral(" \u2026 [gek\u00fcrzt]");
+    std::string woerter;
+    for (int i = 0; i < 5000; ++i)
+        woerter += "Wort" + std::to_string(i) + " ";
+    struct {
+        const char* Name;
+        std::string Text;
+    } const faelle[] = {
+        {"Woerter", woerter},
+        {"ein Wort", std::string(65536, 'M')},
+        {"Zeilen",
+         [] {
+             std::string t;
+             for (int i = 0; i < 3000; ++i)
+                 t += "Zeile " + std::to_string(i) + "\r\n";
+             return t;
+         }()},
+    };
+    for (const auto& f : faelle) {
+        const auto zeilen = Zeilen(f.Text);
+        ASSERT_FALSE(zeilen.empty()) << f.Name;
+        // Every line drawn lies on the sheet, and the last one says that more was there.
+        const auto& texte = system.Geraet.Texte;
+        EXPECT_LE(texte.back().Oben + texte.back().Hoehe, MmZuPixel(297, 254)) << f.Name;
+        EXPECT_GT(texte.back().Oben + 2 * seite.ZeilenHoehe, MmZuPixel(297, 254)) << f.Name;
+        EXPECT_TRUE(zeilen.back().endsWith(zeichen)) << f.Name;
+        EXPECT_LE(texte.back().Breite, seite.Breite) << f.Name;
+        for (std::size_t i = 0; i + 1 < zeilen.size(); ++i)
+            EXPECT_FALSE(zeilen[i].contains(zeichen)) << f.Name;
+    }
+    // A text that ends on the sheet gets no mark, nor does one followed only by empty lines.
+    seite.Oben = 280;
+    EXPECT_EQ(Zeilen("kurz\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"), std::vector<QString>{"kurz"});
+    // Rows that start below the sheet draw nothing; a centred row keeps its place with the mark.
+    seite.Oben = 300;
+    EXPECT_TRUE(Zeilen("unter dem Blatt").empty());
+    seite.Oben = 297 - 1.5 * seite.ZeilenHoehe * 25.4 / 254;
+    seite.Ausrichtung = zentriert;
+    EXPECT_EQ(Zeilen("oben\r\nunten\r\nweiter"), (std::vector<QString>{"oben" + zeichen}));
 }

@@ -38,6 +38,11 @@ public:
     std::vector<TGezeichneteLinie> Linien;
     std::vector<TGezeichnetesBild> Bilder;
     int Dpi;
+    // Where each sheet after the first begins in the three lists.
+    struct TBlatt {
+        std::size_t Texte = 0, Linien = 0, Bilder = 0;
+    };
+    std::vector<TBlatt> Blaetter;
 
     QPaintEngine* paintEngine() const override;
 
@@ -63,7 +68,11 @@ public:
     void SetzeTitel(const std::string&) override {}
     QPainter& Beginnen() override;
     int Seiten() const override { return 1; }
-    void NaechsteSeite() override {}
+    void NaechsteSeite() override
+    {
+        Geraet.Blaetter.push_back(
+            {Geraet.Texte.size(), Geraet.Linien.size(), Geraet.Bilder.size()});
+    }
     void Beenden() override { m_maler.end(); }
     void Abbrechen() override { m_maler.end(); }
     int DpiX() const override { return Geraet.Dpi; }

@@ -261,6 +261,26 @@ TEST_F(PortAufPty, WritingOnAClosedPortRaisesCommNotOpen)
     EXPECT_THROW(port.PutString("x"), ECommNotOpen);
 }
 
+// The device removed while no event has told of it yet: the write fails, and the line is
+// closed and handed to the owner as on any failure.
+TEST_F(PortAufPty, WritingToAVanishedDeviceRaisesAndFailsTheLine)
+{
+    std::vector<std::string> ausfaelle;
+    port.OnLeitungsFehler = [&](TComPort&, const std::string& Grund) {
+        ausfaelle.push_back(Grund);
+    };
+    port.SetOpen(true);
+    geraet.Trennen();
+    try {
+        port.PutString("@0100F1\r");
+        FAIL() << "no exception";
+    } catch (const EComPortFehler& E) {
+        EXPECT_THAT(E.Message(), HasSubstr("Senden auf " + geraet.Pfad() + " fehlgeschlagen: "));
+    }
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(ausfaelle.size(), 1u);
+}
+
 TEST_F(PortAufPty, DumpHoldsHeaderEventsAndBytesAndReplacesTheFile)
 {
     verzeichnis.Schreiben("DebugLog.tmp", "alter Inhalt");

@@ -457,6 +457,8 @@ TEST_F(Empfangsstelle, OutputCarriesTheCommandExactly)
     EXPECT_EQ(ausgang.Lesen(9, 300), "@0100F1\r");
 }
 
+// A command meanwhile is kept and goes out as the line is back (the rules of keeping are in
+// nachsenden_tests.cpp).
 TEST_F(Empfangsstelle, OutputThatFailsWhileRunningIsReportedAndReopened)
 {
     leitungen->Wiederverbinden = std::chrono::milliseconds(50);
@@ -464,19 +466,23 @@ TEST_F(Empfangsstelle, OutputThatFailsWhileRunningIsReportedAndReopened)
     ausgang.Trennen();
     ASSERT_TRUE(WarteBis([&] { return !melder.Meldungen.empty(); }));
     EXPECT_THAT(melder.Meldungen[0], HasSubstr("Ausgang " + ausgang.Pfad() + " ausgefallen"));
-    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
+    leitungen->ComRaus("@0100F1\r");
+    ASSERT_EQ(melder.Meldungen.size(), 2u);
+    EXPECT_EQ(melder.Meldungen[1], u8"ECommNotOpen: \"Schnittstelle "_ansi + ausgang.Pfad() +
+                                       u8" ist nicht geöffnet\""_ansi);
 
     ausgang.Anschliessen();
-    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
-    EXPECT_EQ(melder.Meldungen[1], "Ausgang wieder verbunden: " + ausgang.Pfad());
-    leitungen->ComRaus("@0100F1\r");
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 4; }));
+    EXPECT_EQ(melder.Meldungen[2], "Ausgang wieder verbunden: " + ausgang.Pfad());
     EXPECT_EQ(ausgang.Lesen(8), "@0100F1\r");
+    leitungen->ComRaus("@0100F2\r");
+    EXPECT_EQ(ausgang.Lesen(8), "@0100F2\r");
+    EXPECT_EQ(melder.Meldungen.size(), 4u);
 }
 
 // A relay box plugged in after the start is found by the next attempt.
-TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndIsRetried)
+TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAtStartAndIsRetried)
 {
-    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
     leitungen->Wiederverbinden = std::chrono::milliseconds(50);
     ausgang.Trennen();
     try {
@@ -485,7 +491,6 @@ TEST_F(Empfangsstelle, MissingOutputDeviceRaisesAndIsRetried)
     } catch (const EComPortFehler& E) {
         EXPECT_THAT(E.Message(), HasSubstr(ausgang.Pfad()));
     }
-    EXPECT_THROW(leitungen->ComRaus("@0100F1\r"), ECommNotOpen);
     EXPECT_TRUE(melder.Meldungen.empty());
 
     ausgang.Anschliessen();

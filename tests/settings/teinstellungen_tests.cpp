@@ -123,6 +123,13 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
              EXPECT_EQ(e.ArchivMB, 500);
              EXPECT_EQ(e.MindestFreiMB, 0);
          }},
+        // Seconds a command is kept for the output line; 0 keeps none, a negative value or
+        // one that is no whole number keeps the default.
+        {"[Ausgang]\nNachsendefrist=5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 5); }},
+        {"[Ausgang]\nNachsendefrist=0\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 0); }},
+        {"[Ausgang]\nNachsendefrist=-1\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
+        {"[Ausgang]\nNachsendefrist=2,5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
+        {"[Eingang]\nNachsendefrist=5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 60); }},
         {"[QMX]\nKarteSuchHost=127.0.0.1:8080\nKarteBildHost=\n",
          [](auto& e) {
              EXPECT_EQ(e.KarteSuchHost, "127.0.0.1:8080");
@@ -228,6 +235,7 @@ TEST(TEinstellungen, SavingTheDefaultsWritesTheExampleFile)
     e.DebugLogMB = 3;       // so are the bounds on disk
     e.ArchivTage = 30;
     e.MindestFreiMB = 5;
+    e.Nachsendefrist = 5; // likewise
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), Fixture("einstellungen_beispiel.ini"));
     // Read back unchanged.
@@ -449,4 +457,27 @@ TEST(TEinstellungen, MqttKeysAreReadAndNeverWritten)
     e.Mqtt.Host = "anders";
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini").substr(0, abschnitt.size()), abschnitt);
+}
+
+// Saved by a Linux editor as UTF-8, with or without the mark: every text reads as from the
+// Windows-1252 twin; a character Windows-1252 lacks reads as "?" and is named with line and
+// column, and the rest of the file is used.
+TEST(TEinstellungen, AUtf8FileReadsAsItsWindows1252Twin)
+{
+    const std::string datei = "[QMX]\r\nFeuerwehr=Süderwald\r\nEigeneEinheit=Wache Süd\r\n"
+                              "Rueckspracheruf=Florian Süd ≥ 1\r\n[Eingang]\r\nBaud=4800\r\n";
+    for (const std::string& inhalt : {datei, "\uFEFF" + datei}) {
+        const Geladen g(inhalt);
+        EXPECT_EQ(g.e->Feuerwehr, u8"Süderwald"_ansi);
+        EXPECT_EQ(g.e->EigeneEinheit, u8"Wache Süd"_ansi);
+        EXPECT_EQ(g.e->Rueckspracheruf, u8"Florian Süd ? 1"_ansi);
+        EXPECT_EQ(g.e->Eingang.Baud, 4800);
+        EXPECT_EQ(g.e->Lesehinweise,
+                  std::vector<std::string>{
+                      u8"Einstellungen.ini, Zeile 4: An Zeichen 29 steht U+2265, das Windows-1252 "
+                      u8"nicht kennt; das Programm liest dort \"?\"."_ansi});
+    }
+    const Geladen twin(Utf8ZuAnsi(datei.substr(0, datei.find("Rueck"))));
+    EXPECT_EQ(twin.e->EigeneEinheit, u8"Wache Süd"_ansi);
+    EXPECT_TRUE(twin.e->Lesehinweise.empty());
 }

@@ -93,6 +93,27 @@ TEST_F(TFlow, NamesTheProgramDirectoryBelowTheDesign)
     }));
 }
 
+// A device path in force instead of a COM number is shown below the design, once per line
+// that has one; the dialog without such a path has no such line.
+TEST_F(TFlow, NamesTheDevicePathInForceInsteadOfTheComNumber)
+{
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        EXPECT_FALSE(D.findChild<QLabel*>(GeraeteLabelName));
+        D.reject();
+    }));
+    Einstellungen.Eingang.Geraet = "/dev/ttyUSB0";
+    ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
+        const auto* label = D.findChild<QLabel*>(GeraeteLabelName);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(),
+                  QString::fromUtf8("Eingang: Gerät /dev/ttyUSB0 (gilt statt der COM-Nummer)"));
+        EXPECT_LE(label->geometry().bottom(), D.height());
+        EXPECT_GE(label->geometry().top(),
+                  D.findChild<QLabel*>(VerzeichnisLabelName)->geometry().bottom());
+        D.reject();
+    }));
+}
+
 TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
 {
     Einstellungen.Gesperrt = false;
@@ -362,4 +383,45 @@ TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
                   Praefix + "Drucker Nr. 1 (Druckerindex 5) existiert nicht im System."});
     EXPECT_EQ(einstellungen.Drucker, std::vector<std::string>{"5=1"});
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), inhalt);
+}
+
+// A settings file an editor saved as UTF-8 (with or without the mark) comes back from the dialog
+// in UTF-8: a name typed with umlauts, the comment and the key the dialog does not manage as
+// they were, byte for byte; a Windows-1252 file stays Windows-1252.
+TEST(TFlowKodierung, OkWritesTheFileInTheEncodingItWasReadIn)
+{
+    const std::string kopf = "; Wache Süd ≥ 2 Fahrzeuge\r\n[QMX]\r\nFeuerwehr=Süd\r\n"
+                             "EigeneEinheit=Wache Süd\r\n";
+    const struct {
+        const char* Fall;
+        std::string Vorher;
+        std::string Name; // the bytes of "Nordstadt-Süd" in the file
+    } faelle[] = {
+        {"UTF-8", kopf, "Nordstadt-Süd"},
+        {"UTF-8 mit BOM", "\uFEFF" + kopf, "Nordstadt-Süd"},
+        {"Windows-1252", u8"[QMX]\r\nFeuerwehr=Süd\r\nEigeneEinheit=Wache Süd\r\n"_ansi,
+         u8"Nordstadt-Süd"_ansi},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Fall);
+        TTestVerzeichnis dir;
+        dir.Schreiben("Einstellungen.ini", f.Vorher);
+        TEinstellungen einstellungen(dir.Pfad());
+        EXPECT_EQ(einstellungen.Feuerwehr, u8"Süd"_ansi);
+        EXPECT_EQ(einstellungen.EigeneEinheit, u8"Wache Süd"_ansi);
+        einstellungen.Gesperrt = false;
+        TMelderAufzeichnung melder;
+        TWennOffen<TEinstellungenDialog> wenn([](TEinstellungenDialog& D) {
+            D.FeuerwehrEdit->setText(QString::fromUtf8("Nordstadt-Süd"));
+            QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+        });
+        Bearbeiten(einstellungen, melder, ZweiDrucker, nullptr);
+        ASSERT_TRUE(wenn.Gelaufen);
+        const std::string danach = dir.Lesen("Einstellungen.ini");
+        const std::string vorher = f.Vorher.substr(0, f.Vorher.find("Feuerwehr="));
+        EXPECT_EQ(danach.substr(0, vorher.size()), vorher); // the mark and the comment
+        EXPECT_NE(danach.find("\r\nFeuerwehr=" + f.Name + "\r\n"), std::string::npos) << danach;
+        EXPECT_NE(danach.find(f.Vorher.substr(f.Vorher.find("EigeneEinheit="))), std::string::npos);
+        EXPECT_EQ(TEinstellungen(dir.Pfad()).Feuerwehr, u8"Nordstadt-Süd"_ansi);
+    }
 }

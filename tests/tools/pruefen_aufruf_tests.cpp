@@ -89,7 +89,9 @@ TEST_F(PruefenMitUmlautVerzeichnis, PathsPassThroughByteForByte)
     EXPECT_EQ(Lauf({"archiv"}).Ausgabe, "Keine Alarme im Archiv " + m_verzeichnis + "Archiv/\n");
     // Its tables and settings read without a finding; the station has no printer here.
     const TLauf dateien = Lauf({"dateien"});
-    EXPECT_EQ(dateien.Ausgabe, "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
+    EXPECT_EQ(dateien.Ausgabe, "Kodierung: Einstellungen.ini Windows-1252, StichwortInfo.txt "
+                               "Windows-1252, OrtInfo.txt Windows-1252\n"
+                               "Einstellungen.ini: Kein Drucker eingetragen: die Alarmseite "
                                "wird nur angezeigt, nicht gedruckt.\n1 Auffälligkeit(en) "
                                "gefunden.\n");
 }

@@ -120,3 +120,26 @@ TEST(PruefenArchiv, ListsEveryAlarmOfOneSecondInOrder)
                             "2026-05-17_14-32-05_Nr12-10  W:1*B-10  (ohne Seite)\n"
                             "2026-05-17_14-32-05_Nr12_hand  W:1*B_hand  (ohne Seite)\n");
 }
+
+// Typed in a UTF-8 terminal, or from a Windows-1252 file: the same telegram; with the settings
+// saved as UTF-8, "Wache Süd" is the own unit either way. "seite" reads a telegram file by the
+// same rule, and a character Windows-1252 lacks is named with its line and column.
+TEST(PruefenTelegramm, Utf8OrWindows1252GiveTheSameTelegram)
+{
+    TTestVerzeichnis dir;
+    dir.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=Wache Süd\r\n");
+    const std::string ansi = u8"Wache Süd:12:34*B 2*Brand*Schule*Hauptstraße 5*Schule*1-19*"
+                             u8"Nordstadt*Meier*ZO 7*4711*SR"_ansi;
+    for (const std::string& eingabe : {ansi, AnsiZuUtf8(ansi), "\uFEFF" + AnsiZuUtf8(ansi)}) {
+        const TLauf lauf = Pruefen({"telegramm", "--verzeichnis", dir.Pfad()}, eingabe);
+        ASSERT_EQ(lauf.Status, 0) << lauf.Fehler;
+        EXPECT_NE(lauf.Ausgabe.find("Einheit: Wache Süd\n"), std::string::npos) << lauf.Ausgabe;
+        EXPECT_TRUE(lauf.Ausgabe.ends_with("Seite: Alarmseite (eigene Einheit)\n")) << lauf.Ausgabe;
+        EXPECT_EQ(lauf.Fehler, "");
+    }
+    const TLauf fremd = Pruefen({"telegramm", "--verzeichnis", dir.Pfad()},
+                                "Wache Süd:12:34*B 2*a ≥ b*Schule*Hauptstraße 5");
+    EXPECT_NE(fremd.Ausgabe.find("Sachverhalt: a ? b\n"), std::string::npos) << fremd.Ausgabe;
+    EXPECT_EQ(fremd.Fehler, "Eingabe, Zeile 1: An Zeichen 23 steht U+2265, das Windows-1252 "
+                            "nicht kennt; das Programm liest dort \"?\".\n");
+}

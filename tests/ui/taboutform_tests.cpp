@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -52,16 +53,29 @@ TEST(TAboutForm, ShortTextPutsTheFreewareLineOnTheLastVisibleLine)
     EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST(TAboutForm, LongTextGetsAScrollBar)
+// A text longer than the memo makes the box taller until every line shows whole; only a very
+// long one scrolls, and then over whole lines.
+TEST(TAboutForm, LongTextMakesTheBoxTallerAndOnlyAVeryLongOneScrolls)
 {
-    std::string lang;
-    for (int i = 0; i < 12; ++i)
-        lang += "Zeile " + std::to_string(i) + "\r\n";
-    TAboutForm form(nullptr);
-    form.Vorbereiten(lang, QPixmap());
-    EXPECT_GT(form.MemoZeilen(), SichtbareZeilen(form));
-    EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(form.Memo->toPlainText().endsWith("Melvorad ist Freeware."));
+    for (const int anzahl : {12, 60}) {
+        std::string lang;
+        for (int i = 0; i < anzahl; ++i)
+            lang += "Zeile " + std::to_string(i) + "\r\n";
+        TAboutForm form(nullptr);
+        form.Vorbereiten(lang, QPixmap());
+        EXPECT_TRUE(form.Memo->toPlainText().endsWith("Melvorad ist Freeware."));
+        EXPECT_EQ(form.width(), 377);
+        EXPECT_GT(form.height(), 240);
+        const bool rollt = anzahl == 60;
+        EXPECT_EQ(form.MemoZeilen() > SichtbareZeilen(form), rollt) << anzahl;
+        EXPECT_EQ(form.Memo->verticalScrollBarPolicy(),
+                  rollt ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        // Whole lines, and the OK button and the rule below the memo.
+        const int zeile = (form.Memo->height() - 4) / SichtbareZeilen(form);
+        EXPECT_EQ((form.Memo->height() - 4) % zeile, 0);
+        EXPECT_GT(form.Shape1->y(), form.Memo->geometry().bottom());
+        EXPECT_LE(form.OKButton->geometry().bottom(), form.height());
+    }
 }
 
 TEST(TAboutForm, WrappedLinesCountAsTheMemoShowsThem)
@@ -89,8 +103,12 @@ TEST(TAboutForm, CaptionNameVersionAndMailSubject)
     EXPECT_NE(version.find("    built "), std::string::npos);
     EXPECT_EQ(form.MailZiel(),
               "mailto:" + form.Adressen().MailAdresse + "?subject=QMX2" + version.substr(7));
-    EXPECT_EQ(form.size(), QSize(377, 240));
-    EXPECT_EQ(form.Memo->geometry(), QRect(72, 64, 297, 97));
+    // The program's own text is taller than the memo was: the box grows so it shows whole.
+    EXPECT_EQ(form.width(), 377);
+    EXPECT_EQ(form.Memo->geometry().topLeft(), QPoint(72, 64));
+    EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(form.MemoZeilen(), SichtbareZeilen(form));
+    EXPECT_EQ(form.height() - form.Memo->height(), 240 - 97);
 }
 
 TEST(TAboutForm, LinksUnderlineOnHoverAndOpenTheirTargets)

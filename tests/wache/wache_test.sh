@@ -122,6 +122,30 @@ ausgabe="$("$skript" --wurzel "$w" wache)"
 gleich "gdm: eigene Autostart-Kopie bleibt" "$vorher" "$(bestand "$w")"
 pruefe "gdm: eigene Autostart-Kopie wird genannt" grep -qF "weicht von der Vorlage" <<< "$ausgabe"
 
+# To the service: the own entry is put aside and named, its MELVORAD_DIR goes with the service;
+# back without --dienst, the entry is in force again.
+runde "$w" "" --dienst wache
+gesichert="$autostart.gesichert"
+zusatz="$w/home/wache/.config/systemd/user/melvorad.service.d/umgebung.conf"
+pruefe "dienst: eigener Eintrag beiseite, nicht gelöscht" grep -qF "MELVORAD_DIR=/srv/wache/" "$gesichert"
+pruefe "dienst: kein Eintrag neben dem Dienst" test ! -e "$autostart"
+pruefe "dienst: Umgebung des Eintrags beim Dienst" grep -qxF "Environment=MELVORAD_DIR=/srv/wache/" "$zusatz"
+pruefe "dienst: Zusatz gehört wache" test "$(stat -c %u:%g "$zusatz")" = "$id_wache"
+pruefe "dienst: Bericht nennt den beiseite gelegten Eintrag" grep -qF "ist jetzt /home/wache/.config/autostart/melvorad-autostart.desktop.gesichert" <<< "$lauf"
+pruefe "dienst: --nur-zeigen zeigt die Umgebung" grep -qxF "neu: Environment=MELVORAD_DIR=/srv/wache/" <<< "$gezeigt"
+runde "$w" "" wache
+pruefe "zurück: eigener Eintrag wieder in Kraft" grep -qF "MELVORAD_DIR=/srv/wache/" "$autostart"
+pruefe "zurück: nichts mehr beiseite" test ! -e "$gesichert"
+pruefe "zurück: Dienst aus" test ! -L "$w/home/wache/.config/systemd/user/graphical-session.target.wants/melvorad.service"
+
+# An empty root is refused with what it must hold.
+mkdir "$tmp/leer"
+rc=0
+ausgabe="$("$skript" --wurzel "$tmp/leer" --nur-zeigen wache 2>&1)" || rc=$?
+pruefe "leere Wurzel: Rückgabe 2" test "$rc" = 2
+pruefe "leere Wurzel: nennt, was fehlt" grep -qF "muss Kopien dieser Dateien des Zielsystems enthalten" <<< "$ausgabe"
+pruefe "leere Wurzel: kein awk-Fehler" bash -c '! grep -q awk <<< "$1"' _ "$ausgabe"
+
 # --- LightDM, an existing user, the user service, then back to autostart ------------------
 w="$(neue_wurzel lightdm)"
 echo /usr/sbin/lightdm > "$w/etc/X11/default-display-manager"
@@ -147,8 +171,13 @@ pruefe "lightdm: Verweis gehört admin" test "$(stat -c %u:%g "$verweis")" = 100
 pruefe "lightdm: kein Autostart neben dem Dienst" test ! -e "$w/home/admin/.config/autostart"
 pruefe "lightdm: Sperre von Hand" grep -qF "LightDM: Bildschirmsperre" <<< "$lauf"
 
+# The administrator's own environment in the unit goes with the autostart entry.
+sed -i 's|^ExecStart=|Environment=MELVORAD_DIR=/srv/admin/\nExecStart=|' "$einheit"
 gezeigt="$("$skript" --wurzel "$w" --nur-zeigen admin)"
 lauf="$("$skript" --wurzel "$w" admin)"
+pruefe "zurück zum Autostart: Umgebung des Dienstes" grep -qF "Exec=env MELVORAD_DIR=/srv/admin/ /opt/melvorad/bin/melvorad" \
+    "$w/home/admin/.config/autostart/melvorad-autostart.desktop"
+pruefe "zurück zum Autostart: eigene Dienst-Datei bleibt" grep -qF "Die eigene Dienst-Datei" <<< "$lauf"
 gleich "zurück zum Autostart: --nur-zeigen wie der Lauf" "$(aenderungen "$gezeigt")" "$(aenderungen "$lauf")"
 pruefe "zurück zum Autostart: Dienst ausgeschaltet" test ! -L "$verweis"
 pruefe "zurück zum Autostart: Autostart da" test -e "$w/home/admin/.config/autostart/melvorad-autostart.desktop"

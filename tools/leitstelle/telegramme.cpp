@@ -5,18 +5,11 @@
 #include "common/text.h"
 #include "common/zeit.h"
 
-#include <QStringDecoder>
 #include <chrono>
+#include <iostream>
 #include <sstream>
 
 namespace {
-
-bool IstUtf8(const std::string& Inhalt)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(Inhalt.data(), qsizetype(Inhalt.size())));
-    return !decoder.hasError();
-}
 
 // An empty unit is the station's own.
 struct TBeispiel {
@@ -48,6 +41,9 @@ std::vector<std::string> TelegrammeAusDatei(const std::filesystem::path& Pfad)
     std::string inhalt = DateiLesen(Pfad, fehler);
     if (fehler)
         throw EFOpenError(u8"Die Datei lässt sich nicht lesen: "_ansi + PfadText(Pfad));
+    const TDateiText text = DateiText(inhalt);
+    for (const TFehlzeichen& zeichen : text.Fehlzeichen)
+        std::cerr << AnsiZuUtf8(FehlzeichenText(PfadText(Pfad), zeichen)) << "\n";
     auto telegramme = TelegrammeAusText(std::move(inhalt));
     if (telegramme.empty())
         throw EConvertError(u8"Die Datei enthält kein Telegramm: "_ansi + PfadText(Pfad));
@@ -56,10 +52,7 @@ std::vector<std::string> TelegrammeAusDatei(const std::filesystem::path& Pfad)
 
 std::vector<std::string> TelegrammeAusText(std::string Inhalt)
 {
-    if (Inhalt.starts_with("\uFEFF"))
-        Inhalt.erase(0, 3);
-    if (IstUtf8(Inhalt))
-        Inhalt = Utf8ZuAnsi(Inhalt);
+    Inhalt = DateiText(Inhalt).Text;
     std::vector<std::string> telegramme;
     std::istringstream zeilen(Inhalt);
     std::string zeile;

@@ -18,8 +18,9 @@ struct TSendung {
     std::optional<TDepesche> Vorlage;
 };
 
-// The telegrams of a file, one a line: a file that is valid UTF-8 is converted, any other is
-// taken byte for byte. Blank lines are skipped, a CR before the line end is dropped.
+// The telegrams of a file, one a line, in Windows-1252 from a file in Windows-1252 or UTF-8
+// (see DateiText); a character Windows-1252 lacks is named on standard error. Blank lines are
+// skipped, a CR before the line end is dropped.
 std::vector<std::string> TelegrammeAusDatei(const std::filesystem::path& Pfad);
 std::vector<std::string> TelegrammeAusText(std::string Inhalt);
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "pruefen.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +72,8 @@ bool IstHilfe(const char* Argument)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write fails and is reported; the signal would end the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Asked for, the help is the answer (standard output, 0); without a verb it is the
     // reply to a wrong call (standard error, 2).
     if (argc < 2) {

@@ -121,6 +121,8 @@ public:
             return std::move(m_befunde);
         }
         BereichsfehlerMelden();
+        for (const TFehlzeichen& zeichen : m_ini.Fehlzeichen())
+            Melden(zeichen.Zeile, FehlzeichenSatz(zeichen));
         if (m_geladen.Ladefehler)
             LadefehlerMelden(m_geladen.Ladefehler);
         else
@@ -189,8 +191,9 @@ private:
                                                     Leitung + u8" wird nicht geöffnet."_ansi);
     }
 
-    // The keys beyond the dialog's: the telegram pause, the map service, the browser monitor and
-    // the message broker. Each finding says what the program does with the value.
+    // The keys beyond the dialog's: the telegram pause, the output bound, the map service, the
+    // browser monitor and the message broker. Each finding says what the program does with the
+    // value.
     void ZusaetzePruefen()
     {
         if (m_e.TelegrammPause > 0 && m_e.TelegrammPause < 100)
@@ -198,6 +201,7 @@ private:
                    Wert("Eingang", "TelegrammPause") + " (" + std::to_string(m_e.TelegrammPause) +
                        u8") ist kürzer als 100 ms: eine Pause zwischen zwei Zeichen eines "
                        u8"echten Telegramms kann es so abschneiden (Vorgabe 1000)."_ansi);
+        NachsendefristPruefen();
         if (const auto dienst = m_ini.Wert("QMX", "Kartendienst");
             dienst && KartenDienst(m_e).Art != TKartenArt::Osm && Trim(*dienst) != "google")
             Melden(m_ini.Zeile("QMX", "Kartendienst"),
@@ -209,6 +213,12 @@ private:
                    u8"an, die Alarmseite kommt ohne Karte."_ansi);
         Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
                 u8"der Kartenspeicher bleibt aus"_ansi);
+        if (const auto fenster = m_ini.Wert("QMX", "Fenster");
+            fenster && !fenster->empty() && m_e.Fenster == TEinstellungen::TFensterArt::Normal)
+            Melden(m_ini.Zeile("QMX", "Fenster"),
+                   Wert("QMX", "Fenster") + " " + Zitat(*fenster) +
+                       u8" ist weder \"maximiert\" noch \"vollbild\": das Fenster öffnet in "
+                       u8"normaler Größe."_ansi);
         MonitorPruefen();
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
@@ -264,6 +274,20 @@ private:
                            u8" ist 0: nach einem Absturz oder Programmende wird keine Seite "
                            u8"nachgedruckt."_ansi);
         }
+    }
+
+    // Loading keeps the default for anything but a whole number of seconds from 0 on.
+    void NachsendefristPruefen()
+    {
+        const auto wert = m_ini.Wert("Ausgang", "Nachsendefrist");
+        if (!wert)
+            return;
+        if (const auto zahl = m_ini.Zahl("Ausgang", "Nachsendefrist"); zahl && *zahl >= 0)
+            return;
+        Melden(m_ini.Zeile("Ausgang", "Nachsendefrist"),
+               Wert("Ausgang", "Nachsendefrist") + " " + Zitat(*wert) +
+                   u8" ist keine ganze Zahl ab 0: das Programm nimmt die Vorgabe, "_ansi +
+                   std::to_string(TEinstellungen::VorgabeNachsendefrist) + " Sekunden.");
     }
 
     void MonitorPruefen()
@@ -418,7 +442,9 @@ private:
     {
         const TDruckerEintrag eintrag(Eintrag);
         const auto index = eintrag.Index();
-        const std::string anfang = u8"Der Druckereintrag "_ansi + Zitat(Eintrag);
+        const std::string anfang =
+            u8"Der Druckereintrag "_ansi + Zitat(Eintrag) +
+            (Name.empty() ? std::string() : u8" (Warteschlange "_ansi + Zitat(Name) + ")");
         if (!index)
             Melden(Zeile, anfang + u8" beginnt mit keiner Druckernummer: gedruckt wird auf "
                                    u8"dem Drucker Nr. 0, und der Einstellungsdialog öffnet "
@@ -478,14 +504,44 @@ std::vector<TBefund> EinstellungenPruefen(const std::filesystem::path& Verzeichn
         .Pruefen();
 }
 
-std::string AlsJson(const std::vector<TBefund>& Befunde)
+// Each file's encoding as the program reads it, "fehlt" for a file that is not there.
+std::vector<std::pair<std::string, std::string>> Kodierungen(const TEinstellungen& E)
 {
+    std::vector<std::pair<std::string, std::string>> liste;
+    for (const auto& datei : {E.IniDatei, E.StichwortInfoDatei, E.OrtInfoDatei}) {
+        std::error_code fehler;
+        const std::string inhalt = DateiLesen(datei, fehler);
+        liste.emplace_back(pruefung::DateiName(datei),
+                           fehler ? (fehler.value() == ENOENT ? "fehlt" : "nicht lesbar")
+                                  : KodierungsName(KodierungVon(inhalt)));
+    }
+    return liste;
+}
+
+std::string KodierungsZeile(const std::vector<std::pair<std::string, std::string>>& Liste)
+{
+    std::string zeile = "Kodierung:";
+    for (std::size_t i = 0; i < Liste.size(); ++i)
+        zeile += (i ? ", " : " ") + Liste[i].first + " " + Liste[i].second;
+    return zeile + "\n";
+}
+
+std::string AlsJson(const std::vector<TBefund>& Befunde,
+                    const std::vector<std::pair<std::string, std::string>>& Kodierungen)
+{
+    TJson kodierungen;
+    for (const auto& [datei, kodierung] : Kodierungen)
+        kodierungen.Text(datei, kodierung);
     std::string liste;
     for (const TBefund& b : Befunde)
         liste +=
             std::string(liste.empty() ? "" : ", ") +
             TJson().Text("Datei", b.Datei).Zahl("Zeile", b.Zeile).Text("Text", b.Text).Ergebnis();
-    return TJson().Roh("Befunde", "[" + liste + "]").Ergebnis() + "\n";
+    return TJson()
+               .Roh("Befunde", "[" + liste + "]")
+               .Roh("Kodierungen", kodierungen.Ergebnis())
+               .Ergebnis() +
+           "\n";
 }
 
 } // namespace
@@ -511,9 +567,11 @@ int VerbDateien(const TAufruf& Aufruf)
     else
         for (TBefund& b : PlatzPruefen(einstellungen)) // the disk fills with the defaults too
             befunde.push_back(std::move(b));
+    const auto kodierungen = Kodierungen(einstellungen);
     if (Aufruf.Json) {
-        Ausgeben(AlsJson(befunde));
+        Ausgeben(AlsJson(befunde, kodierungen));
     } else {
+        Ausgeben(KodierungsZeile(kodierungen));
         for (const TBefund& b : befunde)
             Ausgeben(BefundText(b) + "\n");
         Ausgeben(befunde.empty()

@@ -6,13 +6,19 @@
 #include "common/melder.h"
 #include "common/text.h"
 #include "common/zahl.h"
+#include "map/kartenschreiber.h"
 #include "map/osmsuche.h"
 #include "map/tgooglemap.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,9 +51,37 @@ std::optional<TKartenAufruf> AufrufLesen(const TAufruf& Aufruf)
     return aufruf;
 }
 
+// Whole or not at all: neither Qt's PNG writer nor QSaveFile notice every write that failed
+// (a full disk, a file-size limit), so the bytes are made first and written with each write
+// checked, into a temporary file that then takes the name.
+bool DateiSchreiben(const std::filesystem::path& Ausgabe, const QByteArray& Bytes)
+{
+    std::filesystem::path neu = Ausgabe;
+    neu += ".neu";
+    const int datei = open(neu.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (datei < 0)
+        return false;
+    qsizetype geschrieben = 0;
+    while (geschrieben < Bytes.size()) {
+        const ssize_t n =
+            write(datei, Bytes.constData() + geschrieben, std::size_t(Bytes.size() - geschrieben));
+        if (n <= 0 && errno != EINTR)
+            break;
+        geschrieben += n > 0 ? n : 0;
+    }
+    const bool ganz = close(datei) == 0 && geschrieben == Bytes.size();
+    if (ganz && std::rename(neu.c_str(), Ausgabe.c_str()) == 0)
+        return true;
+    std::remove(neu.c_str());
+    return false;
+}
+
 int Speichern(const QImage& Bild, const std::filesystem::path& Ausgabe)
 {
-    if (!Bild.save(PfadZuQString(Ausgabe), "PNG")) {
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    if (!Bild.save(&puffer, "PNG") || !DateiSchreiben(Ausgabe, bytes)) {
         FehlerAusgeben("Die Datei %p kann nicht geschrieben werden.\n", Ausgabe);
         return 2;
     }
@@ -78,6 +112,34 @@ void SchritteZeigen(const std::vector<TKartenSchritt>& Schritte)
                  (schritt.Zusatz.empty() ? "" : " (" + schritt.Zusatz + ")") + "\n");
 }
 
+// The cache is written on a thread of its own after the map is made; the tool waits for it
+// before it ends, so that the next run finds the map there, and reports what went wrong.
+void SpeicherAbschliessen(TMelder& Melder)
+{
+    static constexpr std::chrono::milliseconds Frist{SchreibWarteMs + 5000};
+    if (!KartenspeicherAbwarten(Frist))
+        FehlerAusgeben(u8"Der Kartenspeicher wurde nicht rechtzeitig fertig geschrieben.\n"_ansi);
+    for (const auto& meldung : SchreiberMeldungen()) {
+        try {
+            std::rethrow_exception(meldung);
+        } catch (const std::exception& E) {
+            Melder.FehlerMelden(E);
+        }
+    }
+}
+
+int Ergebnis(const TGoogleMap& Karte, const TTerminalMelder& Melder, const TKartenAufruf& Aufruf)
+{
+    if (Karte.Bitmap)
+        return Speichern(*Karte.Bitmap, Aufruf.Ausgabe);
+    if (Melder.Anzahl == 0)
+        FehlerAusgeben(Karte.Dienst().Art == TKartenArt::Osm
+                           ? "Keine Karte: die Adresssuche kennt die Adresse nicht.\n"
+                           : "Keine Karte: die Antwort des Kartendienstes nennt kein Bild, "
+                             "oder das Bild ist leer.\n");
+    return 1;
+}
+
 } // namespace
 
 int VerbKarte(const TAufruf& Aufruf)
@@ -98,14 +160,9 @@ int VerbKarte(const TAufruf& Aufruf)
         TKartenAntwort antwort = KarteHolen(karte.Dienst(), aufruf->Adresse, karte.Zoomstufe());
         SchritteZeigen(antwort.Schritte);
         karte.Uebernehmen(std::move(antwort));
-        if (karte.Bitmap)
-            return Speichern(*karte.Bitmap, aufruf->Ausgabe);
-        if (melder.Anzahl == 0)
-            FehlerAusgeben(karte.Dienst().Art == TKartenArt::Osm
-                               ? "Keine Karte: die Adresssuche kennt die Adresse nicht.\n"
-                               : "Keine Karte: die Antwort des Kartendienstes nennt kein Bild, "
-                                 "oder das Bild ist leer.\n");
-        return 1;
+        const int ergebnis = Ergebnis(karte, melder, *aufruf);
+        SpeicherAbschliessen(melder);
+        return ergebnis;
     } catch (const EBildKorrupt& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
         return 1;

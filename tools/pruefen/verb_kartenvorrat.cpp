@@ -4,12 +4,13 @@
 
 #include "ausgabe.h"
 #include "common/text.h"
+#include "map/anfrageplan.h"
 #include "map/kartendienst.h"
 #include "map/kartenspeicher.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
-#include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -72,20 +73,16 @@ std::optional<TVorratAufruf> AufrufLesen(const std::vector<std::string>& Argumen
     return aufruf;
 }
 
-bool OeffentlicherServer(const std::string& Vorlage)
-{
-    const std::string host = QUrl(QString::fromStdString(Vorlage)).host().toLower().toStdString();
-    return host == "tile.openstreetmap.org" || host.ends_with(".tile.openstreetmap.org");
-}
-
-// Every tile of the square around the point, level by level.
-std::vector<TKachel> KachelnDesGebiets(const TOrtsPunkt& Mitte, const TVorratAufruf& Aufruf)
+// The rectangle of tiles of the square around the point, level by level; counted, not listed,
+// so that even the largest area is known at once.
+std::vector<TKartenspeicher::TBereich> GebietsBereiche(const TOrtsPunkt& Mitte,
+                                                       const TVorratAufruf& Aufruf)
 {
     const double breite = Aufruf.Umkreis / KmJeGrad;
     const double laenge = Aufruf.Umkreis / (KmJeGrad * std::cos(Mitte.Breite * M_PI / 180));
     const TOrtsPunkt nordwest{Mitte.Breite + breite, Mitte.Laenge - laenge, {}};
     const TOrtsPunkt suedost{Mitte.Breite - breite, Mitte.Laenge + laenge, {}};
-    std::vector<TKachel> kacheln;
+    std::vector<TKartenspeicher::TBereich> bereiche;
     for (int z = Aufruf.Von; z <= Aufruf.Bis; ++z) {
         const int letzte = (1 << z) - 1;
         const auto spalte = [&](double Pixel) {
@@ -93,11 +90,38 @@ std::vector<TKachel> KachelnDesGebiets(const TOrtsPunkt& Mitte, const TVorratAuf
         };
         const QPointF a = WeltPixel(nordwest, z);
         const QPointF b = WeltPixel(suedost, z);
-        for (int y = spalte(a.y()); y <= spalte(b.y()); ++y)
-            for (int x = spalte(a.x()); x <= spalte(b.x()); ++x)
-                kacheln.push_back({z, x, y});
+        bereiche.push_back({z, spalte(a.x()), spalte(b.x()), spalte(a.y()), spalte(b.y())});
     }
-    return kacheln;
+    return bereiche;
+}
+
+std::int64_t Anzahl(const TKartenspeicher::TBereich& B)
+{
+    return std::int64_t(B.X1 - B.X0 + 1) * (B.Y1 - B.Y0 + 1);
+}
+
+// What the seeding of some levels means: all their tiles, those the cache holds fresh, the
+// fresh ones in a set per level for the list of those to load.
+struct TStufe {
+    TKartenspeicher::TBereich Bereich;
+    std::int64_t Alle = 0;
+    std::vector<TKachel> Frisch;
+};
+
+// The tiles still to load of the levels, in order.
+std::vector<TKachel> Fehlende(const std::vector<TStufe>& Stufen)
+{
+    std::vector<TKachel> fehlen;
+    for (const TStufe& stufe : Stufen) {
+        std::vector<TKachel> frisch = stufe.Frisch;
+        std::sort(frisch.begin(), frisch.end());
+        const auto& b = stufe.Bereich;
+        for (int y = b.Y0; y <= b.Y1; ++y)
+            for (int x = b.X0; x <= b.X1; ++x)
+                if (!std::binary_search(frisch.begin(), frisch.end(), TKachel{b.Z, x, y}))
+                    fehlen.push_back({b.Z, x, y});
+    }
+    return fehlen;
 }
 
 std::string Mb(std::int64_t Bytes)
@@ -146,10 +170,14 @@ struct TErgebnis {
     std::size_t Geholt = 0;
     std::size_t Fehler = 0;
     bool Abgebrochen = false;
+    bool NichtGespeichert = false; // the cache took no more (its report says why)
+    bool Voll = false;             // the tiles weighed more than estimated: the cache is full
 };
 
+// Loads the tiles batch by batch into the cache; stops when the cache is full, since this
+// run's tiles are kept and more would only push the files past their bound.
 TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
-                const THttpGrenzen& Grenzen, TKartenspeicher& Speicher)
+                const THttpGrenzen& Grenzen, TKartenspeicher& Speicher, std::int64_t Fasst)
 {
     TErgebnis ergebnis;
     TFortschritt fortschritt(Kacheln.size());
@@ -172,9 +200,17 @@ TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
                     FehlerAusgeben(FehlerText(E) + "\n");
             }
         }
-        Speicher.KachelnSpeichern(gute);
+        if (!Speicher.KachelnSpeichern(gute)) {
+            ergebnis.Fehler += gute.size();
+            ergebnis.NichtGespeichert = true;
+            break;
+        }
         ergebnis.Geholt += gute.size();
         fortschritt.Zeigen(ende);
+        if (ende < Kacheln.size() && Speicher.Belegt() > Fasst) {
+            ergebnis.Voll = true;
+            break;
+        }
         leer = gute.empty() ? leer + 1 : 0;
         if (leer == MaxLeereSchuebe) {
             ergebnis.Abgebrochen = true;
@@ -184,10 +220,65 @@ TErgebnis Laden(const std::vector<TKachel>& Kacheln, const TOsmDienst& Dienst,
     return ergebnis;
 }
 
+std::int64_t Summe(const std::vector<TStufe>& Stufen, std::size_t Bis)
+{
+    std::int64_t summe = 0;
+    for (std::size_t i = 0; i < Bis; ++i)
+        summe += Stufen[i].Alle;
+    return summe;
+}
+
+// A seeding whose tiles cannot all stay in the cache would push out its own first: it is
+// refused, or cut down to the levels that fit when the administrator agrees. False: nothing
+// is to be loaded.
+bool Passend(std::vector<TStufe>& Stufen, std::int64_t Fasst)
+{
+    const auto bytes = [&](std::size_t Bis) { return Summe(Stufen, Bis) * KachelBytes; };
+    if (bytes(Stufen.size()) <= Fasst)
+        return true;
+    std::size_t passen = 0;
+    while (passen < Stufen.size() && bytes(passen + 1) <= Fasst)
+        ++passen;
+    const std::string fasst = u8"Der Kartenspeicher fasst nur etwa "_ansi + Mb(Fasst) +
+                              " (KartenspeicherMB); das Gebiet braucht etwa " +
+                              Mb(bytes(Stufen.size())) + ".";
+    if (passen == 0) {
+        FehlerAusgeben(fasst + " Schon Stufe " + std::to_string(Stufen[0].Bereich.Z) +
+                       u8" allein passt nicht hinein. Nichts geladen.\n"_ansi);
+        return false;
+    }
+    if (!Fragen(fasst + " Es passen die Stufen " + std::to_string(Stufen[0].Bereich.Z) + " bis " +
+                std::to_string(Stufen[passen - 1].Bereich.Z) + " (" +
+                std::to_string(Summe(Stufen, passen)) + " Kacheln, etwa " + Mb(bytes(passen)) +
+                "). Nur diese laden?")) {
+        Ausgeben("Abgebrochen, nichts geladen.\n");
+        return false;
+    }
+    Stufen.resize(passen);
+    return true;
+}
+
+void GebietZeigen(const TOrtsPunkt& Mitte, const TVorratAufruf& Aufruf,
+                  const std::vector<TStufe>& Stufen, std::int64_t Fehlen, const std::string& Host)
+{
+    std::int64_t frisch = 0;
+    for (const TStufe& stufe : Stufen)
+        frisch += std::int64_t(stufe.Frisch.size());
+    char ort[64], umkreis[32];
+    std::snprintf(ort, sizeof ort, "(%.5f, %.5f)", Mitte.Breite, Mitte.Laenge);
+    std::snprintf(umkreis, sizeof umkreis, "%g", Aufruf.Umkreis);
+    Ausgeben(u8"Ort: "_ansi + Mitte.Name + " " + ort + "\n" + "Gebiet: " + umkreis +
+             " km um den Ort, Stufen " + std::to_string(Aufruf.Von) + " bis " +
+             std::to_string(Aufruf.Bis) + ": " + std::to_string(Summe(Stufen, Stufen.size())) +
+             " Kacheln, davon " + std::to_string(frisch) + " schon im Kartenspeicher\n" +
+             "Zu laden: " + std::to_string(Fehlen) + " Kacheln, etwa " + Mb(Fehlen * KachelBytes) +
+             " (von " + Host + ")\n");
+}
+
 int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
 {
     const TKartenDienst dienst = KartenDienst(Einstellungen);
-    if (OeffentlicherServer(dienst.Osm.Kacheln)) {
+    if (OeffentlicherKachelserver(dienst.Osm.Kacheln)) {
         FehlerAusgeben(
             u8"Der öffentliche Kachelserver tile.openstreetmap.org verbietet das Herunterladen "
             u8"ganzer Gebiete (Nutzungsbedingungen der OpenStreetMap Foundation). Tragen Sie in "
@@ -203,13 +294,16 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     const THttpGrenzen grenzen = OsmGrenzen(dienst.Osm, dienst.Grenzen);
     std::vector<std::exception_ptr> hinweise;
     TKartenspeicher speicher(dienst.Osm.Speicher, dienst.Osm.SpeicherBytes, hinweise);
-    for (const auto& hinweis : hinweise) {
-        try {
-            std::rethrow_exception(hinweis);
-        } catch (const std::exception& E) {
-            FehlerAusgeben(FehlerText(E) + "\n");
+    const auto hinweiseZeigen = [&] {
+        for (const auto& hinweis : std::exchange(hinweise, {})) {
+            try {
+                std::rethrow_exception(hinweis);
+            } catch (const std::exception& E) {
+                FehlerAusgeben(FehlerText(E) + "\n");
+            }
         }
-    }
+    };
+    hinweiseZeigen();
     if (!speicher.Offen())
         return 2;
     std::string woher;
@@ -218,38 +312,51 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
         FehlerAusgeben(u8"Die Adresssuche kennt den Ort „"_ansi + Aufruf.Ort + u8"“ nicht.\n"_ansi);
         return 1;
     }
-    const std::vector<TKachel> alle = KachelnDesGebiets(*mitte, Aufruf);
-    std::vector<TKachel> fehlen;
-    for (const TKachel& kachel : alle)
-        if (!speicher.HatFrisch(kachel))
-            fehlen.push_back(kachel);
-    char ort[64], umkreis[32];
-    std::snprintf(ort, sizeof ort, "(%.5f, %.5f)", mitte->Breite, mitte->Laenge);
-    std::snprintf(umkreis, sizeof umkreis, "%g", Aufruf.Umkreis);
-    const std::int64_t schaetzung = std::int64_t(fehlen.size()) * KachelBytes;
-    Ausgeben(u8"Ort: "_ansi + mitte->Name + " " + ort + "\n" + "Gebiet: " + umkreis +
-             " km um den Ort, Stufen " + std::to_string(Aufruf.Von) + " bis " +
-             std::to_string(Aufruf.Bis) + ": " + std::to_string(alle.size()) + " Kacheln, davon " +
-             std::to_string(alle.size() - fehlen.size()) + " schon im Kartenspeicher\n" +
-             "Zu laden: " + std::to_string(fehlen.size()) + " Kacheln, etwa " + Mb(schaetzung) +
-             " (von " + UrlHost(dienst.Osm.Kacheln) + ")\n");
+    std::vector<TStufe> stufen;
+    for (const auto& bereich : GebietsBereiche(*mitte, Aufruf))
+        stufen.push_back({bereich, Anzahl(bereich), speicher.FrischeIm(bereich)});
+    std::int64_t fehlen = 0;
+    for (const TStufe& stufe : stufen)
+        fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
+    GebietZeigen(*mitte, Aufruf, stufen, fehlen, UrlHost(dienst.Osm.Kacheln));
+    const auto fasst = std::int64_t(double(dienst.Osm.SpeicherBytes) * SpeicherNutzbar);
+    if (!Passend(stufen, fasst))
+        return 1;
+    fehlen = 0;
+    for (const TStufe& stufe : stufen)
+        fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
     std::string grund;
-    if (std::int64_t(fehlen.size()) > MaxOhneFrage)
+    if (fehlen > MaxOhneFrage)
         grund = "Das sind mehr als " + std::to_string(MaxOhneFrage) + " Kacheln.";
-    else if (speicher.Belegt() + schaetzung > dienst.Osm.SpeicherBytes)
-        grund = u8"Der Kartenspeicher fasst nur "_ansi + Mb(dienst.Osm.SpeicherBytes) +
-                u8" (KartenspeicherMB); ältere Kacheln würden verdrängt."_ansi;
+    else if (speicher.Belegt() + fehlen * KachelBytes > fasst)
+        grund = u8"Der Kartenspeicher fasst nur etwa "_ansi + Mb(fasst) +
+                u8" (KartenspeicherMB); ältere Kacheln anderer Gebiete würden verdrängt."_ansi;
     if (!grund.empty() && !Fragen(grund + " Trotzdem laden?")) {
         Ausgeben("Abgebrochen, nichts geladen.\n");
         return 1;
     }
-    const TErgebnis ergebnis = Laden(fehlen, dienst.Osm, grenzen, speicher);
+    // The area's tiles, those there already and those loaded now, are this run's: trimming
+    // leaves them alone.
+    speicher.SchutzAb = speicher.Jetzt;
+    for (const TStufe& stufe : stufen)
+        speicher.BereichBenutzt(stufe.Bereich);
+    const std::vector<TKachel> liste = Fehlende(stufen);
+    const TErgebnis ergebnis = Laden(liste, dienst.Osm, grenzen, speicher, fasst);
+    hinweiseZeigen();
     Ausgeben("Geladen: " + std::to_string(ergebnis.Geholt) + " Kacheln, " +
              std::to_string(ergebnis.Fehler) + " fehlgeschlagen; Kartenspeicher " +
              Mb(speicher.Belegt()) + "\n");
     if (ergebnis.Abgebrochen)
         FehlerAusgeben("Abgebrochen: der Kachelserver liefert nichts.\n");
-    return ergebnis.Fehler == 0 ? 0 : 1;
+    if (ergebnis.NichtGespeichert)
+        FehlerAusgeben("Abgebrochen: der Kartenspeicher nimmt keine Kacheln mehr an.\n");
+    if (ergebnis.Voll)
+        FehlerAusgeben(u8"Abgebrochen: der Kartenspeicher ist voll, die Kacheln sind größer als "
+                       u8"geschätzt; "_ansi +
+                       std::to_string(liste.size() - ergebnis.Geholt - ergebnis.Fehler) +
+                       u8" Kacheln wurden nicht mehr geladen. Für das ganze Gebiet "
+                       u8"KartenspeicherMB erhöhen oder weniger Stufen wählen.\n"_ansi);
+    return ergebnis.Fehler == 0 && !ergebnis.Voll ? 0 : 1;
 }
 
 } // namespace

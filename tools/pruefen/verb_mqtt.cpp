@@ -39,11 +39,16 @@ bool Abonnieren(mqtt::async_client& Klient, const std::string& Thema)
 int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::filesystem::path& Datei)
 {
     std::error_code fehler;
-    const std::string telegramm = DateiLesen(Datei, fehler);
+    const std::string roh = DateiLesen(Datei, fehler);
     if (fehler) {
         FehlerAusgeben("Telegrammdatei %p nicht lesbar\n", Datei);
         return 2;
     }
+    // The broker carries the telegram in Windows-1252, as the line does.
+    const TDateiText text = DateiText(roh);
+    for (const TFehlzeichen& zeichen : text.Fehlzeichen)
+        FehlerAusgeben(FehlzeichenText(PfadText(Datei), zeichen) + "\n");
+    const std::string& telegramm = text.Text;
     try {
         Klient.publish(Thema, telegramm.data(), telegramm.size(), 1, false)->wait_for(Frist);
     } catch (const mqtt::exception& E) {

@@ -104,11 +104,16 @@ std::optional<TSeitenAufruf> AufrufLesen(const TAufruf& Aufruf)
 bool DepescheLesen(const std::filesystem::path& Datei, TDepesche& Depesche)
 {
     std::error_code fehler;
-    std::string bytes = DateiLesen(Datei, fehler);
+    const std::string roh = DateiLesen(Datei, fehler);
     if (fehler) {
         FehlerAusgeben("Die Datei %p kann nicht gelesen werden.\n", Datei);
         return false;
     }
+    // Saved by an editor as UTF-8 or as Windows-1252, the telegram is the line's Windows-1252.
+    const TDateiText text = DateiText(roh);
+    for (const TFehlzeichen& zeichen : text.Fehlzeichen)
+        FehlerAusgeben(FehlzeichenText(PfadText(Datei), zeichen) + "\n");
+    std::string bytes = text.Text;
     if (const auto nul = bytes.find('\0'); nul != std::string::npos)
         bytes.resize(nul);
     if (Trim(bytes).empty()) {
@@ -134,7 +139,7 @@ std::unique_ptr<T> TabelleLesen(const TEinstellungen& E, TMelder& Melder, TWeite
 std::unique_ptr<TDruck> SeiteMachen(const TDepesche& D, const TEinstellungen& E, TMelder& Melder)
 {
     const auto stichworte = TabelleLesen<TStichwortInfo>(E, Melder, &Melder);
-    const auto orte = TabelleLesen<TOrtInfo>(E, Melder);
+    const auto orte = TabelleLesen<TOrtInfo>(E, Melder, &Melder);
     const TSeitenQuellen quellen{E, stichworte.get(), orte.get()};
     const TStichwortElement* stichwort =
         IstWache(D, E) ? StichwortSuchen(D, quellen, Melder) : nullptr;
@@ -192,6 +197,8 @@ int VerbSeite(const TAufruf& Aufruf)
         if (!DepescheLesen(aufruf->Datei, depesche))
             return 2;
         TTerminalMelder melder;
+        for (const std::string& hinweis : einstellungen.Lesehinweise)
+            melder.Melden(hinweis);
         const auto seite = SeiteMachen(depesche, einstellungen, melder);
         const int ergebnis = Schreiben(*seite, aufruf->Ausgabe);
         if (ergebnis == 0)

@@ -1,6 +1,7 @@
 // pruefen senden CODE: sends the output command for a code on the configured output link,
 // exactly as an evaluation does, to try the output device. A line it cannot open ends it at
-// once; with --warten it tries again as the program does until the line is free.
+// once; with --warten it tries again as the program does until the line is free. A line that
+// fails on the write ends it with the report; nothing is sent later.
 
 #include "ausgabe.h"
 #include "common/melder.h"
@@ -62,6 +63,12 @@ int VerbSenden(const TAufruf& Aufruf)
             WartenBisOffen(*leitungen.AusgangPort);
         }
         leitungen.ComRaus(AusgangBefehl(code));
+        // The line failed on the write (reported already): a one-shot tool sends nothing
+        // late, so that a gong never sounds minutes after the try.
+        if (leitungen.WartendeBefehle() > 0) {
+            FehlerAusgeben("Der Befehl wurde nicht gesendet.\n");
+            return 2;
+        }
         const std::string geraet = leitungen.AusgangPort->Geraetepfad();
         if (!leitungen.AusgangPort->Ausgesendet(SendeFrist)) {
             FehlerAusgeben(u8"Der Befehl ist nicht vollständig hinausgegangen: "_ansi + geraet +

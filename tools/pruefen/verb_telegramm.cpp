@@ -2,6 +2,7 @@
 
 #include "ausgabe.h"
 #include "common/fehler.h"
+#include "common/text.h"
 #include "intake/tdepesche.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
@@ -11,7 +12,13 @@
 
 int VerbTelegramm(const TAufruf& Aufruf)
 {
-    std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    const std::string roh{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
+    // Typed in a UTF-8 terminal or piped from a Windows-1252 file: the line's Windows-1252.
+    const TDateiText text = DateiText(roh);
+    for (const TFehlzeichen& zeichen : text.Fehlzeichen)
+        FehlerAusgeben(FehlzeichenText("Eingabe", zeichen) + "\n");
+    std::string bytes = text.Text;
     if (const auto nul = bytes.find('\0'); nul != std::string::npos)
         bytes.resize(nul);
     TDepesche depesche;

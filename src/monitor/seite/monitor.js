@@ -89,11 +89,15 @@
     const s = a.StichwortZeile || {};
     setzen('a-stichwort', a.Stichwort);
     setzen('a-meldung', s.Meldung || a.Sachverhalt);
-    $('a-sonderrechte').hidden = !a.Sonderrechte;
+    // Only a flag that arrived: a cut telegram's is null and says nothing either way.
+    $('a-sonderrechte').hidden = a.Sonderrechte !== true;
+    $('a-unvollstaendig').hidden = !a.Unvollstaendig;
+    $('a-erneut').hidden = !a.Erneut;
     setzen('a-strasse', a.Strasse + (a.Segment ? ' ' + a.Segment : ''));
     setzen('a-ort', a.Ort);
     angabenZeigen(a);
     if (gezeigt !== a.Ausgewertet) {
+      for (const kasten of document.querySelectorAll('.rollt')) kasten.scrollTop = 0;
       const karte = $('a-karte');
       karte.hidden = true;
       karte.src = 'karte.png?alarm=' + encodeURIComponent(a.Ausgewertet);
@@ -122,6 +126,9 @@
       (ein.verbunden ? 'verbunden' : 'getrennt') +
       (ein.letzteDaten ? ', zuletzt ' + tag(zeit(ein.letzteDaten)) + ' ' + uhrzeit(zeit(ein.letzteDaten), true) : ''));
     leitung('ausgang', neu.Leitungen.Ausgang.verbunden, neu.Leitungen.Ausgang.verbunden ? 'verbunden' : 'getrennt');
+    // During an alarm too: a line that is down means the next alarm will not come.
+    $('a-eingang').classList.toggle('getrennt', !ein.verbunden);
+    setzen('a-eingang', ein.verbunden ? 'Eingang verbunden' : 'Eingang getrennt \u2013 keine Alarme');
     letzteZeigen(neu.Letzte);
     if (neu.Aktuell) {
       alarmZeigen(neu.Aktuell);
@@ -142,7 +149,7 @@
     setzen('datum', d.toLocaleDateString('de-DE', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }));
     if (!lage) return;
     if (lage.Aktuell) {
-      const minuten = Math.max(0, Math.floor((t - zeit(lage.Aktuell.Ausgewertet)) / 60000));
+      const minuten = Math.max(0, Math.floor((t - alarmiert(lage.Aktuell)) / 60000));
       setzen('a-seit', 'seit ' + minuten + ' Min.');
     }
     const neueste = lage.Letzte[0];
@@ -153,6 +160,41 @@
         [neueste.Stichwort, ortText(neueste)].filter((x) => x).join(' \u2013 ') +
         ' (' + uhrzeit(zeit(neueste.Ausgewertet), false) + ')');
     }
+  }
+
+  // A repetition (F3) counts from the first alarm: its record keeps the moment it came.
+  function alarmiert(a) {
+    const erstes = a.Erneut ? zeit(a.Zeitpunkt) : NaN;
+    return Number.isFinite(erstes) ? erstes : zeit(a.Ausgewertet);
+  }
+
+  // Boxes whose text is longer than they are scroll by themselves, slowly, with a pause at
+  // each end; a finger or a wheel takes over for a while.
+  const Rollen = { schritt: 1, takt: 40, pauseOben: 3000, pauseUnten: 3000, hand: 20000 };
+  const gerollt = new WeakMap();
+  function rollen() {
+    const jetztMs = Date.now();
+    for (const kasten of document.querySelectorAll('.rollt')) {
+      const z = gerollt.get(kasten) || { warten: jetztMs + Rollen.pauseOben };
+      gerollt.set(kasten, z);
+      const ueber = kasten.scrollHeight - kasten.clientHeight;
+      if (ueber <= 1 || kasten.offsetParent === null || jetztMs < z.warten) continue;
+      if (kasten.scrollTop >= ueber - 1) {
+        if (!z.unten) { z.unten = true; z.warten = jetztMs + Rollen.pauseUnten; continue; }
+        z.unten = false;
+        kasten.scrollTop = 0;
+        z.warten = jetztMs + Rollen.pauseOben;
+        continue;
+      }
+      kasten.scrollTop += Rollen.schritt;
+    }
+  }
+  for (const art of ['wheel', 'touchstart', 'pointerdown', 'keydown']) {
+    document.addEventListener(art, (e) => {
+      const kasten = e.target.closest && e.target.closest('.rollt');
+      for (const k of kasten ? [kasten] : document.querySelectorAll('.rollt'))
+        gerollt.set(k, { warten: Date.now() + Rollen.hand });
+    }, { passive: true });
   }
 
   function verbinden() {
@@ -192,6 +234,7 @@
   $('a-karte').addEventListener('load', () => { $('a-karte').hidden = false; });
   $('a-karte').addEventListener('error', () => { $('a-karte').hidden = true; });
   setInterval(takt, 1000);
+  setInterval(rollen, Rollen.takt);
   setInterval(nachfragen, 5000);
   takt();
   verbinden();
