@@ -119,14 +119,6 @@ void TAuswertung::Wiederaufnehmen()
     const auto frist = std::chrono::minutes(einstellungen.JournalMinuten);
     for (const TJournalAlarm& alarm : m_journal->Lesen(m_melder)) {
         const auto alter = std::chrono::system_clock::now() - alarm.Angenommen;
-        const bool gedruckt =
-            !alarm.Jobs.empty() &&
-            std::all_of(alarm.Jobs.begin(), alarm.Jobs.end(),
-                        [](const TJournalAlarm::TJob& J) { return J.Uebergeben || J.Aufgegeben; });
-        if (gedruckt) {
-            m_journal->Erledigt(alarm.Id);
-            continue;
-        }
         if (alter > frist) {
             m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
                             DatumUhrzeit(alarm.Zeitpunkt) +
@@ -137,13 +129,17 @@ void TAuswertung::Wiederaufnehmen()
             m_journal->Erledigt(alarm.Id);
             continue;
         }
-        m_warteschlange.push_back(AusJournal(alarm));
+        if (std::unique_ptr<TAuftrag> auftrag = AusJournal(alarm))
+            m_warteschlange.push_back(std::move(auftrag));
+        else
+            m_journal->Erledigt(alarm.Id); // every page had reached its printer
     }
     if (!m_warteschlange.empty())
         Anstossen();
 }
 
-// The record as it was accepted; the printers it reached before are left out.
+// The record as it was accepted, for the entries of its printer list that no printer took
+// (none when every one did; an entry never begun counts as not taken).
 std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAlarm& Alarm)
 {
     auto d = std::make_unique<TDepesche>();
@@ -160,9 +156,6 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
-    if (AlarmSeite(*auftrag->D, einstellungen))
-        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
-    KarteVorbereiten(*auftrag);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
         const auto job =
@@ -175,7 +168,10 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
             m_journal->JobUebergeben(Alarm.Id, nummer);
     }
     if (auftrag->NurNummern.empty())
-        auftrag->NurNummern.insert(0); // every page reached its printer: none prints again
+        return nullptr;
+    if (AlarmSeite(*auftrag->D, einstellungen))
+        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    KarteVorbereiten(*auftrag);
     return auftrag;
 }
 
@@ -279,8 +275,8 @@ void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
         return;
     try {
         TKartenAnfrage anfrage = KartenAnfrage(*Auftrag.D, einstellungen);
-        Auftrag.Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                     anfrage.Zoomstufe);
+        Auftrag.Karte =
+            KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse), anfrage.Zoomstufe);
     } catch (const std::exception&) {
     }
 }
@@ -413,9 +409,9 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = *m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    Auftrag.Seite =
-        SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder,
-                   [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
+    Auftrag.Seite = SeiteBauen(
+        D, Auftrag.Stichwort, quellen, m_melder,
+        [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);

@@ -155,8 +155,8 @@ private:
         // in the log among the reports of the evaluations before.
         TMeldungsPuffer Vorab;
         std::shared_ptr<TKarte> Karte; // none without a map
-        std::uint64_t Alarm = 0; // its number in the journal; 0 for none
-        std::uint64_t Folge = 0; // the order in which the records came
+        std::uint64_t Alarm = 0;       // its number in the journal; 0 for none
+        std::uint64_t Folge = 0;       // the order in which the records came
         bool VomBroker = false;
         // Left unprinted by a crash or a stop: only the entries not yet handed over print,
         // the page says so, and no command goes out again.

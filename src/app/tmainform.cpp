@@ -442,10 +442,9 @@ void TMainForm::EinstellungenMenuClick()
     // without an answer within a moment the dialog gets no printers and keeps the list.
     const auto drucker = [this] {
         return m_drucksystem.Antwortet(DialogDruckerGrenze) ? m_drucksystem.Drucker()
-                                                             : std::vector<std::string>{};
+                                                            : std::vector<std::string>{};
     };
-    Bearbeiten(*Einstellungen, *this, DruckerQuelle(drucker),
-               this);
+    Bearbeiten(*Einstellungen, *this, DruckerQuelle(drucker), this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.
