@@ -1,5 +1,6 @@
 #include "tmainform.h"
 
+#include "auswertung/archivpflege.h"
 #include "auswertung/seitefuellen.h"
 #include "bildschirm.h"
 #include "common/programmicon.h"
@@ -215,7 +216,9 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Einstellungen = std::make_unique<TEinstellungen>(ProgrammVerzeichnis(), m_ladefehler);
     Einstellungen->Gesperrt = !SetupSchalter(Argc, Argv);
     // The exception hook is TApplication::notify, in place since the program began.
-    FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
+    FehlerLog = std::make_unique<TFehlerLog>(
+        Einstellungen->FehlerLogDatei,
+        LogGrenze(Einstellungen->FehlerLogMB, Einstellungen->FehlerLogDateien));
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
     for (const std::string& hinweis : Einstellungen->Lesehinweise)
@@ -231,6 +234,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
         TTabellenWache::TTeile{Einstellungen, StichwortInfo, OrtInfo}, *this,
         [this] { return !Auswertung->Laeuft(); });
     TabellenWache->Starten();
+    ArchivPflege = TArchivPflege::Fuer(*Einstellungen, *this);
     Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);

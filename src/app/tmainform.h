@@ -23,6 +23,7 @@ struct TAutor;
 class TDrucksystem;
 class TFensterLage;
 class TSeitenAnsicht;
+class TArchivPflege;
 class TTabellenWache;
 
 class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
@@ -56,6 +57,8 @@ public:
     std::unique_ptr<TAuswertung> Auswertung;
     // Reads a reference file again when it changes on disk.
     std::unique_ptr<TTabellenWache> TabellenWache;
+    // Keeps the archive within ArchivTage and ArchivMB; none while it has no bound.
+    std::unique_ptr<TArchivPflege> ArchivPflege;
 
     QAction* EinstellungenMenu = nullptr;
     QAction* AssistentMenu = nullptr;

@@ -7,6 +7,7 @@
 #include "seite/tdruck.h"
 #include "settings/teinstellungen.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using pruefung::Zitat;
@@ -37,6 +38,15 @@ void VerzeichnisPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E)
     else if (::access(verzeichnis.c_str(), W_OK) != 0)
         Befunde.push_back({PfadText(verzeichnis), 0,
                            u8"In das Programmverzeichnis lässt sich nicht schreiben"_ansi + folge});
+}
+
+// Megabytes as the station reads them: "1,5 GB" from 1536 on, else "800 MB".
+std::string MBText(std::uint64_t MB)
+{
+    if (MB < 1536)
+        return std::to_string(MB) + " MB";
+    const std::uint64_t zehntel = (MB * 10 + 512) / 1024;
+    return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + " GB";
 }
 
 void DruckerPruefen(std::vector<TBefund>& Befunde, const TEinstellungen& E,
@@ -73,6 +83,21 @@ std::vector<std::string> InstallierteDrucker()
 
 } // namespace
 
+std::vector<TBefund> PlatzPruefen(const TEinstellungen& E)
+{
+    struct statvfs platz {};
+    if (E.MindestFreiMB <= 0 || ::statvfs(E.Verzeichnis().c_str(), &platz) != 0)
+        return {};
+    const std::uint64_t freiMB = std::uint64_t(platz.f_bavail) * platz.f_frsize >> 20;
+    if (freiMB >= std::uint64_t(E.MindestFreiMB))
+        return {};
+    return {{PfadText(E.Verzeichnis()), 0,
+             u8"Auf dem Datenträger des Programmverzeichnisses sind nur noch "_ansi +
+                 MBText(freiMB) + " frei (MindestFreiMB " + MBText(E.MindestFreiMB) +
+                 u8"): ist er voll, gehen Einträge im Ereignisprotokoll, Mitschnitt und Archiv "
+                 u8"verloren."_ansi}};
+}
+
 std::vector<TBefund> UmgebungPruefen(const TEinstellungen& E)
 {
     std::vector<TBefund> befunde;
@@ -85,6 +110,8 @@ std::vector<TBefund> UmgebungPruefen(const TEinstellungen& E)
                            u8"Kein Drucker eingetragen: die Alarmseite wird nur angezeigt, "
                            u8"nicht gedruckt."_ansi});
     VerzeichnisPruefen(befunde, E);
+    for (TBefund& b : PlatzPruefen(E))
+        befunde.push_back(std::move(b));
     return befunde;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What will keep an alarm from working, looked for once at start: a missing input or output
 // device, no printer or a missing one, a missing table, a program directory that takes no
-// files, a locale that does not name the months in German. The program reports each finding
-// in its event log; the check tool lists them with the findings in the files.
+// files or has little room left, a locale that does not name the months in German. The program
+// reports each finding in its event log; the check tool lists them with the findings in the files.
 
 #include "reference/referenzpruefung.h"
 
@@ -12,8 +12,11 @@
 class TEinstellungen;
 class TMelder;
 
-// Devices, whether any printer is entered, the program directory and the locale: what the
-// check of the settings file does not see.
+// Whether the program directory's disk has less than MindestFreiMB free (a finding then).
+std::vector<TBefund> PlatzPruefen(const TEinstellungen& Einstellungen);
+
+// Devices, whether any printer is entered, the program directory, its free space and the
+// locale: what the check of the settings file does not see.
 std::vector<TBefund> UmgebungPruefen(const TEinstellungen& Einstellungen);
 
 // Everything: the above, the entered printers against the installed ones (Installiert, in

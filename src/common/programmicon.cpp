@@ -13,18 +13,27 @@ QString IconDatei(int Groesse)
 
 } // namespace
 
-QIcon ProgrammIcon()
+// Made once: each new QIcon puts its pixmaps into Qt's pixmap cache under keys of its own, so
+// one per wait window filled the cache with copies of the same icon while alarms came in.
+// Kept for the life of the process (never freed, so no pixmap outlives the application).
+const QIcon& ProgrammIcon()
 {
-    QIcon icon;
-    for (const int groesse : IconGroessen)
-        icon.addFile(IconDatei(groesse), QSize(groesse, groesse));
-    return icon;
+    static const QIcon* const icon = [] {
+        auto* neu = new QIcon;
+        for (const int groesse : IconGroessen)
+            neu->addFile(IconDatei(groesse), QSize(groesse, groesse));
+        return neu;
+    }();
+    return *icon;
 }
 
 QImage ProgrammIconBild(int Groesse)
 {
-    for (const int groesse : IconGroessen)
-        if (groesse == Groesse)
-            return QImage(IconDatei(Groesse));
+    // QImage is shared on copy; each size is decoded once.
+    static const QImage bilder[] = {QImage(IconDatei(48)), QImage(IconDatei(32)),
+                                    QImage(IconDatei(16))};
+    for (std::size_t i = 0; i < std::size(IconGroessen); ++i)
+        if (IconGroessen[i] == Groesse)
+            return bilder[i];
     return {};
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 
-QIcon ProgrammIcon();
-// The image of one size (48, 32 or 16); a null image for any other.
+// Made at the first call, the same icon after it; only on the UI thread.
+const QIcon& ProgrammIcon();
+// The image of one size (48, 32 or 16), decoded once; a null image for any other. Any thread.
 QImage ProgrammIconBild(int Groesse);

@@ -1,6 +1,8 @@
 #include "tfehlerlog.h"
 
 #include "common/datei.h"
+#include "common/fehler.h"
+#include "common/text.h"
 
 #include <cstdio>
 
@@ -46,13 +48,46 @@ std::string LogZeilenText(const std::string& Text)
     return zeile;
 }
 
-TFehlerLog::TFehlerLog(std::filesystem::path Name) : Dateiname(std::move(Name)) {}
+TFehlerLog::TFehlerLog(std::filesystem::path Name, TLogGrenze Grenze)
+    : Dateiname(std::move(Name)), Grenze(Grenze)
+{
+}
 
 void TFehlerLog::Eintragen(const std::string& Text)
 {
     const std::string zeile = IsoZeit(Jetzt()) + " " + LogZeilenText(Text) + "\r\n";
-    DateiAnhaengen(Dateiname, zeile);
+    Schreiben(zeile);
     LetzteMeldung = Text + LogSuffix(Jetzt());
+}
+
+void TFehlerLog::Schreiben(const std::string& Zeile)
+{
+    std::string text = Zeile;
+    if (m_nichtGeschrieben > 0)
+        text = IsoZeit(Jetzt()) +
+               " Ereignisprotokoll wieder beschreibbar: " + std::to_string(m_nichtGeschrieben) +
+               (m_nichtGeschrieben == 1 ? " Eintrag" : u8" Einträge"_ansi) + " seit " +
+               IsoZeit(m_nichtSeit) + " nur im Systemjournal\r\n" + text;
+    std::error_code umbenannt;
+    LogRotieren(Dateiname, Grenze, text.size(), umbenannt);
+    // A log that cannot be moved aside grows on; said once in the log itself.
+    if (umbenannt && !m_rotationGestoert)
+        text = IsoZeit(Jetzt()) + " " +
+               DateiEAFehler(Dateiname, "umbenannt", umbenannt.value()).what() + "\r\n" + text;
+    m_rotationGestoert = bool(umbenannt);
+    try {
+        DateiAnhaengen(Dateiname, text);
+    } catch (const std::exception& E) {
+        if (m_nichtGeschrieben++ == 0) {
+            m_nichtSeit = Jetzt();
+            throw;
+        }
+        std::fprintf(stderr, "%s\n(nicht protokolliert: %s)\n",
+                     AnsiZuUtf8(Zeile.substr(0, Zeile.size() - 2)).c_str(),
+                     AnsiZuUtf8(FehlerText(E)).c_str());
+        return;
+    }
+    m_nichtGeschrieben = 0;
 }
 
 std::string LogSuffix(TDateTime Zeit)

@@ -3,6 +3,7 @@
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
+#include "mitschnittgrenze.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -300,6 +301,8 @@ void TLeitungen::DebugLog()
     // Errors after which the trace still reached the collection (a dump file that cannot be
     // deleted or written) are raised at the end, once the live trace is in.
     std::exception_ptr spaeter;
+    MitschnittBegrenzen(
+        sammlung, LogGrenze(m_einstellungen.DebugLogMB, m_einstellungen.DebugLogDateien), spaeter);
     // A dump that could not be appended before goes first, as the next dump would replace
     // it; one that was appended already is only cleared away.
     if (Unveraendert(m_bleibt, dump) || DumpAnhaengen(dump, sammlung))

@@ -174,6 +174,13 @@ void TEinstellungen::Laden()
     Hydranten = ini.LiesSchalter(AbschnittQmx, "Hydranten", Hydranten);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
+    DebugLogMB = ini.LiesZahl(AbschnittQmx, "DebugLogMB", DebugLogMB);
+    DebugLogDateien = ini.LiesZahl(AbschnittQmx, "DebugLogDateien", DebugLogDateien);
+    FehlerLogMB = ini.LiesZahl(AbschnittQmx, "FehlerLogMB", FehlerLogMB);
+    FehlerLogDateien = ini.LiesZahl(AbschnittQmx, "FehlerLogDateien", FehlerLogDateien);
+    ArchivTage = ini.LiesZahl(AbschnittQmx, "ArchivTage", ArchivTage);
+    ArchivMB = ini.LiesZahl(AbschnittQmx, "ArchivMB", ArchivMB);
+    MindestFreiMB = ini.LiesZahl(AbschnittQmx, "MindestFreiMB", MindestFreiMB);
     if (const auto fenster = ini.Wert(AbschnittQmx, "Fenster"))
         Fenster = FensterArt(*fenster);
     EigeneEinheit = NichtLeerLaden(ini, "EigeneEinheit", EigeneEinheit);

@@ -138,6 +138,19 @@ public:
     enum class TFensterArt { Normal, Maximiert, Vollbild };
     TFensterArt Fenster = TFensterArt::Normal;
     std::filesystem::path ArchivVerzeichnis; // program directory / "Archiv/"
+    // Bounds on disk, keys of section QMX, read, never written. "DebugLog.txt" and
+    // "FehlerLog.txt" are moved aside once they reach DebugLogMB and FehlerLogMB (0 or less:
+    // no bound), with DebugLogDateien and FehlerLogDateien old files kept ("DebugLog.1.txt" the
+    // newest). The archive keeps the alarms of the last ArchivTage days and at most ArchivMB
+    // in all, the oldest going first (0 or less: everything). The start-up check warns when
+    // the program directory's disk has less than MindestFreiMB free (0 or less: no warning).
+    std::int32_t DebugLogMB = 10;
+    std::int32_t DebugLogDateien = 5;
+    std::int32_t FehlerLogMB = 10;
+    std::int32_t FehlerLogDateien = 5;
+    std::int32_t ArchivTage = 0;
+    std::int32_t ArchivMB = 0;
+    std::int32_t MindestFreiMB = 1024;
     // The accepted alarms with their progress, for the next start after a crash.
     std::filesystem::path JournalDatei; // program directory / "Alarmjournal.dat"
     // Milliseconds without a byte after which a telegram still waiting for its NUL is ended

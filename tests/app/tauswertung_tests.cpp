@@ -370,10 +370,13 @@ TEST_F(TStation, AnEvaluationThatFailsIsReportedAndTheNextRuns)
     std::filesystem::remove(dir.Datei("FehlerLog.txt"));
     std::filesystem::create_directory(dir.Datei("FehlerLog.txt")); // the log cannot be written
     auswertung->Einreihen(Depesche(Voll));
+    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 1; }));
+    EXPECT_FALSE(teile.Historie->Letzte); // no log line, no history
+    // The log's failure is reported once; the next evaluation's line goes to standard error.
     auswertung->Einreihen(Depesche(Andere));
-    ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 2; }));
-    EXPECT_EQ(drucker.Auftraege.size(), 4u); // both were printed
-    EXPECT_FALSE(teile.Historie->Letzte);    // no log line, no history
+    ASSERT_TRUE(WarteBis([&] { return drucker.Auftraege.size() == 4u; })); // both were printed
+    ASSERT_TRUE(WarteBis([&] { return teile.Historie->Letzte != nullptr; }));
+    EXPECT_EQ(melder.Meldungen.size(), 1u);
 }
 
 TEST_F(TStation, EveryEvaluationIsArchivedAsPdfWithItsTelegram)

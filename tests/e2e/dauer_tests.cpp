@@ -1,9 +1,11 @@
 // Soak on the real program: many telegrams in bursts, at full speed into the input pty and
 // at 9600 baud from melvorad-leitstelle, with the map service and the CUPS queues live.
 // Every telegram gives exactly one log line with its own text, in order; the output line
-// carries one command per full dispatch; the resident memory at the end stays near the
-// memory after the first 100. MELVORAD_DAUER_ANZAHL sets the count (scripts/dauertest runs
-// 5,000); the figures are printed.
+// carries one command per full dispatch; the resident memory, sampled while the program is
+// busy, stays flat from the starting point to the last telegram. MELVORAD_DAUER_ANZAHL sets
+// the count (scripts/dauertest runs 5,000), MELVORAD_DAUER_PROGRAMM another build of the
+// program to compare with, MELVORAD_DAUER_KURVE a file for every figure taken; the figures
+// are printed as they come.
 
 #include "common/text.h"
 #include "tsocatpaar.h"
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -19,10 +22,92 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Resident memory may grow this much after the first 100 telegrams (Qt's and fontconfig's
-// caches fill during the first pages; a leak of a page or a record per telegram does not fit).
-constexpr long SpielraumKb = 16 * 1024;
-constexpr std::size_t Messpunkt = 100; // or half the run, when it is shorter
+// Resident memory while busy may grow by 10 MB from alarm 1,000 to alarm 50,000; a shorter run
+// gets its share of that, but never less than two of the allocator's steps: the figure moves
+// up and down by about 3 MB (a page's image more or less held), and in a run of a few hundred
+// the caches of Qt and fontconfig are still filling. So the suite's short form catches a leak
+// of a page per alarm, scripts/dauertest 50000 one of a few hundred bytes. The start is alarm
+// 1,000, or half of a shorter run.
+constexpr long SpielraumKb = 10 * 1024;
+constexpr std::size_t Anfang = 1000;
+constexpr std::size_t LangerLauf = 50000;
+constexpr long StufenKb = 8 * 1024;
+// Printed as the run passes them, each the level of the alarms just before it.
+constexpr std::size_t Marken[] = {1000, 10000, 25000, 50000};
+constexpr std::size_t MarkenStrecke = 250;
+
+std::size_t Startpunkt(std::size_t Anzahl)
+{
+    return std::min(Anfang, Anzahl / 2);
+}
+
+long ErlaubtKb(std::size_t Anzahl)
+{
+    const std::size_t start = Startpunkt(Anzahl);
+    const double anteil = double(Anzahl - start) / double(LangerLauf - Anfang);
+    return std::max(StufenKb, long(double(SpielraumKb) * anteil));
+}
+
+// The resident memory while telegrams wait, from the starting point on. A level is the median
+// of the figures over a stretch of alarms (a tenth of the measured run, at least 50), so that
+// one page more in flight does not count as growth.
+class TSpeicherkurve {
+public:
+    explicit TSpeicherkurve(std::size_t Anzahl)
+        : m_start(Startpunkt(Anzahl)),
+          m_strecke(std::max<std::size_t>(50, (Anzahl - Startpunkt(Anzahl)) / 10))
+    {
+        if (const char* datei = std::getenv("MELVORAD_DAUER_KURVE"))
+            m_kurve.open(datei);
+    }
+
+    void Messen(std::size_t Ausgewertet, long Kb)
+    {
+        if (Kb <= 0)
+            return;
+        if (m_kurve)
+            m_kurve << Ausgewertet << ' ' << Kb << '\n';
+        m_werte.push_back({Ausgewertet, Kb});
+        if (Ausgewertet >= m_start)
+            Hoechst = std::max(Hoechst, Kb);
+        for (const std::size_t marke : Marken)
+            if (Ausgewertet >= marke && m_marke < marke) {
+                m_marke = marke;
+                std::printf("VmRSS bei %zu: %ld kB\n", marke, Ebene(marke - MarkenStrecke, marke));
+                std::fflush(stdout);
+            }
+    }
+
+    // The level from the starting point on and over the last stretch; -1 without figures.
+    long Anfangsebene() const { return Ebene(m_start, m_start + m_strecke); }
+    long Endebene() const
+    {
+        const std::size_t letzte = m_werte.empty() ? 0 : m_werte.back().first;
+        return Ebene(letzte < m_strecke ? 0 : letzte - m_strecke, letzte + 1);
+    }
+
+    long Hoechst = -1;
+
+private:
+    // The median of the figures taken from alarm Von to before Bis.
+    long Ebene(std::size_t Von, std::size_t Bis) const
+    {
+        std::vector<long> werte;
+        for (const auto& [ausgewertet, kb] : m_werte)
+            if (ausgewertet >= Von && ausgewertet < Bis)
+                werte.push_back(kb);
+        if (werte.empty())
+            return -1;
+        std::nth_element(werte.begin(), werte.begin() + long(werte.size() / 2), werte.end());
+        return werte[werte.size() / 2];
+    }
+
+    std::size_t m_start;
+    std::size_t m_strecke;
+    std::size_t m_marke = 0;
+    std::vector<std::pair<std::size_t, long>> m_werte;
+    std::ofstream m_kurve; // every figure with the count of alarms, for a plot
+};
 
 struct TSendung {
     std::string Telegramm; // without its NUL
@@ -93,6 +178,26 @@ std::vector<std::string> Buendel(const std::vector<TSendung>& Sendungen)
     return buendel;
 }
 
+// Bytes on disk per 1,000 alarms of the trace, the event log and the archive, with the
+// files moved aside.
+void PlatteAusgeben(const TStation& Station, std::size_t Anzahl)
+{
+    const auto bytes = [&](const std::string& Anfang) {
+        std::uintmax_t summe = 0;
+        std::error_code fehler;
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(Station.Verzeichnis.Pfad(), fehler))
+            if (e.is_regular_file() && e.path()
+                                           .lexically_relative(Station.Verzeichnis.Pfad())
+                                           .string()
+                                           .starts_with(Anfang))
+                summe += e.file_size();
+        return double(summe) * 1000 / double(Anzahl);
+    };
+    std::printf("Platte je 1000 Depeschen: DebugLog %.0f kB, FehlerLog %.0f kB, Archiv %.0f kB\n",
+                bytes("DebugLog") / 1024, bytes("FehlerLog") / 1024, bytes("Archiv/") / 1024);
+}
+
 class Dauerlauf : public ::testing::Test {
 protected:
     // Sends every burst with Senden and checks what the station has afterwards.
@@ -100,11 +205,11 @@ protected:
                 const std::function<void(const std::string&)>& Senden)
     {
         TMitschnitt ausgang(Station.Ausgang);
-        const auto programm = Station.Starten();
+        const char* anderes = std::getenv("MELVORAD_DAUER_PROGRAMM");
+        const auto programm = Station.Starten({}, {}, anderes ? anderes : "");
         ASSERT_TRUE(programm);
         const auto beginn = std::chrono::steady_clock::now();
-        const std::size_t messpunkt = std::min(Messpunkt, Sendungen.size() / 2);
-        long nachHundert = -1;
+        TSpeicherkurve kurve(Sendungen.size());
         std::size_t gesendet = 0;
         for (const std::string& buendel : Buendel(Sendungen)) {
             // At most about fifty telegrams ahead of the evaluation, so the backlog stays
@@ -112,8 +217,7 @@ protected:
             ASSERT_TRUE(WarteBis(
                 [&] {
                     const std::size_t zeilen = Zeilen(Station);
-                    if (nachHundert < 0 && zeilen >= messpunkt)
-                        nachHundert = programm->SpeicherKb();
+                    kurve.Messen(zeilen, programm->SpeicherKb());
                     return gesendet < zeilen + 50;
                 },
                 60s))
@@ -124,9 +228,10 @@ protected:
         }
         ASSERT_TRUE(WarteBis(
             [&] {
-                if (nachHundert < 0 && Zeilen(Station) >= messpunkt)
-                    nachHundert = programm->SpeicherKb();
-                return Zeilen(Station) >= Sendungen.size();
+                const std::size_t zeilen = Zeilen(Station);
+                if (zeilen < Sendungen.size())
+                    kurve.Messen(zeilen, programm->SpeicherKb());
+                return zeilen >= Sendungen.size();
             },
             120s))
             << Zeilen(Station) << " von " << Sendungen.size() << "\n"
@@ -143,7 +248,14 @@ protected:
             befehle += s.Befehl;
             voll += !s.Befehl.empty();
         }
-        EXPECT_EQ(Station.Meldungen(), erwartet);
+        // The first line that differs, rather than two lists of thousands.
+        const std::vector<std::string> meldungen = Station.Meldungen();
+        const auto [hier, dort] =
+            std::mismatch(meldungen.begin(), meldungen.end(), erwartet.begin(), erwartet.end());
+        EXPECT_TRUE(hier == meldungen.end() && dort == erwartet.end())
+            << "Zeile " << (hier - meldungen.begin()) << ": "
+            << (hier == meldungen.end() ? "(Ende)" : AnsiZuUtf8(*hier))
+            << "\nerwartet: " << (dort == erwartet.end() ? "(Ende)" : AnsiZuUtf8(*dort));
         EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= befehle.size(); }, 5s));
         EXPECT_EQ(ausgang.Bytes(), befehle);
         EXPECT_EQ(Station.KartenZiele().size(), 2 * voll);
@@ -155,14 +267,21 @@ protected:
             },
             30s));
 
+        const long anfang = kurve.Anfangsebene();
+        const long ende = kurve.Endebene();
         std::printf("%zu Depeschen (%zu voll) in %.1f s, %.0f ms je Depesche\n"
-                    "VmRSS nach %zu: %ld kB, am Ende: %ld kB (%+ld kB)\n",
+                    "VmRSS beschäftigt ab %zu: %ld kB, zuletzt: %ld kB (%+ld kB, erlaubt %+ld kB), "
+                    "höchstens: %ld kB, leer: %ld kB\n",
                     Sendungen.size(), voll, sekunden, sekunden * 1000 / double(Sendungen.size()),
-                    messpunkt, nachHundert, amEnde, amEnde - nachHundert);
-        RecordProperty("VmRSS_Messpunkt_kB", std::to_string(nachHundert));
-        RecordProperty("VmRSS_am_Ende_kB", std::to_string(amEnde));
-        ASSERT_GT(nachHundert, 0);
-        EXPECT_LE(amEnde, nachHundert + SpielraumKb);
+                    Startpunkt(Sendungen.size()), anfang, ende, ende - anfang,
+                    ErlaubtKb(Sendungen.size()), kurve.Hoechst, amEnde);
+        PlatteAusgeben(Station, Sendungen.size());
+        RecordProperty("VmRSS_Anfang_kB", std::to_string(anfang));
+        RecordProperty("VmRSS_zuletzt_kB", std::to_string(ende));
+        RecordProperty("VmRSS_hoechstens_kB", std::to_string(kurve.Hoechst));
+        RecordProperty("VmRSS_leer_kB", std::to_string(amEnde));
+        ASSERT_GT(anfang, 0);
+        EXPECT_LE(ende - anfang, ErlaubtKb(Sendungen.size()));
 
         programm->Signal(SIGTERM);
         EXPECT_EQ(programm->WarteAufEnde(30s), 0) << programm->Konsole();

@@ -228,3 +228,80 @@ TEST_F(FehlerLogTest, ALinkWhoseTargetIsGoneEndsTheEntry)
     EXPECT_EQ(dir.Lesen("rotiert/FehlerLog.txt"), "2008-03-05T09:07:03 abc\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(log.Dateiname));
 }
+
+// Bounded by size: the entries go on in a new file, the old ones keep what came before, in
+// order, and no more old files than set.
+TEST_F(FehlerLogTest, AFullLogIsMovedAsideAndTheEntriesGoOn)
+{
+    const std::string zeile = "2008-03-05T09:07:03 Eintrag 0\r\n";
+    TFehlerLog begrenzt(dir.Datei("FehlerLog.txt"), {3 * zeile.size(), 2});
+    for (int i = 0; i < 10; ++i)
+        begrenzt.Eintragen("Eintrag " + std::to_string(i));
+    auto zeilen = [](int Von, int Bis) {
+        std::string text;
+        for (int i = Von; i < Bis; ++i)
+            text += "2008-03-05T09:07:03 Eintrag " + std::to_string(i) + "\r\n";
+        return text;
+    };
+    EXPECT_EQ(dir.Lesen("FehlerLog.2.txt"), zeilen(3, 6));
+    EXPECT_EQ(dir.Lesen("FehlerLog.1.txt"), zeilen(6, 9));
+    EXPECT_EQ(Inhalt(), zeilen(9, 10));
+    EXPECT_FALSE(std::filesystem::exists(dir.Datei("FehlerLog.3.txt")));
+}
+
+// A log that cannot be written (a full disk, here a directory in its place) raises once;
+// the entries after it go to standard error and raise nothing, until the file takes entries
+// again, the first of them preceded by the count of those only the journal has.
+TEST_F(FehlerLogTest, AFailureIsRaisedOnceAndTheLogRecoversByItself)
+{
+    std::filesystem::create_directory(log.Dateiname);
+    EXPECT_THROW(log.Eintragen("eins"), EFOpenError);
+    EXPECT_EQ(log.LetzteMeldung, "");
+    ::testing::internal::CaptureStderr();
+    Stellen({2008, 3, 5, 9, 8, 0});
+    EXPECT_NO_THROW(log.Eintragen("zwei"));
+    EXPECT_NO_THROW(log.Eintragen("drei"));
+    const std::string journal = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.LetzteMeldung, "drei [09:08 - 5.3]");
+    EXPECT_NE(journal.find("2008-03-05T09:08:00 zwei\n(nicht protokolliert: EFOpenError: "),
+              std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("2008-03-05T09:08:00 drei\n"), std::string::npos) << journal;
+
+    std::filesystem::remove(log.Dateiname);
+    Stellen({2008, 3, 5, 9, 9, 0});
+    log.Eintragen("vier");
+    log.Eintragen(u8"fünf"_ansi);
+    EXPECT_EQ(Inhalt(), u8"2008-03-05T09:09:00 Ereignisprotokoll wieder beschreibbar: 3 Einträge "
+                        u8"seit 2008-03-05T09:07:03 nur im Systemjournal\r\n"
+                        u8"2008-03-05T09:09:00 vier\r\n2008-03-05T09:09:00 fünf\r\n"_ansi);
+    // A new failure is raised again.
+    std::filesystem::remove(log.Dateiname);
+    std::filesystem::create_directory(log.Dateiname);
+    EXPECT_THROW(log.Eintragen("sechs"), EFOpenError);
+    std::filesystem::remove(log.Dateiname);
+    log.Eintragen("sieben");
+    EXPECT_EQ(Inhalt(), "2008-03-05T09:09:00 Ereignisprotokoll wieder beschreibbar: 1 Eintrag "
+                        "seit 2008-03-05T09:09:00 nur im Systemjournal\r\n"
+                        "2008-03-05T09:09:00 sieben\r\n");
+}
+
+// A full log that cannot be moved aside grows on, and says so once in itself.
+TEST_F(FehlerLogTest, ALogThatCannotBeMovedAsideSaysSoOnce)
+{
+    TFehlerLog begrenzt(dir.Datei("FehlerLog.txt"), {10, 1});
+    std::filesystem::create_directory(dir.Datei("FehlerLog.1.txt"));
+    dir.Schreiben("FehlerLog.1.txt/x", "");
+    dir.Schreiben("FehlerLog.txt", "alt\r\n");
+    begrenzt.Eintragen("eins");
+    begrenzt.Eintragen("zwei");
+    const std::string inhalt = Inhalt();
+    EXPECT_EQ(inhalt.rfind("alt\r\n2008-03-05T09:07:03 Datei " + log.Dateiname.string() +
+                               " kann nicht umbenannt werden. ",
+                           0),
+              0u)
+        << inhalt;
+    EXPECT_NE(inhalt.find("2008-03-05T09:07:03 eins\r\n2008-03-05T09:07:03 zwei\r\n"),
+              std::string::npos)
+        << inhalt;
+}

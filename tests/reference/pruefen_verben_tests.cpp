@@ -145,6 +145,32 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
                                 "gefunden.\n");
 }
 
+// The bounds on disk: a negative value is named with what the program makes of it, and a
+// margin of free space the disk cannot give (2 PB) warns, with or without a settings file.
+TEST_F(PruefenVerben, DateienChecksTheBoundsOnDiskAndTheFreeSpace)
+{
+    m_verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nDebugLogMB=-1\r\nArchivTage=-30\r\n"
+                                                 "MindestFreiMB=2000000000\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1) << lauf.Ausgabe;
+    for (const std::string& erwartet : std::vector<std::string>{
+             "Einstellungen.ini, Zeile 2: Der Wert von DebugLogMB im Abschnitt [QMX] (-1) ist "
+             "kleiner als 0: das Programm nimmt 0: DebugLog.txt wächst ohne Grenze (Vorgabe "
+             "10).\n",
+             "Einstellungen.ini, Zeile 3: Der Wert von ArchivTage im Abschnitt [QMX] (-30) ist "
+             "kleiner als 0: das Programm nimmt 0: das Archiv behält alle Alarme, so alt sie "
+             "auch sind.\n",
+             m_verzeichnis.Pfad() + ": Auf dem Datenträger des Programmverzeichnisses sind nur "
+                                    "noch ",
+             "frei (MindestFreiMB 1953125,0 GB): ist er voll, gehen Einträge im "
+             "Ereignisprotokoll, Mitschnitt und Archiv verloren.\n",
+         })
+        EXPECT_NE(lauf.Ausgabe.find(erwartet), std::string::npos) << erwartet << "\n"
+                                                                  << lauf.Ausgabe;
+    std::filesystem::remove(m_verzeichnis.Datei("Einstellungen.ini"));
+    EXPECT_EQ(Lauf({"dateien"}).Ausgabe.find("MindestFreiMB"), std::string::npos);
+}
+
 // The station's own names: each one that can never match, or that the place table spells
 // otherwise, with its line and what the program makes of it.
 TEST_F(PruefenVerben, DateienChecksTheStationsOwnNames)

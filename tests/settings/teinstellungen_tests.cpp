@@ -41,6 +41,14 @@ TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
     EXPECT_EQ(e.KarteSuchHost, "maps.google.com");
     EXPECT_EQ(e.KarteBildHost, "mt.google.com");
     EXPECT_EQ(e.TelegrammPause, 1000);
+    // Logs bounded, the archive whole, a warning below 1 GB free.
+    EXPECT_EQ(e.DebugLogMB, 10);
+    EXPECT_EQ(e.DebugLogDateien, 5);
+    EXPECT_EQ(e.FehlerLogMB, 10);
+    EXPECT_EQ(e.FehlerLogDateien, 5);
+    EXPECT_EQ(e.ArchivTage, 0);
+    EXPECT_EQ(e.ArchivMB, 0);
+    EXPECT_EQ(e.MindestFreiMB, 1024);
     EXPECT_EQ(e.EigeneEinheit, "Wache / Toralarm");
     EXPECT_EQ(e.Heimatort, "Wendborg");
     EXPECT_EQ(e.Rueckspracheruf, "Florian Kaltenau 40");
@@ -104,6 +112,17 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
         {"[Eingang]\nTelegrammPause=0\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 0); }},
         {"[Eingang]\nTelegrammPause=-5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
         {"[Ausgang]\nTelegrammPause=5\n", [](auto& e) { EXPECT_EQ(e.TelegrammPause, 1000); }},
+        {"[qmx]\nDebugLogMB=2\nDebugLogDateien=0\nFehlerLogMB=0\nFehlerLogDateien=9\n"
+         "ArchivTage=30\nArchivMB=500\nMindestFreiMB=0\n",
+         [](auto& e) {
+             EXPECT_EQ(e.DebugLogMB, 2);
+             EXPECT_EQ(e.DebugLogDateien, 0);
+             EXPECT_EQ(e.FehlerLogMB, 0);
+             EXPECT_EQ(e.FehlerLogDateien, 9);
+             EXPECT_EQ(e.ArchivTage, 30);
+             EXPECT_EQ(e.ArchivMB, 500);
+             EXPECT_EQ(e.MindestFreiMB, 0);
+         }},
         // Seconds a command is kept for the output line; 0 keeps none, a negative value or
         // one that is no whole number keeps the default.
         {"[Ausgang]\nNachsendefrist=5\n", [](auto& e) { EXPECT_EQ(e.Nachsendefrist, 5); }},
@@ -213,7 +232,10 @@ TEST(TEinstellungen, SavingTheDefaultsWritesTheExampleFile)
     e.Eingang.Geraet = "/dev/ttyUSB0";
     e.KarteSuchHost = "127.0.0.1:8080";
     e.TelegrammPause = 300; // read, never written
-    e.Nachsendefrist = 5;   // likewise
+    e.DebugLogMB = 3;       // so are the bounds on disk
+    e.ArchivTage = 30;
+    e.MindestFreiMB = 5;
+    e.Nachsendefrist = 5; // likewise
     e.Speichern();
     EXPECT_EQ(dir.Lesen("Einstellungen.ini"), Fixture("einstellungen_beispiel.ini"));
     // Read back unchanged.

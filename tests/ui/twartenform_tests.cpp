@@ -28,6 +28,16 @@ TEST(TWartenForm, DesignSizeIconAndFonts)
     EXPECT_EQ(warten.windowTitle(), QString::fromUtf8("Auswertung l\u00e4uft..."));
 }
 
+// Every wait window shows the one icon's pixmap: a new icon for each put a copy of it into
+// Qt's pixmap cache under a key of its own, alarm after alarm.
+TEST(TWartenForm, EveryWindowShowsTheSamePixmap)
+{
+    const TWartenForm erstes(nullptr);
+    const TWartenForm zweites(nullptr);
+    EXPECT_FALSE(erstes.Image->pixmap().isNull());
+    EXPECT_EQ(erstes.Image->pixmap().cacheKey(), zweites.Image->pixmap().cacheKey());
+}
+
 // An evaluation that starts while a modal dialog runs its own loop: the wait window comes up
 // above the dialog, centred on the main window, and the dialog keeps the keyboard.
 TEST(TWartenForm, StandsAboveAModalDialogWithoutTakingTheFocus)

@@ -137,6 +137,7 @@ public:
                 u8"die Karte wird mit der Zoomstufe 1 geholt"_ansi);
         StationPruefen();
         ZusaetzePruefen();
+        GrenzenPruefen();
         AlarmwegPruefen();
         ComPruefen("Eingang", m_e.Eingang, u8"die Eingangsleitung"_ansi);
         ComPruefen("Ausgang", m_e.Ausgang, u8"die Ausgangsleitung"_ansi);
@@ -224,6 +225,26 @@ private:
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
                     u8"der MQTT-Broker wird nicht erreicht"_ansi);
+    }
+
+    // The bounds on disk: a negative value counts as 0, which the administrator may not mean.
+    void GrenzenPruefen()
+    {
+        const std::string ohne = u8"das Programm nimmt 0: "_ansi;
+        Bereich("QMX", "DebugLogMB", m_e.DebugLogMB, 0, INT32_MAX,
+                ohne + u8"DebugLog.txt wächst ohne Grenze (Vorgabe 10)"_ansi);
+        Bereich("QMX", "DebugLogDateien", m_e.DebugLogDateien, 0, INT32_MAX,
+                ohne + u8"kein altes DebugLog bleibt (Vorgabe 5)"_ansi);
+        Bereich("QMX", "FehlerLogMB", m_e.FehlerLogMB, 0, INT32_MAX,
+                ohne + u8"FehlerLog.txt wächst ohne Grenze (Vorgabe 10)"_ansi);
+        Bereich("QMX", "FehlerLogDateien", m_e.FehlerLogDateien, 0, INT32_MAX,
+                ohne + u8"kein altes FehlerLog bleibt (Vorgabe 5)"_ansi);
+        Bereich("QMX", "ArchivTage", m_e.ArchivTage, 0, INT32_MAX,
+                ohne + u8"das Archiv behält alle Alarme, so alt sie auch sind"_ansi);
+        Bereich("QMX", "ArchivMB", m_e.ArchivMB, 0, INT32_MAX,
+                ohne + u8"das Archiv wächst ohne Grenze"_ansi);
+        Bereich("QMX", "MindestFreiMB", m_e.MindestFreiMB, 0, INT32_MAX,
+                ohne + u8"kein Hinweis, wenn der Datenträger voll wird (Vorgabe 1024)"_ansi);
     }
 
     // Hydranten=1 and the offline data it draws from: a finding when the map cannot show
@@ -571,6 +592,9 @@ int VerbDateien(const TAufruf& Aufruf)
     // missing or stop loading the finding above says already that the defaults apply.
     if (!ladefehler && Vorhanden(einstellungen.IniDatei))
         for (TBefund& b : UmgebungPruefen(einstellungen))
+            befunde.push_back(std::move(b));
+    else
+        for (TBefund& b : PlatzPruefen(einstellungen)) // the disk fills with the defaults too
             befunde.push_back(std::move(b));
     const auto kodierungen = Kodierungen(einstellungen);
     if (Aufruf.Json) {
