@@ -288,8 +288,8 @@ void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
         return;
     m_ausfallGrund =
         std::string(Fehler == QSerialPort::ResourceError ? u8"Gerät nicht mehr verfügbar"_ansi
-                    : Fehler == QSerialPort::ReadError   ? "Lesefehler"
-                                                         : "Schreibfehler") +
+                    : Fehler == QSerialPort::ReadError   ? u8"Lesefehler"_ansi
+                                                         : u8"Schreibfehler"_ansi) +
         " (" + QStringZuAnsi(m_port.errorString()) + ")";
     Ereignis("Fehler: " + m_ausfallGrund);
     // What the port still holds belongs to the line's last telegram.

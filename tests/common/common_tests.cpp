@@ -55,6 +55,30 @@ TEST(Text, AnsiLiteralsGiveTheBytesOfTheRuntimeConversion)
                                                        "ffnet");
 }
 
+// A text literal joins as text with whatever stands beside it; a char or a number beside it
+// does not build, where with a plain literal it would move the pointer.
+template <typename T>
+concept MitTextVerbindbar = requires(T Wert)
+{
+    u8"ab"_ansi + Wert;
+};
+static_assert(!MitTextVerbindbar<char> && !MitTextVerbindbar<int>);
+static_assert(MitTextVerbindbar<std::string> && MitTextVerbindbar<const char*>);
+
+TEST(Text, AnsiLiteralsJoinAsTextAndKeepANulInside)
+{
+    const std::string x = "x";
+    EXPECT_EQ(x + u8"ä"_ansi, "xä");
+    EXPECT_EQ(u8"ä"_ansi + x, "äx");
+    EXPECT_EQ(std::string("x") + u8"ä"_ansi + "y", "xäy");
+    EXPECT_EQ(u8"ä"_ansi + u8"ö"_ansi, "äö");
+    EXPECT_EQ(std::string(1, 'x') + u8"ä"_ansi, "xä");
+    const std::string mitNul = u8"a\0ü"_ansi;
+    EXPECT_EQ(mitNul, std::string("a\0\xFC", 3));
+    constexpr std::string_view Tabelle[] = {"plain", u8"Gebäude"_ansi};
+    EXPECT_EQ(Tabelle[1], "Geb\xE4ude");
+}
+
 TEST(Text, TrimRemovesControlsAndBlanks)
 {
     EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");
