@@ -78,9 +78,7 @@ int main(int argc, char** argv)
     fenster.show();
     fenster.FormCreate(argc, argv);
     StartPruefungStarten(fenster);
-    std::unique_ptr<TDruckerWache> druckerwache;
-    if (fenster.Einstellungen)
-        druckerwache = std::make_unique<TDruckerWache>(*fenster.Einstellungen, fenster);
+    TDruckerWache druckerwache(fenster.Einstellungen, fenster);
     TWachhund wachhund([&fenster] { return !fenster.Auswertung->Haengt(); });
     const int ende = app.exec();
     // A print job that hangs in the printing system keeps its thread in there; the program

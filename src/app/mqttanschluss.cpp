@@ -11,9 +11,7 @@
 TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
     : m_leitungen(Teile.Leitungen), m_melder(Melder), m_einspeisen(std::move(Einspeisen))
 {
-    if (!Teile.Einstellungen)
-        return;
-    auto optionen = MqttOptionen(*Teile.Einstellungen);
+    auto optionen = MqttOptionen(Teile.Einstellungen);
     if (!optionen)
         return;
     // A bad input topic keeps only the input off: the alarms still go out.
@@ -37,8 +35,7 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
         });
     std::fprintf(stderr, "MQTT: %s, Thema %s\n", m_klient->Optionen().Adresse().c_str(),
                  m_klient->Optionen().Thema.c_str());
-    if (Teile.Leitungen)
-        Teile.Leitungen->OnTelegramm = [this](const std::string& T) { return VonDerLeitung(T); };
+    Teile.Leitungen.OnTelegramm = [this](const std::string& T) { return VonDerLeitung(T); };
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
@@ -65,8 +62,8 @@ std::string TMqttAnschluss::MitKennung(std::string Json)
 TMqttAnschluss::~TMqttAnschluss()
 {
     m_blick.reset();
-    if (m_klient && m_leitungen)
-        m_leitungen->OnTelegramm = nullptr;
+    if (m_klient)
+        m_leitungen.OnTelegramm = nullptr;
     m_klient.reset(); // "offline"; its reports after this point go nowhere
 }
 

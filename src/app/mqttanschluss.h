@@ -25,8 +25,8 @@ public:
 
     // The parts it reads, not owned; they must outlive it.
     struct TTeile {
-        const std::unique_ptr<TEinstellungen>& Einstellungen;
-        const std::unique_ptr<TLeitungen>& Leitungen; // the line's telegrams pass through here
+        const TEinstellungen& Einstellungen;
+        TLeitungen& Leitungen; // the line's telegrams pass through here
         TAlarmNabe& Alarme;
     };
 
@@ -45,7 +45,7 @@ private:
     bool VonDerLeitung(const std::string& Telegramm);
     void VomBroker(std::string Telegramm);
 
-    const std::unique_ptr<TLeitungen>& m_leitungen;
+    TLeitungen& m_leitungen;
     TMelder& m_melder;
     TEinspeisen m_einspeisen;
     QObject m_kontext; // the user-interface thread's end of the client's reports

@@ -81,7 +81,12 @@ std::vector<std::string> WillkommenZeilen(const TAutor& Autor)
     return seite;
 }
 
-TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
+TMainForm::TMainForm(TDrucksystem& Drucksystem)
+    : Teile(std::make_unique<TProgrammTeile>(ProgrammVerzeichnis(), m_ladefehler, *this,
+                                             [this] { return aktDepesche.get(); })),
+      Alarme(Teile->Alarme), Einstellungen(Teile->Einstellungen), FehlerLog(Teile->FehlerLog),
+      Historie(Teile->Historie), Tabellen(Teile->Tabellen), Leitungen(Teile->Leitungen),
+      m_drucksystem(Drucksystem)
 {
     TApplication::FensterAnmelden(this, [this] { OhneFrageSchliessen(); });
     setWindowTitle("QMX2 Melvorad");
@@ -89,16 +94,14 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
-    StatusText = new TStatusZeile(
-        *statusBar(), [this] { return Einstellungen ? Einstellungen->FehlerLogDatei : ""; });
+    StatusText = new TStatusZeile(*statusBar(), [this] { return Einstellungen.FehlerLogDatei; });
     statusBar()->setFixedHeight(StatusHoehe);
     statusBar()->setSizeGripEnabled(false);
     MenueAnlegen();
     resize(ClientBreite, ClientHoehe + menuBar()->sizeHint().height());
     Auswertung = std::make_unique<TAuswertung>(
-        TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
-                            Alarme},
-        *this, m_drucksystem,
+        TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, Tabellen, Historie, Alarme}, *this,
+        m_drucksystem,
         [this](const QImage& Seite) {
             ScrollBox->SeiteZeigen(Seite);
             Lage->SeiteGezeigt();
@@ -112,7 +115,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
                                                      const TJournalAlarm::TJob& Job) mutable {
         if (!jobs) {
             try {
-                jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen->DruckZeitgrenze));
+                jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen.DruckZeitgrenze));
             } catch (const std::exception& E) {
                 FehlerMelden(E);
                 jobs.emplace();
@@ -121,8 +124,8 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
         TDepesche d;
         d.Zerlegen(Alarm.Telegramm);
         for (const std::string& titel :
-             {DepescheTitel(d, *Einstellungen),
-              DepescheTitel(d, *Einstellungen) + TAuswertung::NachNeustartTitel})
+             {DepescheTitel(d, Einstellungen),
+              DepescheTitel(d, Einstellungen) + TAuswertung::NachNeustartTitel})
             if (const auto id = AuftragFinden(*jobs, Job.Queue, titel, Job.Begonnen, vergeben)) {
                 vergeben.insert(*id);
                 return true;
@@ -131,7 +134,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     };
     Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
     Auswertung->Beginn = [this](const TDepesche& D) {
-        if (Einstellungen && Einstellungen->BildschirmWecken)
+        if (Einstellungen.BildschirmWecken)
             BildschirmWecken(*this);
         Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
@@ -143,22 +146,17 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 }
 
 // The parts report to this window while they go (it is their TMelder), so they are ended here,
-// while the window is whole, and not after its destructor as members and bases would be: in
-// the reverse order of their declaration, the window's own first, then those of
-// TProgrammTeile. The window stays registered to the end.
+// while the window is whole, and not after its destructor as members would be: the window's
+// own first, then the program's parts, then the receiving record the line fed. The window
+// stays registered to the end.
 TMainForm::~TMainForm()
 {
     TabellenWache.reset();
     Auswertung.reset();
     Monitor.reset();
     Mqtt.reset();
-    FehlerLog.reset();
-    Leitungen.reset();
-    StichwortInfo.reset();
-    OrtInfo.reset();
-    Historie.reset();
+    Teile.reset();
     aktDepesche.reset();
-    Einstellungen.reset();
     TApplication::FensterAnmelden(nullptr, {});
 }
 
@@ -208,26 +206,22 @@ QAction* TMainForm::Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste,
 
 void TMainForm::FormCreate(int Argc, const char* const* Argv)
 {
-    Einstellungen = std::make_unique<TEinstellungen>(ProgrammVerzeichnis(), m_ladefehler);
-    Einstellungen->Gesperrt = !SetupSchalter(Argc, Argv);
+    Einstellungen.Gesperrt = !SetupSchalter(Argc, Argv);
     // The exception hook is TApplication::notify, in place since the program began.
-    FehlerLog = std::make_unique<TFehlerLog>(Einstellungen->FehlerLogDatei);
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
-    for (const std::string& hinweis : Einstellungen->Lesehinweise)
+    for (const std::string& hinweis : Einstellungen.Lesehinweise)
         Melden(hinweis);
-    if (const auto art = Einstellungen->Fenster; art != TEinstellungen::TFensterArt::Normal) {
+    if (const auto art = Einstellungen.Fenster; art != TEinstellungen::TFensterArt::Normal) {
         ScrollBox->ImmerAnpassen = true;
         setWindowState(art == TEinstellungen::TFensterArt::Vollbild ? Qt::WindowFullScreen
                                                                     : Qt::WindowMaximized);
     }
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
-    TabellenWache = std::make_unique<TTabellenWache>(
-        TTabellenWache::TTeile{Einstellungen, StichwortInfo, OrtInfo}, *this,
-        [this] { return !Auswertung->Laeuft(); });
+    TabellenWache = std::make_unique<TTabellenWache>(Einstellungen, Tabellen, *this,
+                                                     [this] { return !Auswertung->Laeuft(); });
     TabellenWache->Starten();
-    Historie = std::make_unique<THistorie>();
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
     // What a crash or a stop left unprinted, before the line brings anything new.
@@ -246,15 +240,16 @@ void TMainForm::Schritt(void (TMainForm::*Schritt)())
 
 void TMainForm::TabellenLaden()
 {
-    Geschuetzt(*this,
-               [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
-    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen, this);
+    Geschuetzt(*this, [this] {
+        Tabellen.StichwortInfo = std::make_unique<TStichwortInfo>(Einstellungen, this);
+    });
+    Tabellen.OrtInfo = std::make_unique<TOrtInfo>(Einstellungen, this);
 }
 
 void TMainForm::Willkommen()
 {
-    TDruckSimpel seite(Einstellungen->BildDPI);
-    seite.SetTitel("Willkommen - FW " + Einstellungen->Feuerwehr);
+    TDruckSimpel seite(Einstellungen.BildDPI);
+    seite.SetTitel("Willkommen - FW " + Einstellungen.Feuerwehr);
     seite.Zeilen = WillkommenZeilen(AutorAdressen());
     seite.Drucken();
     ScrollBox->SeiteZeigen(seite.Bild);
@@ -262,20 +257,18 @@ void TMainForm::Willkommen()
 
 void TMainForm::EingangStarten()
 {
-    Leitungen =
-        std::make_unique<TLeitungen>(*Einstellungen, *this, [this] { return aktDepesche.get(); });
-    Leitungen->EingangStarten();
+    Leitungen.EingangStarten();
 }
 
 void TMainForm::AusgangStarten()
 {
-    Leitungen->AusgangStarten();
+    Leitungen.AusgangStarten();
 }
 
 void TMainForm::MonitorStarten()
 {
     Monitor = std::make_unique<TMonitorAnschluss>(
-        TMonitorAnschluss::TTeile{Einstellungen, StichwortInfo, OrtInfo, Leitungen, Alarme});
+        TMonitorAnschluss::TTeile{Einstellungen, Tabellen, Leitungen, Alarme});
 }
 
 void TMainForm::MqttStarten()
@@ -297,8 +290,7 @@ void TMainForm::NeueEmpfangsDepesche()
 // a fresh one; the completed record waits in the evaluation's queue.
 void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
 {
-    if (Leitungen)
-        Leitungen->DebugLogGemeldet();
+    Leitungen.DebugLogGemeldet();
     Sender.OnDepescheKomplett = nullptr;
     if (&Sender != aktDepesche.get())
         return;
@@ -324,7 +316,7 @@ void TMainForm::TelegrammEinspeisen(const std::string& Telegramm)
             FehlerMelden(E);
         }
         depesche->OnDepescheKomplett = nullptr;
-        if (komplett && Auswertung)
+        if (komplett)
             Auswertung->Einreihen(std::move(depesche), TAuswertung::TQuelle::Broker);
         anfang = ende + 1;
     }
@@ -334,10 +326,8 @@ void TMainForm::Melden(const std::string& Text)
 {
     std::string anzeige;
     try {
-        if (!FehlerLog)
-            throw ETeilFehlt("Das Ereignisprotokoll fehlt");
-        FehlerLog->Eintragen(Text);
-        anzeige = FehlerLog->LetzteMeldung;
+        FehlerLog.Eintragen(Text);
+        anzeige = FehlerLog.LetzteMeldung;
     } catch (const std::exception& E) {
         anzeige = Text + LogSuffix(Jetzt());
         std::fprintf(stderr, "%s\n(nicht protokolliert: %s)\n", AnsiZuUtf8(anzeige).c_str(),
@@ -364,8 +354,8 @@ bool TMainForm::eventFilter(QObject* Objekt, QEvent* Ereignis)
     const QString tipp = static_cast<QStatusTipEvent*>(Ereignis)->tip();
     if (!tipp.isEmpty())
         StatusZeigen(tipp, false);
-    else if (FehlerLog)
-        StatusText->setText(EineZeile(AnsiZuQString(FehlerLog->LetzteMeldung)));
+    else
+        StatusText->setText(EineZeile(AnsiZuQString(FehlerLog.LetzteMeldung)));
     return true;
 }
 
@@ -425,15 +415,12 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
 
 void TMainForm::FormClose()
 {
-    if (Leitungen)
-        Leitungen->Schliessen();
+    Leitungen.Schliessen();
 }
 
 void TMainForm::EinstellungenMenuClick()
 {
-    if (!Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen");
-    Bearbeiten(*Einstellungen, *this, DruckerQuelle([this] { return m_drucksystem.Drucker(); }),
+    Bearbeiten(Einstellungen, *this, DruckerQuelle([this] { return m_drucksystem.Drucker(); }),
                this);
 }
 
@@ -442,10 +429,9 @@ void TMainForm::DepescheDialogMenuClick()
 {
     TDepescheDialog dialog(*this, this);
     // Kept while the dialog is open, also when the table is read again meanwhile.
-    const std::shared_ptr<const TStichwortInfo> tabelle = StichwortInfo;
+    const std::shared_ptr<const TStichwortInfo> tabelle = Tabellen.StichwortInfo;
     dialog.StichwortInfo = tabelle.get();
-    if (Einstellungen)
-        dialog.EigeneEinheit = Einstellungen->EigeneEinheit;
+    dialog.EigeneEinheit = Einstellungen.EigeneEinheit;
     if (dialog.Ausfuehren())
         Auswertung->Einreihen(std::move(dialog.Depesche));
 }

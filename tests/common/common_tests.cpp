@@ -68,11 +68,11 @@ static_assert(MitTextVerbindbar<std::string> && MitTextVerbindbar<const char*>);
 TEST(Text, AnsiLiteralsJoinAsTextAndKeepANulInside)
 {
     const std::string x = "x";
-    EXPECT_EQ(x + u8"ä"_ansi, "xä");
-    EXPECT_EQ(u8"ä"_ansi + x, "äx");
-    EXPECT_EQ(std::string("x") + u8"ä"_ansi + "y", "xäy");
-    EXPECT_EQ(u8"ä"_ansi + u8"ö"_ansi, "äö");
-    EXPECT_EQ(std::string(1, 'x') + u8"ä"_ansi, "xä");
+    EXPECT_EQ(x + u8"ä"_ansi, "x\xE4");
+    EXPECT_EQ(u8"ä"_ansi + x, "\xE4x");
+    EXPECT_EQ(std::string("x") + u8"ä"_ansi + "y", "x\xE4y");
+    EXPECT_EQ(u8"ä"_ansi + u8"ö"_ansi, "\xE4\xF6");
+    EXPECT_EQ(std::string(1, 'x') + u8"ä"_ansi, "x\xE4");
     const std::string mitNul = u8"a\0ü"_ansi;
     EXPECT_EQ(mitNul, std::string("a\0\xFC", 3));
     constexpr std::string_view Tabelle[] = {"plain", u8"Gebäude"_ansi};
