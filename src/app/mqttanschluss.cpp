@@ -9,7 +9,7 @@
 #include <cstdio>
 
 TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
-    : m_leitungen(Teile.Leitungen), m_melder(Melder), m_einspeisen(std::move(Einspeisen))
+    : m_melder(Melder), m_einspeisen(std::move(Einspeisen))
 {
     auto optionen = MqttOptionen(Teile.Einstellungen);
     if (!optionen)
@@ -35,7 +35,6 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
         });
     std::fprintf(stderr, "MQTT: %s, Thema %s\n", m_klient->Optionen().Adresse().c_str(),
                  m_klient->Optionen().Thema.c_str());
-    Teile.Leitungen.OnTelegramm = [this](const std::string& T) { return VonDerLeitung(T); };
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
@@ -62,8 +61,6 @@ std::string TMqttAnschluss::MitKennung(std::string Json)
 TMqttAnschluss::~TMqttAnschluss()
 {
     m_blick.reset();
-    if (m_klient)
-        m_leitungen.OnTelegramm = nullptr;
     m_klient.reset(); // "offline"; its reports after this point go nowhere
 }
 
@@ -88,6 +85,8 @@ void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)
 // it already (then it is neither passed on nor evaluated again).
 bool TMqttAnschluss::VonDerLeitung(const std::string& Telegramm)
 {
+    if (!m_klient)
+        return true;
     if (!m_doppelt.Neu(TDoppelFilter::TWeg::Leitung, Telegramm))
         return false;
     const TMqttOptionen& optionen = m_klient->Optionen();

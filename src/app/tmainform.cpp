@@ -287,16 +287,30 @@ void TMainForm::NeueEmpfangsDepesche()
 }
 
 // The receiving record is renewed before the evaluation, so the bytes after the NUL go to
-// a fresh one; the completed record waits in the evaluation's queue.
+// a fresh one; the completed record waits in the evaluation's queue. Here the line's road
+// meets the broker's: a telegram the broker brought already is not evaluated again.
 void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
 {
-    Leitungen.DebugLogGemeldet();
     Sender.OnDepescheKomplett = nullptr;
     if (&Sender != aktDepesche.get())
         return;
     std::unique_ptr<TDepesche> fertig = std::move(aktDepesche);
     NeueEmpfangsDepesche();
-    Auswertung->Einreihen(std::move(fertig));
+    if (fertig->Abgeschnitten || !VomBrokerSchon(fertig->Empfangen))
+        Auswertung->Einreihen(std::move(fertig));
+}
+
+// A failing filter is reported and costs the telegram nothing: it is evaluated.
+bool TMainForm::VomBrokerSchon(const std::string& Telegramm)
+{
+    if (!Mqtt)
+        return false;
+    try {
+        return !Mqtt->VonDerLeitung(Telegramm);
+    } catch (const std::exception& E) {
+        FehlerMelden(E);
+        return false;
+    }
 }
 
 // A record of its own, so that a telegram half received on the line stays whole; its errors

@@ -101,6 +101,7 @@ private:
     void MonitorStarten();
     void MqttStarten();
     void NeueEmpfangsDepesche();
+    bool VomBrokerSchon(const std::string& Telegramm);
     void FormClose();
     bool SchliessenBestaetigt();
 

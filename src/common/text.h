@@ -125,7 +125,7 @@ private:
 #endif
 template <typename Zeichen, Zeichen... Utf8>
 requires std::is_same_v<Zeichen, char8_t>
-consteval TAnsi operator""_ansi()
+constexpr TAnsi operator""_ansi()
 {
     return {ansi_detail::AnsiSpeicher<Utf8...>.Text.data(),
             ansi_detail::AnsiSpeicher<Utf8...>.Laenge};

@@ -75,6 +75,7 @@ void TDepesche::ZeichenRein(char Zeichen)
     if (Trim(text).empty())
         return;
     Parsen(text, false);
+    Empfangen = text;
     KomplettMelden();
 }
 

@@ -179,6 +179,8 @@ void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
         } catch (const std::exception& E) {
             m_melder.FehlerMelden(E);
         }
+        if (zeichen == '\0')
+            DebugLogGemeldet();
     }
     PauseStellen();
 }
@@ -188,26 +190,7 @@ void TLeitungen::ComRein(char Zeichen)
     TDepesche* depesche = m_aktDepesche();
     if (!depesche)
         return;
-    // The NUL that completes a telegram (blanks alone complete nothing).
-    const bool komplett = Zeichen == '\0' && !Trim(depesche->Puffer).empty();
-    if (komplett && !TelegrammMelden(depesche->Puffer)) {
-        depesche->Puffer.clear();
-        return;
-    }
     depesche->ZeichenRein(Zeichen);
-}
-
-// A failing hook is reported and costs the telegram nothing: it is evaluated.
-bool TLeitungen::TelegrammMelden(const std::string& Telegramm)
-{
-    if (!OnTelegramm)
-        return true;
-    try {
-        return OnTelegramm(Telegramm);
-    } catch (const std::exception& E) {
-        m_melder.FehlerMelden(E);
-        return true;
-    }
 }
 
 void TLeitungen::ComRaus(const std::string& Text)
