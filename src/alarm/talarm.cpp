@@ -158,5 +158,12 @@ std::string AlarmJson(const TAlarm& Alarm)
         .Roh("StichwortZeile", StichwortJson(Alarm.Stichwort))
         .Roh("OrtZeile", OrtJson(Alarm.Ort))
         .Roh("Archiv", Alarm.Archiv.empty() ? "null" : JsonText(Alarm.Archiv));
+    // The map's nearest water points travel with its image; a map without them adds nothing.
+    const QString wasser = Alarm.Karte.text(QString::fromLatin1(WasserstellenText));
+    if (!wasser.isEmpty()) {
+        const QJsonDocument liste = QJsonDocument::fromJson(wasser.toUtf8());
+        if (liste.isArray())
+            json.Roh("Wasserstellen", liste.toJson(QJsonDocument::Compact).toStdString());
+    }
     return json.Ergebnis();
 }

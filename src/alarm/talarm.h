@@ -42,7 +42,12 @@ bool SonderrechteEmpfangen(const TDepesche& D);
 // "telegramm --json" gives them (with "Alarmseite"), then "Unvollstaendig", "Ausgewertet",
 // "Erneut", "Vollalarm", "StichwortZeile", "OrtZeile" and "Archiv". "Nummer" and
 // "Sonderrechte" are null when they did not arrive; the place notes' lines end in "\n".
+// With a map that carries them, "Wasserstellen" follows: the nearest water points, nearest
+// first, each {"Art", "Durchmesser" (null when unknown), "Nummer", "Meter", "Richtung",
+// "Breite", "Laenge", "Text"}.
 std::string AlarmJson(const TAlarm& Alarm);
+// The key of the map image's text that holds that list as JSON.
+inline constexpr const char* WasserstellenText = "Wasserstellen";
 
 // "2026-11-01T14:03:07.123+01:00", local time with its offset.
 std::string IsoZeit(TAlarm::TUhr::time_point Zeit);

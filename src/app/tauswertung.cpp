@@ -119,14 +119,6 @@ void TAuswertung::Wiederaufnehmen()
     const auto frist = std::chrono::minutes(einstellungen.JournalMinuten);
     for (const TJournalAlarm& alarm : m_journal->Lesen(m_melder)) {
         const auto alter = std::chrono::system_clock::now() - alarm.Angenommen;
-        const bool gedruckt =
-            !alarm.Jobs.empty() &&
-            std::all_of(alarm.Jobs.begin(), alarm.Jobs.end(),
-                        [](const TJournalAlarm::TJob& J) { return J.Uebergeben || J.Aufgegeben; });
-        if (gedruckt) {
-            m_journal->Erledigt(alarm.Id);
-            continue;
-        }
         if (alter > frist) {
             m_melder.Melden("Alarmjournal: Depesche \"" + alarm.Telegramm + u8"\" vom "_ansi +
                             DatumUhrzeit(alarm.Zeitpunkt) +
@@ -137,13 +129,17 @@ void TAuswertung::Wiederaufnehmen()
             m_journal->Erledigt(alarm.Id);
             continue;
         }
-        m_warteschlange.push_back(AusJournal(alarm));
+        if (std::unique_ptr<TAuftrag> auftrag = AusJournal(alarm))
+            m_warteschlange.push_back(std::move(auftrag));
+        else
+            m_journal->Erledigt(alarm.Id); // every page had reached its printer
     }
     if (!m_warteschlange.empty())
         Anstossen();
 }
 
-// The record as it was accepted; the printers it reached before are left out.
+// The record as it was accepted, for the entries of its printer list that no printer took
+// (none when every one did; an entry never begun counts as not taken).
 std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAlarm& Alarm)
 {
     auto d = std::make_unique<TDepesche>();
@@ -160,8 +156,6 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
-    if (AlarmSeite(*auftrag->D, einstellungen))
-        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
     for (int nummer = 1; nummer <= int(eintraege); ++nummer) {
         const auto job =
@@ -174,7 +168,10 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
             m_journal->JobUebergeben(Alarm.Id, nummer);
     }
     if (auftrag->NurNummern.empty())
-        auftrag->NurNummern.insert(0); // every page reached its printer: none prints again
+        return nullptr;
+    if (AlarmSeite(*auftrag->D, einstellungen))
+        auftrag->Stichwort = StichwortSuchen(*auftrag->D, quellen, auftrag->Vorab);
+    KarteVorbereiten(*auftrag);
     return auftrag;
 }
 
@@ -263,16 +260,23 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
         }
     }
     Aufnehmen(*auftrag, befehl);
-    if (MitKarte(D, einstellungen)) {
-        // A request that cannot be made is reported when the page is built.
-        try {
-            TKartenAnfrage anfrage = KartenAnfrage(D, einstellungen);
-            auftrag->Karte = KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse),
-                                          anfrage.Zoomstufe);
-        } catch (const std::exception&) {
-        }
-    }
+    KarteVorbereiten(*auftrag);
     return auftrag;
+}
+
+// The map fetch starts when the record is queued, side by side with those of the records
+// before it. A request that cannot be made is reported when the page is built.
+void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
+{
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
+    if (!MitKarte(*Auftrag.D, einstellungen))
+        return;
+    try {
+        TKartenAnfrage anfrage = KartenAnfrage(*Auftrag.D, einstellungen);
+        Auftrag.Karte =
+            KarteStarten(std::move(anfrage.Dienst), std::move(anfrage.Adresse), anfrage.Zoomstufe);
+    } catch (const std::exception&) {
+    }
 }
 
 // The queue runs from the event loop, not from inside the serial handler, so the rest of a
@@ -381,14 +385,16 @@ std::chrono::milliseconds TAuswertung::KartenGrenze() const
     return 2 * Ms(KartenDienst(einstellungen).Grenzen.ZeitMs) + Ms(2000);
 }
 
+// The answer of the fetch started at queueing; the user-interface thread never fetches itself.
 TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
 {
     TKartenAntwort antwort;
     if (Auftrag.Karte && Auftrag.Karte->Fertig)
         return std::move(Auftrag.Karte->Antwort);
     antwort.Fehler = std::make_exception_ptr(
-        EHttpFehler("Die Karte kam nicht innerhalb von " +
-                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden"));
+        Auftrag.Karte ? EHttpFehler("Die Karte kam nicht innerhalb von " +
+                                    std::to_string(Auftrag.Grenze.count() / 1000) + " Sekunden")
+                      : EHttpFehler("Die Karte konnte nicht angefragt werden"));
     return antwort;
 }
 
@@ -399,13 +405,9 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    const bool karteGestartet = Auftrag.Karte != nullptr;
     Auftrag.Seite = SeiteBauen(
         D, Auftrag.Stichwort, quellen, m_melder,
-        [&](const TKartenDienst& Dienst, const std::string& Adresse, int Zoomstufe) {
-            // A fetch that could not be started when queued is made now.
-            return karteGestartet ? KarteNehmen(Auftrag) : KarteHolen(Dienst, Adresse, Zoomstufe);
-        });
+        [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);

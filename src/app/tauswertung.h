@@ -172,6 +172,7 @@ private:
 
     std::unique_ptr<TAuftrag> Vorbereiten(std::unique_ptr<TDepesche> D, bool Erneut);
     void Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet);
+    void KarteVorbereiten(TAuftrag& Auftrag);
     std::unique_ptr<TAuftrag> AusJournal(const TJournalAlarm& Alarm);
     void DruckAnlegen();
     void Anstossen();

@@ -36,6 +36,7 @@ namespace {
 constexpr int ClientBreite = 871;
 constexpr int ClientHoehe = 674;
 constexpr int StatusHoehe = 19;
+constexpr std::chrono::milliseconds DialogDruckerGrenze{500};
 
 const char* const SchliessenFrage =
     "Willst du das Programm wirklich beenden und keine Einsatzdepechen mehr automatisch "
@@ -434,8 +435,13 @@ void TMainForm::FormClose()
 
 void TMainForm::EinstellungenMenuClick()
 {
-    Bearbeiten(Einstellungen, *this, DruckerQuelle([this] { return m_drucksystem.Drucker(); }),
-               this);
+    // Asked on this thread, which must not hang on a printing system that stopped answering:
+    // without an answer within a moment the dialog gets no printers and keeps the list.
+    const auto drucker = [this] {
+        return m_drucksystem.Antwortet(DialogDruckerGrenze) ? m_drucksystem.Drucker()
+                                                            : std::vector<std::string>{};
+    };
+    Bearbeiten(Einstellungen, *this, DruckerQuelle(drucker), this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.

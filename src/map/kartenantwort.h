@@ -3,6 +3,8 @@
 // service's GIF bytes or as a composed image), its failure, the reports of a map that came
 // all the same, and how long each step took.
 
+#include "ortsdaten.h"
+
 #include <QImage>
 #include <exception>
 #include <string>
@@ -23,4 +25,8 @@ struct TKartenAntwort {
     // Reported before Fehler: a damaged cache, tiles drawn grey.
     std::vector<std::exception_ptr> Hinweise;
     std::vector<TKartenSchritt> Schritte;
+    // The nearest water points of the offline data, nearest first (Hydranten=1).
+    std::vector<TWasserstelle> Wasserstellen;
+    // The point is only near the address (house number not found).
+    bool Ungefaehr = false;
 };

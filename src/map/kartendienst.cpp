@@ -44,6 +44,8 @@ TKartenDienst KartenDienst(const TEinstellungen& Einstellungen)
     dienst.Osm.Suche = Einstellungen.OsmSuche;
     dienst.Osm.Kacheln = Einstellungen.OsmKacheln;
     dienst.Osm.Kontakt = Einstellungen.OsmKontakt;
+    dienst.Osm.Ortsdaten = Einstellungen.OrtsdatenDatei;
+    dienst.Osm.Hydranten = Einstellungen.Hydranten;
     if (Einstellungen.KartenspeicherMB > 0) {
         dienst.Osm.Speicher = Einstellungen.KartenspeicherDatei;
         dienst.Osm.SpeicherBytes = std::int64_t(Einstellungen.KartenspeicherMB) * 1024 * 1024;

@@ -41,7 +41,8 @@ void NamensnennungZeichnen(QPainter& Maler, QSize Groesse)
 
 } // namespace
 
-QImage KarteZusammensetzen(const std::vector<TKachelBild>& Kacheln, QPointF Punkt, QSize Groesse)
+QImage KarteZusammensetzen(const std::vector<TKachelBild>& Kacheln, QPointF Punkt, QSize Groesse,
+                           const std::function<void(QPainter&)>& Ebene)
 {
     QImage karte(Groesse, QImage::Format_RGB32);
     karte.fill(QColor::fromRgba(KartenGrau));
@@ -51,6 +52,8 @@ QImage KarteZusammensetzen(const std::vector<TKachelBild>& Kacheln, QPointF Punk
         if (!kachel.Bild.isNull())
             maler.drawImage(QRect(kachel.Ort, QSize(KachelSeite, KachelSeite)), kachel.Bild);
     maler.setRenderHint(QPainter::Antialiasing);
+    if (Ebene)
+        Ebene(maler);
     MarkeZeichnen(maler, Punkt);
     NamensnennungZeichnen(maler, Groesse);
     return karte;

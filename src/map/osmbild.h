@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <functional>
 #include <vector>
 
 // About the 3:2 of the page's map box.
@@ -19,6 +20,10 @@ struct TKachelBild {
     QImage Bild; // null when the tile is missing
 };
 
+class QPainter;
+
 // Punkt is the incident point in map pixels. Tiles of any size are drawn on 256 pixels.
+// Ebene draws over the tiles and under the marker (the water points).
 QImage KarteZusammensetzen(const std::vector<TKachelBild>& Kacheln, QPointF Punkt,
-                           QSize Groesse = KartenGroesse);
+                           QSize Groesse = KartenGroesse,
+                           const std::function<void(QPainter&)>& Ebene = {});

@@ -5,10 +5,13 @@
 #include "common/version.h"
 #include "kartenschreiber.h"
 #include "kartenspeicher.h"
+#include "ortsdaten.h"
 #include "osmbild.h"
+#include "wasserbild.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -193,6 +196,100 @@ void NichtGefundenMerken(const std::string& Schluessel, std::time_t Jetzt)
 constexpr const char* NichtGefundenText = "beim Dienst: nicht gefunden";
 constexpr const char* GemerktText = "nicht gefunden (gemerkt, keine neue Anfrage)";
 
+// The offline data of the fetch: opened when the file is there; a file that cannot be read is
+// reported and left alone, the fetch goes on as without it.
+std::unique_ptr<TOrtsdaten> OrtsdatenOeffnen(const std::filesystem::path& Datei,
+                                             std::vector<std::exception_ptr>& Hinweise)
+{
+    std::error_code fehler;
+    if (Datei.empty() || !std::filesystem::exists(Datei, fehler))
+        return nullptr;
+    try {
+        return std::make_unique<TOrtsdaten>(Datei);
+    } catch (...) {
+        Hinweise.push_back(std::current_exception());
+        return nullptr;
+    }
+}
+
+// "Straße Nummer, Ort" split at the last comma; the town empty when there is none.
+std::pair<std::string, std::string> AnfrageTeilen(const std::string& Anfrage)
+{
+    const auto komma = Anfrage.rfind(',');
+    if (komma == std::string::npos)
+        return {Trim(Anfrage), {}};
+    return {Trim(Anfrage.substr(0, komma)), Trim(Anfrage.substr(komma + 1))};
+}
+
+// The address from the offline data when they cover its town; none sends it to the service.
+std::optional<TAdressTreffer> OfflineSuchen(TOrtsdaten* Daten, const std::string& Anfrage,
+                                            std::vector<std::exception_ptr>& Hinweise,
+                                            std::string& Zusatz)
+{
+    if (!Daten)
+        return std::nullopt;
+    const auto [strasse, ort] = AnfrageTeilen(Anfrage);
+    if (strasse.empty() || ort.empty())
+        return std::nullopt;
+    try {
+        if (!Daten->Abdeckt(ort))
+            return std::nullopt;
+        auto treffer = Daten->Suchen(strasse, ort);
+        if (!treffer) {
+            Zusatz = u8"Straße nicht in den Ortsdaten; "_ansi;
+            return std::nullopt;
+        }
+        Zusatz = treffer->Ungefaehr
+                     ? u8"aus den Ortsdaten, ungefähr (Hausnummer nicht gefunden)"_ansi
+                     : u8"aus den Ortsdaten"_ansi;
+        return treffer;
+    } catch (...) {
+        Hinweise.push_back(std::current_exception());
+        return std::nullopt;
+    }
+}
+
+// The place of a world pixel at level Z.
+TOrtsPunkt WeltOrt(QPointF Pixel, int Z)
+{
+    const double welt = double(KachelSeite) * std::ldexp(1.0, Z);
+    const double pi = 3.14159265358979323846;
+    TOrtsPunkt punkt;
+    punkt.Laenge = Pixel.x() / welt * 360.0 - 180.0;
+    punkt.Breite = std::atan(std::sinh(pi * (1 - 2 * Pixel.y() / welt))) * 180.0 / pi;
+    return punkt;
+}
+
+// The water points within the map, where they go and the three nearest.
+void WasserSammeln(TOrtsdaten* Daten, const TOrtsPunkt& Punkt, int Stufe, QPointF ImBild,
+                   TWasserEbene& Ebene, std::vector<std::exception_ptr>& Hinweise)
+{
+    if (!Daten) {
+        Ebene.Fehlt = "Keine Ortsdaten eingelesen";
+        return;
+    }
+    const QPointF mitte = WeltPixel(Punkt, Stufe);
+    const QPointF links = mitte - ImBild;
+    const TOrtsPunkt nw = WeltOrt(links, Stufe);
+    const TOrtsPunkt so =
+        WeltOrt(links + QPointF(KartenGroesse.width(), KartenGroesse.height()), Stufe);
+    std::vector<TWasserstelle> stellen;
+    try {
+        stellen = Daten->Wasserstellen(so.Breite, nw.Laenge, nw.Breite, so.Laenge);
+    } catch (...) {
+        Hinweise.push_back(std::current_exception());
+        Ebene.Fehlt = "Ortsdaten nicht lesbar";
+        return;
+    }
+    NachEntfernung(stellen, Punkt.Breite, Punkt.Laenge);
+    for (const TWasserstelle& stelle : stellen) {
+        Ebene.Stellen.push_back(
+            {WeltPixel({stelle.Breite, stelle.Laenge, {}}, Stufe) - links, stelle});
+        if (Ebene.Naechste.size() < 3)
+            Ebene.Naechste.push_back(stelle);
+    }
+}
+
 } // namespace
 
 int OsmStufe(int Zoomstufe)
@@ -309,12 +406,20 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
 
     std::string zusatz;
     std::optional<TOrtsPunkt> punkt;
-    try {
-        punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, zusatz, fuerSpeicher);
-    } catch (...) {
-        antwort.Fehler = std::current_exception();
-        antwort.Schritte.push_back({"Adresssuche", MsSeit(start), "fehlgeschlagen"});
-        return antwort;
+    const auto ortsdaten = OrtsdatenOeffnen(Dienst.Ortsdaten, antwort.Hinweise);
+    if (auto treffer = OfflineSuchen(ortsdaten.get(), Anfrage, antwort.Hinweise, zusatz)) {
+        punkt = std::move(treffer->Punkt);
+        antwort.Ungefaehr = treffer->Ungefaehr;
+    } else {
+        std::string online;
+        try {
+            punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, online, fuerSpeicher);
+        } catch (...) {
+            antwort.Fehler = std::current_exception();
+            antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz + "fehlgeschlagen"});
+            return antwort;
+        }
+        zusatz += online;
     }
     antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz});
     if (!punkt) {
@@ -359,7 +464,19 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     std::vector<TKachelBild> bilder;
     for (const TStueck& stueck : stuecke)
         bilder.push_back({stueck.Platz.Ort, stueck.Bild});
-    antwort.Karte = KarteZusammensetzen(bilder, imBild);
+    TWasserEbene ebene;
+    ebene.Hydranten = Dienst.Hydranten;
+    ebene.Ungefaehr = antwort.Ungefaehr;
+    if (Dienst.Hydranten) {
+        WasserSammeln(ortsdaten.get(), *punkt, stufe, imBild, ebene, antwort.Hinweise);
+        antwort.Wasserstellen = ebene.Naechste;
+    }
+    antwort.Karte = KarteZusammensetzen(bilder, imBild, KartenGroesse, [&](QPainter& Maler) {
+        WasserEbeneZeichnen(Maler, KartenGroesse, ebene);
+    });
+    if (Dienst.Hydranten)
+        antwort.Karte.setText(QStringLiteral("Wasserstellen"),
+                              QString::fromUtf8(WasserstellenJson(antwort.Wasserstellen)));
     antwort.Schritte.push_back({"Zusammensetzen", MsSeit(bildStart),
                                 "Stufe " + std::to_string(stufe) + ", " +
                                     std::to_string(KartenGroesse.width()) + " x " +

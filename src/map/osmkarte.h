@@ -22,6 +22,9 @@ struct TOsmDienst {
     std::string Kontakt;
     std::filesystem::path Speicher; // the cache file; no cache when empty
     std::int64_t SpeicherBytes = std::int64_t(500) * 1024 * 1024;
+    // The imported extract (ortsdaten.h), asked before the search service; none when empty.
+    std::filesystem::path Ortsdaten;
+    bool Hydranten = false; // the water points drawn on the map
 };
 
 // The tile level of the page's zoom value: 1 (the home town) gives the close view 16, the

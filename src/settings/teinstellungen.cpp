@@ -138,6 +138,7 @@ void TEinstellungen::Vorgaben(const std::filesystem::path& Verzeichnis)
     ArchivVerzeichnis = Verzeichnis / "Archiv/";
     JournalDatei = Verzeichnis / "Alarmjournal.dat";
     KartenspeicherDatei = Verzeichnis / "Kartenspeicher.mbtiles";
+    OrtsdatenDatei = Verzeichnis / "Ortsdaten.sqlite";
     Ausgang.AbfrageBaud = 0;
     Ausgang.ComNumber = 2;
 }
@@ -170,6 +171,7 @@ void TEinstellungen::Laden()
     OsmKacheln = NichtLeerLaden(ini, "OsmKacheln", OsmKacheln);
     OsmKontakt = ini.LiesText(AbschnittQmx, "OsmKontakt", OsmKontakt);
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
+    Hydranten = ini.LiesSchalter(AbschnittQmx, "Hydranten", Hydranten);
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
     if (const auto fenster = ini.Wert(AbschnittQmx, "Fenster"))

@@ -121,6 +121,11 @@ public:
     std::string OsmKontakt;
     std::int32_t KartenspeicherMB = 500;
     std::filesystem::path KartenspeicherDatei; // program directory / "Kartenspeicher.mbtiles"
+    // The addresses and water points imported from an OpenStreetMap extract, asked before the
+    // search service; program directory / "Ortsdaten.sqlite". With key "Hydranten" of section
+    // QMX (read, never written) the osm map shows the water points.
+    std::filesystem::path OrtsdatenDatei;
+    bool Hydranten = false;
     // Whether each alarm wakes the screen and brings the window to the front; key
     // "BildschirmWecken" of section QMX, read, never written.
     bool BildschirmWecken = true;

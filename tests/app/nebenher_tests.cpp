@@ -75,7 +75,8 @@ TEST(Nebenher, EinFadenImPoolErledigtKettenVonStuecken)
     int stuecke = 0;
     std::function<void()> naechstes = [&] {
         if (++stuecke < 20)
-            AufPool(pool, kasten, [] {}, [&](std::exception_ptr) { naechstes(); });
+            AufPool(
+                pool, kasten, [] {}, [&](std::exception_ptr) { naechstes(); });
     };
     for (int i = 0; i < 3; ++i)
         AufPool(pool, kasten, [] { QThread::msleep(2); }, {});

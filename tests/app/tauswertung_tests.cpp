@@ -2,6 +2,7 @@
 #include "app/tprogrammteile.h"
 #include "auswertung/alarmbau.h"
 #include "auswertung/tarchiv.h"
+#include "auswertung/tjournal.h"
 #include "auswertung/tseitenbau.h"
 #include "common/text.h"
 #include "ptygeraet.h"
@@ -583,4 +584,45 @@ TEST_F(TStation, TheLineGoesBeforeTheBrokersWaitingRecords)
     erwartet.push_back(u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi +
                        telegramm(5) + "\"");
     EXPECT_EQ(LogZeilen(), erwartet);
+}
+
+// What a crash left: the first entry's page was handed over, the second's never begun (its
+// printer did not answer). The next start prints the second only, marked, and no command.
+TEST_F(TStation, TheNextStartPrintsOnlyWhatNoPrinterTook)
+{
+    {
+        TJournal journal(teile.Einstellungen.JournalDatei);
+        journal.Lesen(melder);
+        TJournalAlarm alarm;
+        alarm.Angenommen = std::chrono::system_clock::now() - std::chrono::minutes(1);
+        alarm.Telegramm = Voll;
+        const std::uint64_t id = journal.Annehmen(alarm);
+        journal.BefehlGesendet(id);
+        journal.JobBegonnen(id, 1, "Drucker A", std::chrono::system_clock::now());
+        journal.JobUebergeben(id, 1);
+        // And one older than the bound: reported, not printed.
+        alarm.Angenommen = std::chrono::system_clock::now() - std::chrono::minutes(11);
+        alarm.Telegramm = Andere;
+        journal.Annehmen(alarm);
+        ASSERT_TRUE(journal.Abwarten(std::chrono::seconds(5)));
+    }
+    auswertung->Wiederaufnehmen();
+    ASSERT_TRUE(WarteBis([&] { return !auswertung->Laeuft(); }));
+    ASSERT_EQ(drucker.Auftraege.size(), 1u);
+    EXPECT_EQ(drucker.Auftraege[0].Index, 2);
+    EXPECT_EQ(drucker.Auftraege[0].Titel,
+              std::string("Einsatzdepesche 4711 - FW Nordstadt") + TAuswertung::NachNeustartTitel);
+    EXPECT_EQ(LogZeilen().back(), "Depesche nach Neustart ausgewertet: \"" + Voll + "\"");
+    EXPECT_EQ(ausgang.Lesen(8, 300), ""); // no command again
+    ASSERT_FALSE(melder.Meldungen.empty());
+    EXPECT_NE(melder.Meldungen[0].find(u8"älter als 10 Minuten"_ansi), std::string::npos)
+        << melder.Meldungen[0];
+    // Done now: a further start prints nothing.
+    auswertung.reset();
+    drucker.Auftraege.clear();
+    auswertung = std::make_unique<TAuswertung>(Teile(), melder, drucker,
+                                               TAuswertung::TSeiteZeigen(), nullptr);
+    auswertung->Wiederaufnehmen();
+    WarteBis([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(drucker.Auftraege.empty());
 }

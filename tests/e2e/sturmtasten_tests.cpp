@@ -49,15 +49,14 @@ TEST(SturmTasten, F3WiederholtDieLetzteUndF2OeffnetSofort)
     }
     ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 4 * 8; }, 10s));
     // The first evaluation still waits for its map: the keys must not.
-    const auto gedrueckt = std::chrono::steady_clock::now();
-    x.Tasten({"F3"});
-    const auto xdotoolFertig = std::chrono::steady_clock::now();
+    const auto taste = x.TasteJetzt("F3");
+    ASSERT_TRUE(taste) << "XTest fehlt";
+    const auto gedrueckt = *taste;
     ASSERT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 5 * 8; }, 5s));
     const auto befehl = *ausgang.Erreicht(5 * 8);
     EXPECT_EQ(ausgang.Bytes().substr(4 * 8), "@010011\r");
-    // The key event is made somewhere inside xdotool's run; the command comes after it.
-    std::printf("F3: xdotool lief %lld ms, der Befehl kam %lld ms nach seinem Ende\n",
-                Ms(xdotoolFertig - gedrueckt), Ms(befehl - xdotoolFertig));
+    std::printf("F3 bis Ausgangsbefehl: etwa %.1f ms\n",
+                std::chrono::duration<double, std::milli>(befehl - gedrueckt).count());
 
     for (int n = 5; n <= 10; ++n) {
         station.Eingang.Schreiben(Depesche(n) + '\0');

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -145,4 +146,22 @@ bool TXvfb::Bildschirmfoto(const std::string& Fenster, const std::string& Datei)
     return Befehl({"timeout", XdotoolFrist, "env", "DISPLAY=" + m_anzeige, "/usr/bin/import",
                    "-window", Fenster, Datei})
                .Code == 0;
+}
+
+std::optional<std::chrono::steady_clock::time_point>
+TXvfb::TasteJetzt(const std::string& Name) const
+{
+    using TFake = int (*)(Display*, unsigned int, int, unsigned long);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    const auto fake = xtst ? reinterpret_cast<TFake>(dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+    Display* x = fake ? XOpenDisplay(m_anzeige.c_str()) : nullptr;
+    if (!x)
+        return std::nullopt;
+    const unsigned int code = XKeysymToKeycode(x, XStringToKeysym(Name.c_str()));
+    fake(x, code, True, 0);
+    fake(x, code, False, 0);
+    XFlush(x);
+    const auto jetzt = std::chrono::steady_clock::now();
+    XCloseDisplay(x);
+    return jetzt;
 }

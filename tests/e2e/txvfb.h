@@ -4,6 +4,7 @@
 // focus: the test gives a window the focus before it types into it.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     bool Fokus(const std::string& Fenster) const;
     void Tasten(const std::vector<std::string>& Tasten) const;
     void Tippen(const std::string& TextUtf8) const;
+    // Presses and releases one key (an X key name, "F3") through the XTest extension (the
+    // library xdotool uses, loaded at run time) and returns the moment the events left for
+    // the server, or none without XTest: a process start such as xdotool's would blur the
+    // moment of the press by tens of milliseconds.
+    std::optional<std::chrono::steady_clock::time_point> TasteJetzt(const std::string& Name) const;
     // The top-level windows as xdotool names them, from the bottom of the stack to its top.
     std::vector<std::string> Stapel() const;
     // A PNG of the window, when ImageMagick's import is there.

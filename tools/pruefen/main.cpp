@@ -28,6 +28,9 @@ constexpr TVerb Verben[] = {
     {"kartenvorrat", VerbKartenvorrat,
      "kartenvorrat ORT [--umkreis KM] [--stufen A-B]  lädt alle Kacheln um ORT in den "
      "Kartenspeicher"},
+    {"osm-einlesen", VerbOsmEinlesen,
+     "osm-einlesen DATEI.osm.pbf  liest Adressen und Wasserstellen eines OpenStreetMap-Auszugs "
+     "in die Ortsdaten"},
     {"empfangen", VerbEmpfangen,
      "empfangen [--json] [--warten]  zeigt jedes Telegramm, das auf der Eingangsleitung "
      "ankommt (Ende mit Strg-C)"},

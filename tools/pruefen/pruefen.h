@@ -29,6 +29,7 @@ int VerbDateien(const TAufruf& Aufruf);
 int VerbArchiv(const TAufruf& Aufruf);
 int VerbBericht(const TAufruf& Aufruf);
 int VerbMqtt(const TAufruf& Aufruf);
+int VerbOsmEinlesen(const TAufruf& Aufruf);
 
 // The Qt application the drawing verbs need (offscreen when there is no display).
 std::unique_ptr<QGuiApplication> GuiStarten();

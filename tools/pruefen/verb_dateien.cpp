@@ -10,6 +10,7 @@
 #include "drucker/tqtdrucksystem.h"
 #include "json.h"
 #include "map/kartendienst.h"
+#include "map/ortsdaten.h"
 #include "monitor/anfrage.h"
 #include "monitor/tmonitor.h"
 #include "pruefen.h"
@@ -212,6 +213,7 @@ private:
                    u8"an, die Alarmseite kommt ohne Karte."_ansi);
         Bereich("QMX", "KartenspeicherMB", m_e.KartenspeicherMB, 0, INT32_MAX,
                 u8"der Kartenspeicher bleibt aus"_ansi);
+        OrtsdatenPruefen();
         if (const auto fenster = m_ini.Wert("QMX", "Fenster");
             fenster && !fenster->empty() && m_e.Fenster == TEinstellungen::TFensterArt::Normal)
             Melden(m_ini.Zeile("QMX", "Fenster"),
@@ -222,6 +224,33 @@ private:
         if (!m_e.Mqtt.Host.empty())
             Bereich("MQTT", "Port", m_e.Mqtt.Port, 1, 65535,
                     u8"der MQTT-Broker wird nicht erreicht"_ansi);
+    }
+
+    // Hydranten=1 and the offline data it draws from: a finding when the map cannot show
+    // them, none when the key is off or absent.
+    void OrtsdatenPruefen()
+    {
+        if (!m_e.Hydranten)
+            return;
+        const int zeile = m_ini.Zeile("QMX", "Hydranten");
+        if (KartenDienst(m_e).Art != TKartenArt::Osm) {
+            Melden(zeile, u8"Hydranten=1 wirkt nur mit Kartendienst=osm: die Karte zeigt keine "
+                          u8"Wasserstellen."_ansi);
+            return;
+        }
+        std::error_code fehler;
+        if (!std::filesystem::exists(m_e.OrtsdatenDatei, fehler)) {
+            Melden(zeile,
+                   u8"Hydranten=1, aber keine Ortsdaten eingelesen (melvorad-pruefen "
+                   u8"osm-einlesen DATEI.osm.pbf): die Karte nennt keine Wasserstellen."_ansi);
+            return;
+        }
+        try {
+            TOrtsdaten daten(m_e.OrtsdatenDatei);
+        } catch (const std::exception& E) {
+            Melden(zeile, FehlerText(E) + u8": die Karte nennt keine Wasserstellen, die Adressen "
+                                          u8"kommen vom Suchdienst."_ansi);
+        }
     }
 
     // The bounds of the alarm path: how long a printer may take, how old an alarm left

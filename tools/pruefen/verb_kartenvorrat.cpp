@@ -7,6 +7,8 @@
 #include "map/anfrageplan.h"
 #include "map/kartendienst.h"
 #include "map/kartenspeicher.h"
+#include "map/ortsdaten.h"
+#include "map/osmbild.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +125,44 @@ std::vector<TKachel> Fehlende(const std::vector<TStufe>& Stufen)
                     fehlen.push_back({b.Z, x, y});
     }
     return fehlen;
+}
+
+// The tiles the maps around the imported addresses of the town need at the home town's level,
+// beyond the area's and those the cache holds fresh; none without offline data for it.
+std::vector<TKachel> AdressKacheln(const TEinstellungen& Einstellungen, const std::string& Ort,
+                                   const std::vector<TStufe>& Stufen, TKartenspeicher& Speicher,
+                                   std::size_t& Adressen)
+{
+    Adressen = 0;
+    std::error_code fehler;
+    if (!std::filesystem::exists(Einstellungen.OrtsdatenDatei, fehler))
+        return {};
+    std::vector<TOrtsPunkt> punkte;
+    try {
+        TOrtsdaten daten(Einstellungen.OrtsdatenDatei);
+        punkte = daten.AdressenIn(Ort);
+    } catch (const std::exception& E) {
+        FehlerAusgeben(FehlerText(E) + "\n");
+        return {};
+    }
+    Adressen = punkte.size();
+    const int z = OsmStufe(1);
+    std::set<TKachel> menge;
+    for (const TOrtsPunkt& punkt : punkte) {
+        QPointF imBild;
+        for (const TKachelPlatz& platz : KachelnUm(WeltPixel(punkt, z), z, KartenGroesse, imBild))
+            menge.insert(platz.Kachel);
+    }
+    std::vector<TKachel> kacheln;
+    for (const TKachel& k : menge) {
+        const bool imGebiet = std::any_of(Stufen.begin(), Stufen.end(), [&](const TStufe& S) {
+            const auto& b = S.Bereich;
+            return b.Z == k.Z && b.X0 <= k.X && k.X <= b.X1 && b.Y0 <= k.Y && k.Y <= b.Y1;
+        });
+        if (!imGebiet && !Speicher.HatFrisch(k))
+            kacheln.push_back(k);
+    }
+    return kacheln;
 }
 
 std::string Mb(std::int64_t Bytes)
@@ -322,7 +363,15 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     const auto fasst = std::int64_t(double(dienst.Osm.SpeicherBytes) * SpeicherNutzbar);
     if (!Passend(stufen, fasst))
         return 1;
-    fehlen = 0;
+    std::size_t adressen = 0;
+    const std::vector<TKachel> umAdressen =
+        AdressKacheln(Einstellungen, Aufruf.Ort, stufen, speicher, adressen);
+    if (adressen > 0)
+        Ausgeben("Ortsdaten: " + std::to_string(adressen) + " Adressen in " + Aufruf.Ort +
+                 ", dazu " + std::to_string(umAdressen.size()) + " Kacheln der Stufe " +
+                 std::to_string(OsmStufe(1)) + u8" um sie außerhalb des Gebiets, etwa "_ansi +
+                 Mb(std::int64_t(umAdressen.size()) * KachelBytes) + "\n");
+    fehlen = std::int64_t(umAdressen.size());
     for (const TStufe& stufe : stufen)
         fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
     std::string grund;
@@ -340,7 +389,8 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     speicher.SchutzAb = speicher.Jetzt;
     for (const TStufe& stufe : stufen)
         speicher.BereichBenutzt(stufe.Bereich);
-    const std::vector<TKachel> liste = Fehlende(stufen);
+    std::vector<TKachel> liste = Fehlende(stufen);
+    liste.insert(liste.end(), umAdressen.begin(), umAdressen.end());
     const TErgebnis ergebnis = Laden(liste, dienst.Osm, grenzen, speicher, fasst);
     hinweiseZeigen();
     Ausgeben("Geladen: " + std::to_string(ergebnis.Geholt) + " Kacheln, " +

@@ -1,0 +1,351 @@
+// The import of an OpenStreetMap extract into the offline database: one pass over nodes and
+// ways with libosmium, written into a new file that then takes the old one's place.
+
+#include "common/text.h"
+#include "ortsdaten.h"
+#include "reference/tortinfo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <numeric>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+#include <set>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Schema = R"(
+PRAGMA journal_mode=OFF;
+PRAGMA synchronous=OFF;
+PRAGMA page_size=4096;
+CREATE TABLE meta(schluessel TEXT PRIMARY KEY, wert TEXT);
+CREATE TABLE adressen(id INTEGER PRIMARY KEY, strasse TEXT, ort TEXT, teil TEXT, platz TEXT,
+    nummer INTEGER, zusatz TEXT, name TEXT, hausnummer TEXT, stadt TEXT, plz TEXT,
+    breite REAL, laenge REAL);
+CREATE VIRTUAL TABLE adressen_index USING rtree(id, min_b, max_b, min_l, max_l);
+CREATE TABLE wasser(id INTEGER PRIMARY KEY, art INTEGER, kurz TEXT, durchmesser INTEGER,
+    ref TEXT, breite REAL, laenge REAL, osm TEXT);
+CREATE VIRTUAL TABLE wasser_index USING rtree(id, min_b, max_b, min_l, max_l);
+CREATE TABLE orte(schluessel TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID;
+)";
+
+[[noreturn]] void SqlFehler(sqlite3* Db, const std::string& Wozu)
+{
+    throw EOrtsdaten("Ortsdaten: " + Wozu + " fehlgeschlagen: " + sqlite3_errmsg(Db));
+}
+
+void Ausfuehren(sqlite3* Db, const char* Sql)
+{
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        SqlFehler(Db, "Schreiben");
+}
+
+class TSchreiber {
+public:
+    TSchreiber(sqlite3* Db, const char* Sql) : m_db(Db)
+    {
+        if (sqlite3_prepare_v2(Db, Sql, -1, &m_a, nullptr) != SQLITE_OK)
+            SqlFehler(Db, "Vorbereiten");
+    }
+    ~TSchreiber() { sqlite3_finalize(m_a); }
+    TSchreiber(const TSchreiber&) = delete;
+    TSchreiber& operator=(const TSchreiber&) = delete;
+    TSchreiber& Text(int Stelle, const std::string& Wert)
+    {
+        sqlite3_bind_text(m_a, Stelle, Wert.data(), int(Wert.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    TSchreiber& Zahl(int Stelle, std::int64_t Wert)
+    {
+        sqlite3_bind_int64(m_a, Stelle, Wert);
+        return *this;
+    }
+    TSchreiber& Kommazahl(int Stelle, double Wert)
+    {
+        sqlite3_bind_double(m_a, Stelle, Wert);
+        return *this;
+    }
+    void Los()
+    {
+        if (sqlite3_step(m_a) != SQLITE_DONE)
+            SqlFehler(m_db, "Schreiben");
+        sqlite3_reset(m_a);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_a = nullptr;
+};
+
+std::string Tag(const osmium::TagList& Tags, const char* Schluessel)
+{
+    const char* wert = Tags.get_value_by_key(Schluessel);
+    return wert ? Trim(Utf8ZuAnsi(std::string_view(wert))) : std::string();
+}
+
+int ErsteZahl(const std::string& Text)
+{
+    int zahl = 0;
+    bool ziffern = false;
+    for (const char c : Text) {
+        if (c >= '0' && c <= '9') {
+            ziffern = true;
+            if (zahl < 100000)
+                zahl = zahl * 10 + (c - '0');
+        } else if (ziffern) {
+            break;
+        }
+    }
+    return zahl;
+}
+
+class TLeser : public osmium::handler::Handler {
+public:
+    TLeser(sqlite3* Db, TEinleseBilanz& Bilanz)
+        : m_adresse(Db, "INSERT INTO adressen VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+          m_adressIndex(Db, "INSERT INTO adressen_index VALUES(?,?,?,?,?)"),
+          m_wasser(Db, "INSERT INTO wasser VALUES(?,?,?,?,?,?,?,?)"),
+          m_wasserIndex(Db, "INSERT INTO wasser_index VALUES(?,?,?,?,?)"), m_bilanz(Bilanz)
+    {
+    }
+
+    void node(const osmium::Node& Node)
+    {
+        if (!Node.location().valid())
+            return;
+        Aufnehmen(Node.tags(), Node.location().lat(), Node.location().lon(),
+                  "n" + std::to_string(Node.id()), false);
+    }
+
+    void way(const osmium::Way& Way)
+    {
+        const auto& tags = Way.tags();
+        if (!tags.has_key("addr:housenumber") && !tags.has_key("emergency"))
+            return;
+        const auto& knoten = Way.nodes();
+        if (knoten.size() < 2)
+            return;
+        // The centre of the outline's corners; a closed ring's last corner is its first.
+        const std::size_t anzahl = Way.is_closed() ? knoten.size() - 1 : knoten.size();
+        double b = 0, l = 0;
+        std::size_t gueltig = 0;
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const osmium::Location ort = knoten[i].location();
+            if (!ort.valid())
+                continue;
+            b += ort.lat();
+            l += ort.lon();
+            ++gueltig;
+        }
+        if (gueltig == 0)
+            return;
+        Aufnehmen(tags, b / double(gueltig), l / double(gueltig), "w" + std::to_string(Way.id()),
+                  true);
+    }
+
+    std::set<std::pair<std::string, std::string>> Orte;
+
+private:
+    void Aufnehmen(const osmium::TagList& Tags, double B, double L, const std::string& Osm,
+                   bool Umriss)
+    {
+        if (const char* art = Tags.get_value_by_key("emergency"))
+            Wasser(Tags, art, B, L, Osm);
+        const std::string nummerText = Tag(Tags, "addr:housenumber");
+        if (nummerText.empty())
+            return;
+        std::string strasse = Tag(Tags, "addr:street");
+        const std::string platz = Tag(Tags, "addr:place");
+        if (strasse.empty())
+            strasse = platz;
+        if (strasse.empty())
+            return;
+        const std::string stadt = Tag(Tags, "addr:city");
+        const std::string teil = Tag(Tags, "addr:suburb");
+        int nummer = 0;
+        char buchstabe = '\0';
+        ZerlegeHausnummer(nummerText, nummer, buchstabe);
+        const std::int64_t id = ++m_bilanz.Adressen;
+        if (Umriss)
+            ++m_bilanz.Gebaeude;
+        m_adresse.Zahl(1, id)
+            .Text(2, OrtsSchluessel(strasse))
+            .Text(3, OrtsSchluessel(stadt))
+            .Text(4, OrtsSchluessel(teil))
+            .Text(5, OrtsSchluessel(platz))
+            .Zahl(6, nummer)
+            .Text(7, buchstabe ? std::string(1, buchstabe) : std::string())
+            .Text(8, strasse)
+            .Text(9, nummerText)
+            .Text(10, stadt)
+            .Text(11, Tag(Tags, "addr:postcode"))
+            .Kommazahl(12, B)
+            .Kommazahl(13, L)
+            .Los();
+        m_adressIndex.Zahl(1, id).Kommazahl(2, B).Kommazahl(3, B).Kommazahl(4, L).Kommazahl(5, L);
+        m_adressIndex.Los();
+        for (const std::string* ort : {&stadt, &teil, &platz})
+            if (!ort->empty())
+                Orte.emplace(OrtsSchluessel(*ort), *ort);
+    }
+
+    void Wasser(const osmium::TagList& Tags, const std::string& Art, double B, double L,
+                const std::string& Osm)
+    {
+        TWasserArt art;
+        std::string kurz;
+        if (Art == "fire_hydrant") {
+            const std::string typ = Tag(Tags, "fire_hydrant:type");
+            if (typ == "pillar") {
+                art = TWasserArt::Ueberflur;
+                kurz = "OH";
+            } else if (typ == "wall" || typ == "pipe") {
+                art = TWasserArt::Wand;
+                kurz = "WH";
+            } else {
+                art = TWasserArt::Unterflur;
+                kurz = typ == "underground" ? "UH" : "H";
+            }
+        } else if (Art == "suction_point") {
+            art = TWasserArt::Saugstelle;
+            kurz = "SST";
+        } else if (Art == "water_tank") {
+            art = TWasserArt::Behaelter;
+            kurz = "LWB";
+        } else if (Art == "fire_water_pond") {
+            art = TWasserArt::Behaelter;
+            kurz = "LWT";
+        } else {
+            return;
+        }
+        std::string durchmesser = Tag(Tags, "fire_hydrant:diameter");
+        if (durchmesser.empty())
+            durchmesser = Tag(Tags, "diameter");
+        const std::int64_t id = ++m_wasserZahl;
+        ++m_bilanz.Wasserstellen[int(art)];
+        m_wasser.Zahl(1, id)
+            .Zahl(2, int(art))
+            .Text(3, kurz)
+            .Zahl(4, ErsteZahl(durchmesser))
+            .Text(5, Tag(Tags, "ref"))
+            .Kommazahl(6, B)
+            .Kommazahl(7, L)
+            .Text(8, Osm)
+            .Los();
+        m_wasserIndex.Zahl(1, id).Kommazahl(2, B).Kommazahl(3, B).Kommazahl(4, L).Kommazahl(5, L);
+        m_wasserIndex.Los();
+    }
+
+    TSchreiber m_adresse, m_adressIndex, m_wasser, m_wasserIndex;
+    TEinleseBilanz& m_bilanz;
+    std::int64_t m_wasserZahl = 0;
+};
+
+// The new file on the disk before it replaces the old one.
+void Festschreiben(const std::filesystem::path& Datei)
+{
+    const int fd = ::open(Datei.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw EOrtsdaten("Ortsdaten: " + Datei.native() + " nicht geschrieben");
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::filesystem::path& Ziel,
+                           void (*Fortschritt)(int Prozent))
+{
+    const auto start = std::chrono::steady_clock::now();
+    TEinleseBilanz bilanz;
+    std::filesystem::path neu = Ziel;
+    neu += ".neu";
+    std::error_code ec;
+    std::filesystem::remove(neu, ec);
+    sqlite3* db = nullptr;
+    const auto schliessen = [&] {
+        sqlite3_close(db);
+        db = nullptr;
+    };
+    try {
+        if (sqlite3_open_v2(neu.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            SqlFehler(db, "Anlegen von " + neu.native());
+        Ausfuehren(db, Schema);
+        Ausfuehren(db, "BEGIN");
+        auto leser = std::make_unique<TLeser>(db, bilanz);
+        {
+            const std::size_t groesse = std::filesystem::file_size(Auszug);
+            osmium::io::Reader reader(osmium::io::File(Auszug.native()),
+                                      osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
+            using TIndex =
+                osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+            TIndex index;
+            osmium::handler::NodeLocationsForWays<TIndex> orte(index);
+            orte.ignore_errors(); // a way at the extract's edge lacks some corners
+            int gemeldet = -1;
+            while (osmium::memory::Buffer puffer = reader.read()) {
+                osmium::apply(puffer, orte, *leser);
+                const int prozent =
+                    groesse ? int(std::min<std::size_t>(100, reader.offset() * 100 / groesse)) : 0;
+                if (Fortschritt && prozent != gemeldet)
+                    Fortschritt(gemeldet = prozent);
+            }
+            reader.close();
+        }
+        if (bilanz.Adressen == 0 &&
+            std::accumulate(std::begin(bilanz.Wasserstellen), std::end(bilanz.Wasserstellen),
+                            std::int64_t(0)) == 0)
+            throw EOrtsdaten(u8"Der Auszug enthält keine Adressen und keine Wasserstellen."_ansi);
+        {
+            TSchreiber ort(db, "INSERT OR IGNORE INTO orte VALUES(?,?)");
+            for (const auto& [schluessel, name] : leser->Orte) {
+                ort.Text(1, schluessel).Text(2, name).Los();
+            }
+            bilanz.Orte = std::int64_t(leser->Orte.size());
+            TSchreiber meta(db, "INSERT INTO meta VALUES(?,?)");
+            meta.Text(1, "stand").Text(2, "1").Los();
+            meta.Text(1, "auszug").Text(2, Auszug.filename().native()).Los();
+            meta.Text(1, "zeit").Text(2, std::to_string(std::time(nullptr))).Los();
+        }
+        leser.reset();
+        Ausfuehren(db, "CREATE INDEX adressen_strasse ON adressen(strasse)");
+        Ausfuehren(db, "COMMIT");
+        if (sqlite3_close(db) != SQLITE_OK)
+            SqlFehler(db, "Schließen");
+        db = nullptr;
+        Festschreiben(neu);
+        std::filesystem::rename(neu, Ziel);
+        if (Ziel.has_parent_path())
+            if (const int fd = ::open(Ziel.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+                fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+    } catch (const EOrtsdaten&) {
+        schliessen();
+        std::filesystem::remove(neu, ec);
+        throw;
+    } catch (const std::exception& E) {
+        schliessen();
+        std::filesystem::remove(neu, ec);
+        const std::string text =
+            "Der Auszug " + Auszug.filename().string() +
+            reinterpret_cast<const char*>(u8" ist beschädigt oder unvollständig (") + E.what() +
+            reinterpret_cast<const char*>(u8"). Die bisherigen Ortsdaten bleiben.");
+        throw EOrtsdaten(Utf8ZuAnsi(std::string_view(text)));
+    }
+    bilanz.Sekunden =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bilanz.Bytes = std::int64_t(std::filesystem::file_size(Ziel, ec));
+    return bilanz;
+}

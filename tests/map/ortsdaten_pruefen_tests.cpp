@@ -1,0 +1,202 @@
+// melvorad-pruefen osm-einlesen and karte with the offline data, the real executables with
+// no service reachable: the extract's point, the water points' symbols at their pixels, the
+// nearest three with their distances, the approximate point marked; a cut extract keeps the
+// data.
+
+#include "map/wasserbild.h"
+#include "osmauszug.h"
+#include "testhilfe.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+struct TErgebnis {
+    int Code = -1;
+    std::string Ausgabe;
+};
+
+TErgebnis Pruefen(const std::string& Argumente)
+{
+    const std::string befehl = std::string(PRUEFEN) + " " + Argumente + " 2>&1";
+    FILE* rohr = popen(befehl.c_str(), "r");
+    TErgebnis ergebnis;
+    char puffer[512];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, rohr))
+        ergebnis.Ausgabe.append(puffer, n);
+    const int status = pclose(rohr);
+    ergebnis.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ergebnis;
+}
+
+bool Nahe(QRgb A, unsigned B)
+{
+    return std::abs(qRed(A) - qRed(B)) < 30 && std::abs(qGreen(A) - qGreen(B)) < 30 &&
+           std::abs(qBlue(A) - qBlue(B)) < 30;
+}
+
+class PruefenOrtsdaten : public ::testing::Test {
+protected:
+    TTestVerzeichnis Verzeichnis;
+    std::string Dir = " --verzeichnis " + Verzeichnis.Pfad();
+    void SetUp() override
+    {
+        // Nothing listens on port 9: no search, no tiles.
+        Verzeichnis.Schreiben("Einstellungen.ini",
+                              "[QMX]\r\nConnectTimeout=1000\r\nKartendienst=osm\r\nOsmSuche=http:"
+                              "//127.0.0.1:9/search\r\nOsmKacheln=http://127.0.0.1:9/{z}/{x}/"
+                              "{y}.png\r\nOsmKontakt=wache@example.org\r\nKartenspeicherMB=0\r\n"
+                              "Hydranten=1\r\n");
+        AuszugSchreiben(Verzeichnis.Datei("kreis.osm"));
+        ASSERT_TRUE(
+            PbfSchreiben(Verzeichnis.Datei("kreis.osm"), Verzeichnis.Datei("kreis.osm.pbf")))
+            << "osmium-tool fehlt";
+    }
+    QImage Karte(const std::string& Adresse, TErgebnis& Ergebnis)
+    {
+        const std::string png = Verzeichnis.Datei("karte.png");
+        Ergebnis = Pruefen("karte '" + Adresse + "' " + png + Dir);
+        return QImage(QString::fromStdString(png));
+    }
+};
+
+} // namespace
+
+TEST_F(PruefenOrtsdaten, KarteAusDemAuszugMitWasserstellen)
+{
+    const TErgebnis einlesen = Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm.pbf") + Dir);
+    ASSERT_EQ(einlesen.Code, 0) << einlesen.Ausgabe;
+    for (const char* zeile : {"Adressen: 9 (davon 1 aus Gebäudeumrissen)",
+                              "Wasserstellen: 2 Unterflurhydranten, 1 "
+                              "Überflurhydranten, 1 Wandhydranten, 1 "
+                              "Saugstellen, 2 Löschwasserbehälter",
+                              "Zeit: ", "Größe: ", "Gespeichert in "})
+        EXPECT_NE(einlesen.Ausgabe.find(zeile), std::string::npos) << zeile << einlesen.Ausgabe;
+
+    TErgebnis ergebnis;
+    const QImage karte = Karte("Hauptstraße 5, Neuhof", ergebnis);
+    EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
+    EXPECT_NE(ergebnis.Ausgabe.find("Adresssuche: 0 ms (aus den Ortsdaten)"), std::string::npos)
+        << ergebnis.Ausgabe;
+    ASSERT_EQ(karte.size(), QSize(960, 640));
+    // Every symbol where the extract puts it, in its kind's colour.
+    for (const auto& [punkt, art] : AuszugsWasserArten()) {
+        const auto [x, y] = AuszugsPixel(punkt, AuszugMitte, 16);
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_TRUE(Nahe(karte.pixel(int(x), int(y)), WasserFarbe[art]))
+            << std::hex << karte.pixel(int(x), int(y));
+    }
+    const auto [mx, my] = AuszugsPixel(AuszugMitte, AuszugMitte, 16);
+    EXPECT_TRUE(Nahe(karte.pixel(int(mx), int(my)), 0xFFD00000));
+    // The legend's first symbol, top left.
+    EXPECT_TRUE(Nahe(karte.pixel(18, 18), WasserFarbe[0])) << std::hex << karte.pixel(18, 18);
+
+    // The nearest three travel with the image: in order, within a metre of haversine.
+    const QJsonArray naechste =
+        QJsonDocument::fromJson(karte.text("Wasserstellen").toUtf8()).array();
+    ASSERT_EQ(naechste.size(), 3);
+    const char* arten[] = {"UH", "OH", "WH"};
+    for (int i = 0; i < 3; ++i) {
+        const TAuszugsWasser& w = AuszugsWasser[std::size_t(i)];
+        const QJsonObject stelle = naechste[i].toObject();
+        EXPECT_EQ(stelle["Art"].toString(), arten[i]);
+        EXPECT_NEAR(
+            stelle["Meter"].toDouble(),
+            Haversine(TestBreite, TestLaenge, TestBreite + w.DBreite, TestLaenge + w.DLaenge), 1.0);
+    }
+    EXPECT_EQ(naechste[0].toObject()["Text"].toString(), QString::fromUtf8("UH 100 · 111 m N"));
+    EXPECT_EQ(naechste[0].toObject()["Nummer"].toString(), "H 12");
+    EXPECT_EQ(naechste[1].toObject()["Durchmesser"].toInt(), 150);
+    EXPECT_TRUE(naechste[2].toObject()["Durchmesser"].isNull());
+
+    // An unknown number: house 7 (the nearest), marked at the top.
+    const QImage ungefaehr = Karte("Hauptstraße 9, Neuhof", ergebnis);
+    EXPECT_NE(ergebnis.Ausgabe.find("aus den Ortsdaten, ungefähr"), std::string::npos)
+        << ergebnis.Ausgabe;
+    const auto [ux, uy] = AuszugsPixel({TestBreite + 0.0010, TestLaenge}, Hausnummer(7), 16);
+    EXPECT_TRUE(Nahe(ungefaehr.pixel(int(ux), int(uy)), WasserFarbe[0]));
+    const auto hinweis = [](const QImage& Bild) {
+        int anzahl = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 250; x < 710; ++x)
+                anzahl += Nahe(Bild.pixel(x, y), 0xFFFFF0C8);
+        return anzahl;
+    };
+    EXPECT_GT(hinweis(ungefaehr), 3000);
+    EXPECT_EQ(hinweis(karte), 0);
+}
+
+TEST_F(PruefenOrtsdaten, GekappterAuszugBehaeltDieDaten)
+{
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    const std::string pbf = DateiLesen(Verzeichnis.Datei("kreis.osm.pbf"));
+    Verzeichnis.Schreiben("halb.osm.pbf", pbf.substr(0, pbf.size() / 2));
+    const TErgebnis kaputt = Pruefen("osm-einlesen " + Verzeichnis.Datei("halb.osm.pbf") + Dir);
+    EXPECT_EQ(kaputt.Code, 2);
+    EXPECT_NE(kaputt.Ausgabe.find("Der Auszug halb.osm.pbf ist beschädigt oder unvollständig ("),
+              std::string::npos)
+        << kaputt.Ausgabe;
+    EXPECT_NE(kaputt.Ausgabe.find("Die bisherigen Ortsdaten bleiben."), std::string::npos);
+    TErgebnis ergebnis;
+    Karte("Kirchgasse 4, Neuhof", ergebnis);
+    EXPECT_NE(ergebnis.Ausgabe.find("(aus den Ortsdaten)"), std::string::npos) << ergebnis.Ausgabe;
+    EXPECT_EQ(Pruefen("osm-einlesen").Code, 2);
+}
+
+TEST_F(PruefenOrtsdaten, DateienNenntFehlendeUndBeschaedigteOrtsdaten)
+{
+    const auto befund = [&] {
+        const std::string ausgabe = Pruefen("dateien" + Dir).Ausgabe;
+        const auto stelle = ausgabe.find("Hydranten=1");
+        return stelle == std::string::npos ? std::string() : ausgabe.substr(stelle, 160);
+    };
+    EXPECT_NE(befund().find("keine Ortsdaten eingelesen (melvorad-pruefen osm-einlesen"),
+              std::string::npos)
+        << befund();
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    EXPECT_EQ(befund(), "");
+    Verzeichnis.Schreiben("Ortsdaten.sqlite", std::string(8192, 'x'));
+    const std::string ausgabe = Pruefen("dateien" + Dir).Ausgabe;
+    EXPECT_NE(ausgabe.find("die Karte nennt keine Wasserstellen, die Adressen kommen vom "
+                           "Suchdienst."),
+              std::string::npos)
+        << ausgabe;
+}
+
+// The seeding of a town the offline data know: the tiles of every address's map beyond the
+// area, counted before loading and loaded with it.
+TEST_F(PruefenOrtsdaten, KartenvorratAuchUmDieAdressen)
+{
+    TKartenServer dienst(OsmAntwort);
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
+                              dienst.Host() + "/search\r\nOsmKacheln=http://" + dienst.Host() +
+                              "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\n");
+    const TErgebnis ohne =
+        Pruefen("kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16 </dev/null" + Dir);
+    EXPECT_EQ(ohne.Code, 0) << ohne.Ausgabe;
+    EXPECT_EQ(ohne.Ausgabe.find("Ortsdaten:"), std::string::npos);
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    const TErgebnis mit =
+        Pruefen("kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16 </dev/null" + Dir);
+    EXPECT_EQ(mit.Code, 0) << mit.Ausgabe;
+    // Hauptstraße 1 to 21b, Kirchgasse 4: their maps reach a column beyond the area each side.
+    unsigned dazu = 0, geladen = 0;
+    const auto stelle = mit.Ausgabe.find("Ortsdaten: 7 Adressen in Neuhof, dazu ");
+    ASSERT_NE(stelle, std::string::npos) << mit.Ausgabe;
+    std::sscanf(mit.Ausgabe.c_str() + stelle, "Ortsdaten: 7 Adressen in Neuhof, dazu %u", &dazu);
+    std::sscanf(mit.Ausgabe.c_str() + mit.Ausgabe.find("Geladen: "), "Geladen: %u", &geladen);
+    EXPECT_GT(dazu, 0u);
+    EXPECT_EQ(geladen, dazu) << mit.Ausgabe;
+    // Now every address's map comes whole from the cache.
+    TErgebnis karte;
+    Karte("Hauptstraße 21b, Neuhof", karte);
+    EXPECT_NE(karte.Ausgabe.find("15 aus dem Kartenspeicher, 0 geholt"), std::string::npos)
+        << karte.Ausgabe;
+}
