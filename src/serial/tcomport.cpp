@@ -153,8 +153,8 @@ void TComPort::PutString(const std::string& Text)
         throw EComPortFehler("Senden auf " + PfadText(Geraetepfad()) +
                              " fehlgeschlagen: " + QStringZuAnsi(m_port.errorString()));
     Verfolgen(TComProtokoll::TArt::Gesendet, Text);
-    // Out now rather than at the next turn of the event loop: an evaluation blocks the
-    // loop for seconds, and the output device must not wait for the map or the printer.
+    // Out now rather than at the next turn of the event loop: the output device must not wait
+    // for whatever else that turn brings (the rest of a burst, a page being drawn).
     m_port.flush();
     // A device that went while the port looked open (a removed pty, a pulled adapter) fails
     // the write: the line has been closed and handed to the owner, the bytes did not go.

@@ -395,8 +395,8 @@ void TLeitungen::PauseStellen()
 
 void TLeitungen::PauseAbgelaufen()
 {
-    // Bytes still unread mean that this thread was busy (an evaluation, a print job), not
-    // that the line paused: they are read first and restart the pause.
+    // Bytes still unread mean that this thread was busy with other work, not that the line
+    // paused: they are read first and restart the pause.
     if (EingangPort && EingangPort->Wartend() > 0) {
         m_pause.start();
         return;
