@@ -13,7 +13,7 @@ TMonitorAnschluss::TMonitorAnschluss(TTeile Teile)
         return;
     m_monitor = std::make_unique<TMonitor>(einstellungen, *optionen);
     // The address for the journal; the token stays out of it.
-    std::fprintf(stderr, "Monitor: http://%s:%d/\n", AnsiZuUtf8(optionen->Adresse).c_str(), Port());
+    KonsolenZeile("Monitor: http://" + optionen->Adresse + ":" + std::to_string(Port()) + "/");
     ArchivLaden(Teile);
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,

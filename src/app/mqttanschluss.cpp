@@ -33,8 +33,8 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
                 &m_kontext, [this, t = std::move(Telegramm)]() mutable { VomBroker(std::move(t)); },
                 Qt::QueuedConnection);
         });
-    std::fprintf(stderr, "MQTT: %s, Thema %s\n", m_klient->Optionen().Adresse().c_str(),
-                 m_klient->Optionen().Thema.c_str());
+    KonsolenZeileUtf8("MQTT: " + m_klient->Optionen().Adresse() + ", Thema " +
+                      m_klient->Optionen().Thema);
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
@@ -76,7 +76,7 @@ void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)
         m_melder.Melden(Text);
         break;
     case TMqttKlient::TArt::Hinweis:
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(Text).c_str());
+        KonsolenZeile(Text);
         break;
     }
 }
@@ -100,8 +100,7 @@ void TMqttAnschluss::VomBroker(std::string Telegramm)
     if (!Telegramm.empty() && Telegramm.back() == '\0')
         Telegramm.pop_back();
     if (!m_doppelt.Neu(TDoppelFilter::TWeg::Broker, Telegramm)) {
-        std::fprintf(stderr, "MQTT: Telegramm kam schon (Leitung oder Broker): %s\n",
-                     AnsiZuUtf8(Trim(Telegramm)).c_str());
+        KonsolenZeile("MQTT: Telegramm kam schon (Leitung oder Broker): " + Trim(Telegramm));
         return;
     }
     m_einspeisen(Telegramm);

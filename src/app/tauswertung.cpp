@@ -516,7 +516,7 @@ void TAuswertung::LogZeile(const TAuftrag& Auftrag)
     } catch (...) {
         // The record of the alarm goes to standard error (the journal) before the error
         // ends the evaluation.
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(zeile).c_str());
+        KonsolenZeile(zeile);
         throw;
     }
 }

@@ -345,8 +345,7 @@ void TMainForm::Melden(const std::string& Text)
         anzeige = FehlerLog.LetzteMeldung;
     } catch (const std::exception& E) {
         anzeige = Text + LogSuffix(Jetzt());
-        std::fprintf(stderr, "%s\n(nicht protokolliert: %s)\n", AnsiZuUtf8(anzeige).c_str(),
-                     AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(anzeige + "\n(nicht protokolliert: " + FehlerText(E) + ")");
     }
     QApplication::beep();
     StatusZeigen(AnsiZuQString(anzeige), true);

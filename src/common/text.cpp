@@ -216,3 +216,15 @@ std::string FehlzeichenText(const std::string& Datei, const TFehlzeichen& Zeiche
 {
     return Datei + ", Zeile " + std::to_string(Zeichen.Zeile) + ": " + FehlzeichenSatz(Zeichen);
 }
+
+void KonsolenZeileUtf8(std::string_view Utf8)
+{
+    std::string zeile(Utf8);
+    zeile.push_back('\n');
+    std::fwrite(zeile.data(), 1, zeile.size(), stderr);
+}
+
+void KonsolenZeile(std::string_view Ansi)
+{
+    KonsolenZeileUtf8(AnsiZuUtf8(Ansi));
+}

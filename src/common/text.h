@@ -134,6 +134,11 @@ constexpr TAnsi operator""_ansi()
 #pragma clang diagnostic pop
 #endif
 
+// One line for the terminal (standard error, which the service's journal keeps), written in
+// one piece with its line end: a Windows-1252 text as UTF-8, or one that is UTF-8 already.
+void KonsolenZeile(std::string_view Ansi);
+void KonsolenZeileUtf8(std::string_view Utf8);
+
 QString AnsiZuQString(std::string_view Ansi);
 std::string QStringZuAnsi(const QString& Text);
 

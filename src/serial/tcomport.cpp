@@ -346,10 +346,10 @@ void TComPort::Melden(const std::exception& E)
             return;
         }
     } catch (const std::exception& Weitere) {
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(Weitere)).c_str());
+        KonsolenZeile(FehlerText(Weitere));
     } catch (...) {
     }
-    std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+    KonsolenZeile(FehlerText(E));
 }
 
 void TComPort::Dumpen()

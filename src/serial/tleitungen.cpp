@@ -405,6 +405,6 @@ void TLeitungen::PauseAbgelaufen()
         UnfertigesAbschliessen("seit " + std::to_string(m_pause.interval()) + " ms kein Zeichen");
     } catch (const std::exception& E) {
         // Nothing may leave the timer's handler.
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(FehlerText(E));
     }
 }
