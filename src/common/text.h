@@ -183,6 +183,12 @@ QString PfadZuQString(const std::filesystem::path& Pfad);
 std::filesystem::path QStringZuPfad(const QString& Pfad);
 std::string PfadText(const std::filesystem::path& Pfad);
 
+// Two texts equal but for case, by two rules. Ascii: only A to Z meet a to z (keywords,
+// names in HTTP and URLs). Ansi: the letters of Windows-1252 with accents too, "Ä" meets "ä",
+// as Windows compares the names in a profile file.
+bool GleichOhneAsciiFall(std::string_view A, std::string_view B);
+bool GleichOhneAnsiFall(std::string_view A, std::string_view B);
+
 // Blanks and control characters (codes 0 to 32) removed at both ends.
 std::string Trim(std::string_view Text);
 

@@ -79,6 +79,26 @@ TEST(Text, AnsiLiteralsJoinAsTextAndKeepANulInside)
     EXPECT_EQ(Tabelle[1], "Geb\xE4ude");
 }
 
+// The two rules for case: ASCII only (keywords, HTTP), or all letters of Windows-1252 (the
+// profile file, as Windows has it); the multiplication sign is no capital of the division sign.
+TEST(Text, CaseIsFoldedByTheRuleItsNameSays)
+{
+    const struct {
+        std::string A, B;
+        bool Ascii, Ansi;
+    } faelle[] = {
+        {"Content-Length", "content-length", true, true},
+        {"\xC4rger", "\xE4rger", false, true}, // "Ärger", "ärger"
+        {"\xD7", "\xF7", false, false},        // "×", "÷"
+        {"ab", "abc", false, false},
+        {"[", "{", false, false}, // 0x5B and 0x7B lie 0x20 apart and are no letters
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(GleichOhneAsciiFall(f.A, f.B), f.Ascii) << f.A;
+        EXPECT_EQ(GleichOhneAnsiFall(f.A, f.B), f.Ansi) << f.A;
+    }
+}
+
 TEST(Text, TrimRemovesControlsAndBlanks)
 {
     EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");
