@@ -5,6 +5,7 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "drucker/cupsauftraege.h"
+#include "einrichtung/oeffnen.h"
 #include "entry/tdepeschedialog.h"
 #include "fensterlage.h"
 #include "monitoranschluss.h"
@@ -166,6 +167,8 @@ void TMainForm::MenueAnlegen()
     QMenu* qmx = menuBar()->addMenu("QMX");
     EinstellungenMenu =
         Eintrag(qmx, "Einstellungen...", Qt::Key_F4, &TMainForm::EinstellungenMenuClick);
+    AssistentMenu =
+        Eintrag(qmx, "Einrichtungsassistent...", Qt::Key_F9, &TMainForm::AssistentMenuClick);
     BeendenMenu = Eintrag(qmx, "Beenden", Qt::Key_F10, &TMainForm::BeendenMenuClick);
     QMenu* depesche = menuBar()->addMenu("Depschen");
     DepescheDialogMenu =
@@ -231,6 +234,10 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::AusgangStarten);
     Schritt(&TMainForm::MonitorStarten);
     Schritt(&TMainForm::MqttStarten);
+    // Once the lines are open, so that the assistant never stands before an alarm.
+    if (Einstellungen && AssistentBeimStart(*Einstellungen))
+        QTimer::singleShot(0, this,
+                           [this] { Geschuetzt(*this, [this] { AssistentMenuClick(); }); });
 }
 
 // A failed step is reported; the steps after it still run.
@@ -441,6 +448,17 @@ void TMainForm::EinstellungenMenuClick()
                                                             : std::vector<std::string>{};
     };
     Bearbeiten(Einstellungen, *this, DruckerQuelle(drucker), this);
+}
+
+void TMainForm::AssistentMenuClick()
+{
+    if (!Einstellungen)
+        throw ETeilFehlt("Die Einstellungen fehlen");
+    TAssistentTeile teile = AssistentTeile(*Einstellungen, StichwortInfo.get(), OrtInfo.get());
+    teile.Drucker = DruckerQuelle([this] { return m_drucksystem.Drucker(); });
+    teile.Einreihen = [this](std::unique_ptr<TDepesche> D) { Auswertung->Einreihen(std::move(D)); };
+    teile.Alarme = &Alarme;
+    AssistentOeffnen(*Einstellungen, std::move(teile), this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.

@@ -75,6 +75,7 @@ public:
     std::unique_ptr<TTabellenWache> TabellenWache;
 
     QAction* EinstellungenMenu = nullptr;
+    QAction* AssistentMenu = nullptr;
     QAction* BeendenMenu = nullptr;
     QAction* DepescheDialogMenu = nullptr;
     QAction* NochmalMenu = nullptr;
@@ -106,6 +107,7 @@ private:
     bool SchliessenBestaetigt();
 
     void EinstellungenMenuClick();
+    void AssistentMenuClick();
     void BeendenMenuClick() { close(); }
     void DepescheDialogMenuClick();
     void NochmalMenuClick();

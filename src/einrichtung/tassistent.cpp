@@ -1,0 +1,342 @@
+#include "tassistent.h"
+
+#include "alarm/talarmnabe.h"
+#include "common/fehler.h"
+#include "common/text.h"
+#include "common/zeit.h"
+#include "drucker/cupsauftraege.h"
+#include "intake/tdepesche.h"
+#include "mqtt/verbindung.h"
+#include "nebenbei.h"
+#include "seiten.h"
+#include "serial/tleitungen.h"
+#include "settings/tprofildatei.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace {
+
+constexpr int Breite = 900, Hoehe = 660; // fits 1366 x 768 with the desktop's panels
+constexpr auto CupsGrenze = std::chrono::milliseconds(1500);
+constexpr auto MonitorGrenze = std::chrono::milliseconds(1000);
+constexpr int DruckerRunden = 30; // looks, a second apart, for each printer's job
+constexpr const char* PasswortDateiName = "mqtt-passwort";
+
+QString Q(const std::string& Ansi)
+{
+    return AnsiZuQString(Ansi);
+}
+
+QString Zeilen(const std::vector<std::string>& Zeilen, const std::vector<bool>& Markiert)
+{
+    QStringList text;
+    for (std::size_t i = 0; i < Zeilen.size(); ++i)
+        text << (i < Markiert.size() && Markiert[i] ? QString::fromUtf8("» ") : "  ") +
+                    Q(Zeilen[i]);
+    return text.join('\n');
+}
+
+} // namespace
+
+std::unique_ptr<TDepesche> ProbeDepesche(const std::string& Einheit, const std::string& Strasse,
+                                         const std::string& Ort)
+{
+    auto depesche = std::make_unique<TDepesche>();
+    depesche->VonHand = true;
+    depesche->Einheit = Einheit;
+    depesche->Stichwort = ProbeStichwort;
+    depesche->Strasse = Strasse;
+    depesche->Ort = Ort;
+    const TDateTime zeitpunkt = Jetzt();
+    depesche->Alarmzeit = UhrzeitMinuten(zeitpunkt);
+    depesche->Zeitpunkt = zeitpunkt;
+    depesche->AlsText();
+    return depesche;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
+    : QWizard(Eltern), m_teile(std::move(Teile))
+{
+    setWindowTitle(QString::fromUtf8("Melvorad einrichten"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnLastPage);
+    setButtonText(QWizard::NextButton, QString::fromUtf8("&Weiter >"));
+    setButtonText(QWizard::BackButton, QString::fromUtf8("< &Zurück"));
+    setButtonText(QWizard::CancelButton, QString::fromUtf8("Abbrechen"));
+    setButtonText(QWizard::FinishButton, QString::fromUtf8("&Fertig"));
+    resize(Breite, Hoehe);
+
+    const TProfilDatei ini(m_teile.IniDatei);
+    Station = new TStationSeite(m_teile.Orte);
+    Eingang = new TEingangSeite([this](const std::string& E) { Station->TelegrammGesehen(E); });
+    Ausgang = new TAusgangSeite(m_teile.ProbeCode.empty() ? std::string()
+                                                          : AusgangBefehl(m_teile.ProbeCode));
+    Drucker = new TDruckerSeite(m_teile.Drucker);
+    Karte = new TKarteSeite;
+    MonitorSeite = new TMonitorSeite;
+    MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
+    for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
+                                                        MonitorSeite, MqttSeite})
+        seite->Laden(ini);
+    Zusammenfassung = new TZusammenfassungSeite(*this);
+    Probe = new TProbeSeite(*this);
+    setPage(SeiteStation, Station);
+    setPage(SeiteEingang, Eingang);
+    setPage(SeiteAusgang, Ausgang);
+    setPage(SeiteDrucker, Drucker);
+    setPage(SeiteKarte, Karte);
+    setPage(SeiteMonitor, MonitorSeite);
+    setPage(SeiteMqtt, MqttSeite);
+    setPage(SeiteZusammenfassung, Zusammenfassung);
+    setPage(SeiteProbe, Probe);
+    if (m_teile.Alarme)
+        m_abo = m_teile.Alarme->Abonnieren([this](const std::shared_ptr<const TAlarm>& Alarm) {
+            Station->TelegrammGesehen(Alarm->Depesche.Einheit);
+            Probe->AlarmFertig(Alarm->Vollalarm, !Alarm->Karte.isNull(), Alarm->Depesche.Stichwort);
+        });
+}
+
+TAssistent::~TAssistent()
+{
+    if (m_teile.Alarme)
+        m_teile.Alarme->Abbestellen(m_abo);
+}
+
+TEinrichtung TAssistent::Einrichtung() const
+{
+    TEinrichtung e;
+    for (const TSeite* seite : std::initializer_list<const TSeite*>{
+             Station, Eingang, Ausgang, Drucker, Karte, MonitorSeite, MqttSeite})
+        seite->Beitragen(e);
+    return e;
+}
+
+void TAssistent::Schreiben()
+{
+    MqttSeite->PasswortSchreiben(); // before the file names it
+    TProfilDatei ini(m_teile.IniDatei);
+    Anwenden(ini, Einrichtung());
+    m_geschrieben = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TZusammenfassungSeite::TZusammenfassungSeite(TAssistent& Assistent) : m_assistent(Assistent)
+{
+    setTitle(QString::fromUtf8("Zusammenfassung"));
+    setSubTitle(QString::fromUtf8("Links die Datei, wie sie ist, rechts, wie sie wird; "
+                                  "geänderte und neue Zeilen sind mit » markiert. „Schreiben“ "
+                                  "schreibt sie."));
+    auto* layout = new QVBoxLayout(this);
+    DateiLabel = new QLabel(this);
+    DateiLabel->setWordWrap(true);
+    layout->addWidget(DateiLabel);
+    auto* ansichten = new QHBoxLayout;
+    AltAnsicht = new QPlainTextEdit(this);
+    NeuAnsicht = new QPlainTextEdit(this);
+    for (QPlainTextEdit* ansicht : {AltAnsicht, NeuAnsicht}) {
+        ansicht->setReadOnly(true);
+        ansicht->setLineWrapMode(QPlainTextEdit::NoWrap);
+        ansicht->setFont(QFont("Liberation Mono", 9));
+        ansicht->setTabChangesFocus(true);
+        ansichten->addWidget(ansicht);
+    }
+    layout->addLayout(ansichten, 1);
+    setButtonText(QWizard::NextButton, QString::fromUtf8("&Schreiben >"));
+}
+
+void TZusammenfassungSeite::initializePage()
+{
+    try {
+        const TVorschau v = Vorschau(m_assistent.Teile().IniDatei, m_assistent.Einrichtung());
+        const auto geaendert = std::count(v.Geaendert.begin(), v.Geaendert.end(), true);
+        DateiLabel->setText(PfadZuQString(m_assistent.Teile().IniDatei) +
+                            (v.Neuanlage ? QString::fromUtf8(" wird neu angelegt") : QString()) +
+                            QString::fromUtf8(", Kodierung ") +
+                            QString::fromUtf8(v.Kodierung.c_str()) +
+                            QString::fromUtf8("; %1 Zeilen neu oder geändert.").arg(geaendert));
+        AltAnsicht->setPlainText(v.Neuanlage ? QString::fromUtf8("(noch keine Datei)")
+                                             : Zeilen(v.Alt, {}));
+        NeuAnsicht->setPlainText(Zeilen(v.Neu, v.Geaendert));
+    } catch (const std::exception& E) {
+        DateiLabel->setText(Q(FehlerText(E)));
+    }
+}
+
+bool TZusammenfassungSeite::validatePage()
+{
+    try {
+        m_assistent.Schreiben();
+        return true;
+    } catch (const std::exception& E) {
+        QMessageBox::critical(this, QString::fromUtf8("Melvorad einrichten"), Q(FehlerText(E)));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TProbeSeite::TProbeSeite(TAssistent& Assistent) : m_assistent(Assistent)
+{
+    setTitle(QString::fromUtf8("Probealarm"));
+    setSubTitle(QString::fromUtf8("Ein Probealarm mit dem Stichwort „Probealarm“ über das "
+                                  "laufende Melvorad, wie mit F2. Echte Alarme, die "
+                                  "währenddessen kommen, werden ausgewertet wie immer."));
+    auto* layout = new QVBoxLayout(this);
+    HinweisLabel = new QLabel(this);
+    HinweisLabel->setWordWrap(true);
+    layout->addWidget(HinweisLabel);
+    auto* zeile = new QHBoxLayout;
+    StrasseEdit = new QLineEdit(QString::fromUtf8("Am Markt 1"), this);
+    OrtEdit = new QLineEdit(this);
+    ProbeBtn = new QPushButton(QString::fromUtf8("&Probealarm jetzt"), this);
+    zeile->addWidget(new QLabel(QString::fromUtf8("Straße:"), this));
+    zeile->addWidget(StrasseEdit, 1);
+    zeile->addWidget(new QLabel(QString::fromUtf8("Ort:"), this));
+    zeile->addWidget(OrtEdit, 1);
+    zeile->addWidget(ProbeBtn);
+    layout->addLayout(zeile);
+    ListeLabel = new QLabel(this);
+    ListeLabel->setWordWrap(true);
+    ListeLabel->setTextFormat(Qt::RichText);
+    layout->addWidget(ListeLabel, 1, Qt::AlignTop);
+    connect(ProbeBtn, &QPushButton::clicked, this, [this] { Ausloesen(); });
+}
+
+void TProbeSeite::initializePage()
+{
+    OrtEdit->setText(m_assistent.Station->HeimatortBox->currentText());
+    const bool moeglich = bool(m_assistent.Teile().Einreihen);
+    ProbeBtn->setEnabled(moeglich);
+    HinweisLabel->setText(
+        (m_assistent.Geschrieben()
+             ? QString::fromUtf8("Die Einstellungen sind geschrieben. Sie gelten ab dem nächsten "
+                                 "Start von Melvorad; bis dahin läuft der Probealarm mit denen, "
+                                 "mit denen Melvorad gestartet wurde. ")
+             : QString()) +
+        (moeglich ? QString()
+                  : QString::fromUtf8("Ein Probealarm geht nur im laufenden Programm.")));
+}
+
+void TProbeSeite::Ausloesen()
+{
+    const TAssistentTeile& teile = m_assistent.Teile();
+    m_punkte.clear();
+    const std::string code = teile.ProbeCode;
+    m_punkte.push_back({QString::fromUtf8("Probealarm ausgewertet")});
+    m_punkte.push_back({code.empty()
+                            ? QString::fromUtf8("Ausgabebefehl: die Stichwort-Tabelle kennt "
+                                                "„Probealarm“ nicht")
+                            : QString::fromUtf8("Befehl ") +
+                                  QString::fromStdString(BefehlText(AusgangBefehl(code))) +
+                                  QString::fromUtf8(" an das Ausgabegerät gegeben"),
+                        code.empty() ? -1 : 0});
+    m_drucker = m_assistent.Drucker->Gewaehlt();
+    m_druckerAnfang = m_punkte.size();
+    for (const std::string& name : m_drucker)
+        m_punkte.push_back({QString::fromUtf8("Drucker ") + Q(name) +
+                            QString::fromUtf8(" hat den Auftrag angenommen")});
+    m_punkte.push_back({QString::fromUtf8("Karte geholt")});
+    if (const int port = m_assistent.MonitorSeite->Port())
+        m_punkte.push_back({QString::fromUtf8("Alarmmonitor auf Port %1 erreichbar").arg(port),
+                            TcpErreichbar("127.0.0.1", port, MonitorGrenze) ? 1 : -1});
+    if (m_assistent.MqttSeite->An())
+        m_punkte.push_back({QString::fromUtf8("MQTT: die Nachricht am Broker prüfen (Thema "
+                                              "…/einsatz)")});
+    m_ausgeloest = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    m_runden = 0;
+    m_wartet = true;
+    teile.Einreihen(ProbeDepesche(teile.LaufendeEinheit, QStringZuAnsi(StrasseEdit->text()),
+                                  QStringZuAnsi(OrtEdit->text())));
+    Zeigen();
+    if (!m_drucker.empty())
+        QTimer::singleShot(1000, this, [this] { DruckerNachsehen(); });
+}
+
+void TProbeSeite::AlarmFertig(bool Vollalarm, bool MitKarte, const std::string& Stichwort)
+{
+    if (!m_wartet || Stichwort != ProbeStichwort)
+        return;
+    m_wartet = false;
+    m_punkte[0].Stand = 1;
+    if (!Vollalarm) {
+        m_punkte[0].Text += QString::fromUtf8(" – aber nicht als eigene Einheit");
+        m_punkte[1].Stand = -1;
+    } else if (m_punkte[1].Stand == 0)
+        m_punkte[1].Stand = 1;
+    m_punkte[m_druckerAnfang + m_drucker.size()].Stand = MitKarte ? 1 : -1;
+    Zeigen();
+}
+
+// Each chosen queue's job made since the test alarm, asked on a thread of its own with a bound
+// on every look, so that a hung printing system holds neither the window nor an alarm.
+void TProbeSeite::DruckerNachsehen()
+{
+    const std::vector<std::string> drucker = m_drucker;
+    const long long seit = m_ausgeloest - 1; // CUPS keeps the second
+    Nebenbei<std::vector<bool>>(
+        [drucker, seit] {
+            std::vector<bool> gefunden;
+            for (const std::string& queue : drucker) {
+                bool da = false;
+                try {
+                    for (const TCupsAuftrag& a : CupsAuftraege(queue, CupsGrenze))
+                        da = da || std::chrono::duration_cast<std::chrono::seconds>(
+                                       a.Erstellt.time_since_epoch())
+                                           .count() >= seit;
+                } catch (const std::exception&) {
+                }
+                gefunden.push_back(da);
+            }
+            return gefunden;
+        },
+        [this](const std::vector<bool>& Gefunden) { DruckerGesehen(Gefunden); }, m_lebt);
+}
+
+void TProbeSeite::DruckerGesehen(const std::vector<bool>& Gefunden)
+{
+    bool offen = false;
+    ++m_runden;
+    for (std::size_t i = 0; i < m_drucker.size() && i < Gefunden.size(); ++i) {
+        TPunkt& punkt = m_punkte[m_druckerAnfang + i];
+        if (punkt.Stand == 0 && Gefunden[i])
+            punkt.Stand = 1;
+        if (punkt.Stand == 0 && m_runden >= DruckerRunden)
+            punkt.Stand = -1;
+        offen = offen || punkt.Stand == 0;
+    }
+    Zeigen();
+    if (offen)
+        QTimer::singleShot(1000, this, [this] { DruckerNachsehen(); });
+}
+
+TProbeSeite::~TProbeSeite()
+{
+    *m_lebt = false;
+}
+
+void TProbeSeite::Zeigen()
+{
+    QString html = "<table>";
+    for (const TPunkt& p : m_punkte)
+        html += QString("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(p.Stand > 0   ? QString::fromUtf8("<b style='color:#007000'>✓</b>")
+                         : p.Stand < 0 ? QString::fromUtf8("<b style='color:#b00000'>✗</b>")
+                                       : QString::fromUtf8("…"))
+                    .arg(p.Text.toHtmlEscaped());
+    ListeLabel->setText(html + "</table>");
+}

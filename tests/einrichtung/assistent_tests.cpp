@@ -1,0 +1,284 @@
+// The set-up assistant driven page by page in this process, against the real peers: ptys for
+// both lines, a private cupsd with two queues, a Mosquitto, the control-centre simulator on a
+// socat line. What it writes is compared byte for byte with fixtures in tests/data.
+
+#include "common/text.h"
+#include "einrichtung/seiten.h"
+#include "einrichtung/tassistent.h"
+#include "intake/tdepesche.h"
+#include "prozess.h"
+#include "ptypaar.h"
+#include "testhilfe.h"
+#include "tmosquitto.h"
+#include "tprivatercupsd.h"
+#include "tsocatpaar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* Zugang = "TestZugang0123456789abcdefghijk";
+
+std::string Ersetzen(std::string Text,
+                     const std::vector<std::pair<std::string, std::string>>& Paare)
+{
+    for (const auto& [alt, neu] : Paare)
+        for (std::size_t p; (p = Text.find(alt)) != std::string::npos;)
+            Text.replace(p, alt.size(), neu);
+    return Text;
+}
+
+// "MELVORAD_BILDER=dir": each page as the handbook shows it.
+void Foto(QWidget& Fenster, const char* Name)
+{
+    QTest::qWait(50); // the layout of what the page just showed
+    if (const char* ordner = std::getenv("MELVORAD_BILDER"))
+        Fenster.grab().save(QString::fromUtf8(ordner) + "/" + Name + ".png");
+}
+
+struct TPtyLeitung {
+    int Master = -1, Terminal = -1;
+    std::string Pfad = RohePtyOeffnen(Master, Terminal);
+    ~TPtyLeitung()
+    {
+        ::close(Master);
+        ::close(Terminal);
+    }
+};
+
+class TAssistentTest : public ::testing::Test {
+protected:
+    TAssistentTeile Teile()
+    {
+        TAssistentTeile t;
+        t.IniDatei = Verzeichnis.Datei("Einstellungen.ini");
+        // The queues of the test's own cupsd, or none (never those of the machine).
+        t.Drucker = [this] {
+            return MitDruckern ? QPrinterInfo::availablePrinterNames() : QStringList();
+        };
+        t.Orte = {"Neuhof", "Altdorf"};
+        t.ProbeCode = "90";
+        t.LaufendeEinheit = "Wache / Toralarm";
+        t.Einreihen = [this](std::unique_ptr<TDepesche> D) { Eingereiht.push_back(std::move(D)); };
+        return t;
+    }
+
+    TOrdner Verzeichnis;
+    bool MitDruckern = false;
+    std::vector<std::unique_ptr<TDepesche>> Eingereiht;
+};
+
+} // namespace
+
+// A new station, every page filled in: the file written is the fixture's, the password file
+// only its owner's; the output test sends the test keyword's command; the test alarm goes the
+// manual-dispatch road with the test keyword.
+TEST_F(TAssistentTest, NeueWacheUeberAlleSeiten)
+{
+    TPrivaterCupsd cupsd;
+    VORAUSSETZUNG(cupsd.Laeuft() ? std::string()
+                                 : "privater cupsd startet nicht: " + cupsd.Grund());
+    cupsd.QueueAnlegen("Buero");
+    cupsd.QueueAnlegen("Halle");
+    MitDruckern = true;
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    ASSERT_TRUE(broker.Starten());
+    TPtyLeitung eingang, ausgang;
+
+    TAssistent a(Teile());
+    a.show();
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteStation);
+    a.Station->FeuerwehrEdit->setText(QString::fromUtf8("Mühlbach"));
+    a.Station->EinheitEdit->setText("Wache / Toralarm");
+    a.Station->HeimatortBox->setCurrentIndex(1);
+    a.Station->RueckspracheEdit->setText("Florian Mühlbach 1");
+    Foto(a, "assistent-station");
+    a.next();
+
+    a.Eingang->Geraet.Box->setCurrentText(QString::fromStdString(eingang.Pfad));
+    a.Eingang->BaudBox->setCurrentText("19200");
+    a.next();
+
+    a.Ausgang->Geraet.Box->setCurrentText(QString::fromStdString(ausgang.Pfad));
+    QTest::mouseClick(a.Ausgang->TestBtn, Qt::LeftButton);
+    EXPECT_EQ(PtyLesen(ausgang.Master, 8, 2s), "@010090\r");
+    EXPECT_TRUE(a.Ausgang->TestLabel->text().contains("gesendet"))
+        << a.Ausgang->TestLabel->text().toStdString();
+    a.next();
+
+    ASSERT_EQ(a.Drucker->Tabelle->rowCount(), 2);
+    EXPECT_EQ(a.Drucker->Tabelle->item(0, 0)->text(), "Buero");
+    static_cast<QSpinBox*>(a.Drucker->Tabelle->cellWidget(0, 1))->setValue(2);
+    QTest::mouseClick(static_cast<QPushButton*>(a.Drucker->Tabelle->cellWidget(1, 2)),
+                      Qt::LeftButton);
+    EXPECT_TRUE(cupsd.WarteAufErledigt(1));
+    ASSERT_EQ(cupsd.Auftraege().size(), 1u);
+    EXPECT_EQ(cupsd.Auftraege()[0].Drucker, "Halle");
+    EXPECT_EQ(cupsd.Auftraege()[0].Name, "Testseite Melvorad");
+    Foto(a, "assistent-drucker");
+    a.next();
+
+    // OpenStreetMap needs the contact address before the page lets go.
+    ASSERT_TRUE(a.Karte->OsmRadio->isChecked());
+    a.next();
+    EXPECT_EQ(a.currentId(), TAssistent::SeiteKarte);
+    EXPECT_FALSE(a.Karte->FehlerLabel->text().isEmpty());
+    a.Karte->KontaktEdit->setText("wehr@muehlbach.example");
+    a.next();
+
+    a.MonitorSeite->AnChkBox->setChecked(true);
+    a.MonitorSeite->ZugangEdit->setText(Zugang);
+    a.MonitorSeite->PortBox->setValue(8088);
+    EXPECT_TRUE(a.MonitorSeite->AdresseLabel->text().contains(QString(":8088/?zugang=") + Zugang));
+    EXPECT_FALSE(a.MonitorSeite->QrLabel->pixmap().isNull());
+    Foto(a, "assistent-monitor");
+    a.next();
+
+    a.MqttSeite->AnChkBox->setChecked(true);
+    a.MqttSeite->HostEdit->setText("127.0.0.1");
+    a.MqttSeite->PortBox->setValue(broker.Port());
+    a.MqttSeite->BenutzerEdit->setText("wache");
+    a.MqttSeite->PasswortEdit->setText("falsch");
+    QTest::mouseClick(a.MqttSeite->TestBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(a.MqttSeite->TestBtn->isEnabled(), 15000);
+    EXPECT_TRUE(a.MqttSeite->TestLabel->text().contains("Anmeldung abgelehnt"))
+        << a.MqttSeite->TestLabel->text().toStdString();
+    a.MqttSeite->PasswortEdit->setText(QString::fromStdString(WachePasswort));
+    QTest::mouseClick(a.MqttSeite->TestBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(a.MqttSeite->TestBtn->isEnabled(), 15000);
+    EXPECT_EQ(a.MqttSeite->TestLabel->text(), "Verbindung zum Broker steht.");
+    a.next();
+
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteZusammenfassung);
+    EXPECT_TRUE(
+        a.Zusammenfassung->DateiLabel->text().contains("wird neu angelegt, Kodierung Windows-1252"))
+        << a.Zusammenfassung->DateiLabel->text().toStdString();
+    Foto(a, "assistent-zusammenfassung");
+    EXPECT_FALSE(std::filesystem::exists(Verzeichnis.Datei("Einstellungen.ini")));
+    a.next();
+
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteProbe);
+    const std::string erwartet =
+        Ersetzen(Fixture("einrichtung_neu.ini"), {{"@EINGANG@", eingang.Pfad},
+                                                  {"@AUSGANG@", ausgang.Pfad},
+                                                  {"@MQTTPORT@", std::to_string(broker.Port())},
+                                                  {"@VERZEICHNIS@", Verzeichnis.Pfad()}});
+    EXPECT_EQ(Verzeichnis.Lesen("Einstellungen.ini"), erwartet);
+    struct stat st {};
+    ASSERT_EQ(::stat(Verzeichnis.Datei("mqtt-passwort").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Verzeichnis.Lesen("mqtt-passwort"), WachePasswort);
+
+    QTest::mouseClick(a.Probe->ProbeBtn, Qt::LeftButton);
+    ASSERT_EQ(Eingereiht.size(), 1u);
+    EXPECT_EQ(Eingereiht[0]->Stichwort, "Probealarm");
+    EXPECT_EQ(Eingereiht[0]->Einheit, "Wache / Toralarm");
+    EXPECT_EQ(Eingereiht[0]->Ort, "Altdorf");
+    EXPECT_TRUE(Eingereiht[0]->VonHand);
+    EXPECT_TRUE(a.Probe->ListeLabel->text().contains(QString::fromUtf8("Befehl @010090&lt;CR&gt;")))
+        << a.Probe->ListeLabel->text().toStdString();
+    Foto(a, "assistent-probealarm");
+}
+
+// A second run over a file edited by hand (UTF-8, comments, keys it does not know): only what
+// was changed is written, in UTF-8, and everything else keeps its bytes.
+TEST_F(TAssistentTest, ZweiterLaufAendertNurDasGeaenderte)
+{
+    Verzeichnis.Schreiben("Einstellungen.ini", Fixture("einrichtung_vorher.ini"));
+    TAssistent a(Teile());
+    a.show();
+    EXPECT_EQ(a.Station->FeuerwehrEdit->text(), QString::fromUtf8("Mühlbach"));
+    EXPECT_EQ(a.Eingang->Geraet.Pfad(), "/dev/ttyUSB0");
+    EXPECT_TRUE(a.MonitorSeite->AnChkBox->isChecked());
+    EXPECT_EQ(a.MonitorSeite->ZugangEdit->text(), "VorhandenerZugang0123456789xyz");
+    a.Station->RueckspracheEdit->setText("Florian Mühlbach 2");
+    for (int i = 0; i < 7; ++i)
+        a.next();
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteZusammenfassung);
+    const QString neu = a.Zusammenfassung->NeuAnsicht->toPlainText();
+    EXPECT_TRUE(neu.contains(QString::fromUtf8("» Rueckspracheruf=Florian Mühlbach 2")))
+        << neu.toStdString();
+    EXPECT_EQ(neu.count(QString::fromUtf8("» ")), 1);
+    a.next();
+    EXPECT_EQ(Verzeichnis.Lesen("Einstellungen.ini"), Fixture("einrichtung_nachher.ini"));
+}
+
+// A skipped page writes nothing: a run that skips every page leaves the file as it was.
+TEST_F(TAssistentTest, UebersprungeneSeitenSchreibenNichts)
+{
+    Verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nFeuerwehr=Alt\r\n");
+    TAssistent a(Teile());
+    a.show();
+    for (int i = 0; i < 7; ++i) {
+        static_cast<TSeite*>(a.currentPage())->UeberspringenChkBox->setChecked(true);
+        a.next();
+    }
+    a.next();
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteProbe);
+    EXPECT_EQ(Verzeichnis.Lesen("Einstellungen.ini"), "[QMX]\r\nFeuerwehr=Alt\r\n");
+}
+
+// Keyboard only: Enter goes on, Escape closes without writing; the window fits a small screen.
+// (Alt and the underlined letters: the Xvfb test of the real program.)
+TEST_F(TAssistentTest, Tastatur)
+{
+    TAssistent a(Teile());
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    a.Station->FeuerwehrEdit->setFocus();
+    QTest::keyClicks(a.Station->FeuerwehrEdit, "Neudorf");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(a.currentId(), TAssistent::SeiteEingang);
+    EXPECT_LE(a.width(), 1366);
+    EXPECT_LE(a.frameGeometry().height(), 768 - 40);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(Verzeichnis.Datei("Einstellungen.ini")));
+}
+
+// The live view recognises the simulator's telegram, and the station page offers its unit.
+TEST_F(TAssistentTest, LiveansichtErkenntTelegrammDesSimulators)
+{
+    TSocatPaar leitung(Verzeichnis.Pfad());
+    VORAUSSETZUNG(leitung.Mangel());
+    TAssistent a(Teile());
+    a.show();
+    a.Station->EinheitEdit->clear();
+    a.next();
+    a.Eingang->Geraet.Box->setCurrentText(QString::fromStdString(leitung.Programm()));
+    QTest::mouseClick(a.Eingang->MithoerenBtn, Qt::LeftButton);
+    ASSERT_TRUE(a.Eingang->MithoerenBtn->isChecked())
+        << a.Eingang->TelegrammLabel->text().toStdString();
+    const TBefehlErgebnis e =
+        Befehl({MELVORAD_LEITSTELLE, leitung.Leitstelle(), "--abstand", "0", "--probealarm",
+                "--stichwort", "Probealarm", "--strasse", "Am Markt 1", "--ort", "Neuhof"});
+    ASSERT_EQ(e.Code, 0) << e.Ausgabe;
+    QTRY_VERIFY_WITH_TIMEOUT(a.Eingang->TelegrammLabel->text().contains(
+                                 QString::fromUtf8("Vollständiges Telegramm mit zwölf Feldern")),
+                             10000);
+    EXPECT_TRUE(a.Eingang->TextAnsicht->toPlainText().contains("*Probealarm*"));
+    EXPECT_TRUE(a.Eingang->HexAnsicht->toPlainText().contains("2A 50 72 6F 62 65"));
+    Foto(a, "assistent-eingang-telegramm");
+    a.back();
+    ASSERT_TRUE(a.Station->UebernehmenBtn->isEnabled());
+    EXPECT_TRUE(a.Station->WarteLabel->text().contains("empfangen: Wache / Toralarm"));
+    QTest::mouseClick(a.Station->UebernehmenBtn, Qt::LeftButton);
+    EXPECT_EQ(a.Station->EinheitEdit->text(), "Wache / Toralarm");
+}
