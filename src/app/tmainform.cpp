@@ -235,7 +235,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::MonitorStarten);
     Schritt(&TMainForm::MqttStarten);
     // Once the lines are open, so that the assistant never stands before an alarm.
-    if (Einstellungen && AssistentBeimStart(*Einstellungen))
+    if (AssistentBeimStart(Einstellungen))
         QTimer::singleShot(0, this,
                            [this] { Geschuetzt(*this, [this] { AssistentMenuClick(); }); });
 }
@@ -452,13 +452,12 @@ void TMainForm::EinstellungenMenuClick()
 
 void TMainForm::AssistentMenuClick()
 {
-    if (!Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen");
-    TAssistentTeile teile = AssistentTeile(*Einstellungen, StichwortInfo.get(), OrtInfo.get());
+    TAssistentTeile teile =
+        AssistentTeile(Einstellungen, Tabellen.StichwortInfo.get(), Tabellen.OrtInfo.get());
     teile.Drucker = DruckerQuelle([this] { return m_drucksystem.Drucker(); });
     teile.Einreihen = [this](std::unique_ptr<TDepesche> D) { Auswertung->Einreihen(std::move(D)); };
     teile.Alarme = &Alarme;
-    AssistentOeffnen(*Einstellungen, std::move(teile), this);
+    AssistentOeffnen(Einstellungen, std::move(teile), this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.
