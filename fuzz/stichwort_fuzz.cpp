@@ -30,7 +30,7 @@ void Nachschlagen(const TStichwortInfo& Info)
         const TStichwortElement& element = Info.Element(i);
         listenLaenge += element.Stichwort.size() + 2;
         const TStichwortElement* gefunden = Info.Finde(element.Stichwort);
-        Sicher(gefunden && GleichOhneGrossKlein(gefunden->Stichwort, element.Stichwort),
+        Sicher(gefunden && GleichOhneAsciiFall(gefunden->Stichwort, element.Stichwort),
                "jedes Stichwort wird gefunden");
         Sicher(gefunden == Info.FindeErstes(element.Stichwort) ||
                    element.Stichwort.find('#') != std::string::npos,

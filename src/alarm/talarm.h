@@ -30,7 +30,7 @@ struct TAlarm {
 };
 
 // The notice a cut telegram gets on the page, the screen and the monitor (Windows-1252).
-inline constexpr const char* UnvollstaendigHinweis =
+inline constexpr TAnsi UnvollstaendigHinweis =
     u8"Telegramm unvollständig empfangen – Rücksprache halten"_ansi;
 // What of a telegram arrived: a complete one has everything; of a cut one the number only
 // once the "*" after it came, the special-rights flag only as a whole marker. What did not

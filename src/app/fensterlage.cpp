@@ -43,8 +43,7 @@ QFont Vergroessert(QFont Schrift, double Faktor)
 } // namespace
 
 TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
-                           const std::unique_ptr<TEinstellungen>& Einstellungen,
-                           const std::unique_ptr<TLeitungen>& Leitungen)
+                           const TEinstellungen& Einstellungen, const TLeitungen& Leitungen)
     : QObject(&Fenster), m_fenster(Fenster), m_blatt(Ansicht.viewport()),
       m_einstellungen(Einstellungen), m_leitungen(Leitungen)
 {
@@ -84,14 +83,14 @@ TFensterLage::TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
 
 void TFensterLage::EingangPruefen()
 {
-    const bool fehlt = !LeitungsStand(m_leitungen.get()).EingangVerbunden;
+    const bool fehlt = !LeitungsStand(&m_leitungen).EingangVerbunden;
     if (!fehlt && EingangLeiste->isHidden())
         return;
     QString titel = m_fenster.windowTitle();
     if (titel.endsWith(QLatin1String(TitelZusatz)))
         titel.chop(qsizetype(std::char_traits<char>::length(TitelZusatz)));
     if (fehlt) {
-        EingangHinweis->setText(EingangText(m_einstellungen.get()));
+        EingangHinweis->setText(EingangText(&m_einstellungen));
         titel += QLatin1String(TitelZusatz);
     }
     EingangLeiste->setVisible(fehlt);

@@ -26,10 +26,9 @@ public:
     // The window title's addition while no alarm can arrive, seen in the task bar too.
     static constexpr const char* TitelZusatz = " - KEIN ALARMEMPFANG";
 
-    // The parts are not owned; the settings and lines may be made or replaced meanwhile.
-    TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht,
-                 const std::unique_ptr<TEinstellungen>& Einstellungen,
-                 const std::unique_ptr<TLeitungen>& Leitungen);
+    // The parts are not owned and must outlive it.
+    TFensterLage(QMainWindow& Fenster, TSeitenAnsicht& Ansicht, const TEinstellungen& Einstellungen,
+                 const TLeitungen& Leitungen);
 
     // An evaluation begins: the page is covered, dialogs go aside. With the dispatch's
     // keyword and address (Windows-1252) the cover names them.
@@ -56,8 +55,8 @@ private:
     // The view's viewport, compared by address only: its events may come while the view is
     // being destroyed.
     QPointer<QWidget> m_blatt;
-    const std::unique_ptr<TEinstellungen>& m_einstellungen;
-    const std::unique_ptr<TLeitungen>& m_leitungen;
+    const TEinstellungen& m_einstellungen;
+    const TLeitungen& m_leitungen;
     QString m_titel; // the window's own title, without the addition
     QTimer m_takt;
 };

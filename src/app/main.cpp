@@ -29,11 +29,6 @@ constexpr const char* SperrDateiName = "melvorad.lock";
 constexpr mode_t Dateirechte = 027;
 constexpr int LaeuftBereits = 1;
 
-void Konsole(const std::string& Ansi)
-{
-    std::fprintf(stderr, "%s\n", AnsiZuUtf8(Ansi).c_str());
-}
-
 // False when another program holds the directory. A lock that cannot be made at all
 // (a read-only directory) does not keep the alarm receiver from starting.
 bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::filesystem::path& Verzeichnis)
@@ -42,13 +37,13 @@ bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::filesystem::path& Verze
         if (Sperre.Nehmen())
             return true;
     } catch (const std::exception& E) {
-        Konsole(FehlerText(E) + "; Melvorad startet ohne Schutz vor einem zweiten Start");
+        KonsolenZeile(FehlerText(E) + "; Melvorad startet ohne Schutz vor einem zweiten Start");
         return true;
     }
     const pid_t halter = Sperre.Halter();
-    Konsole(u8"Melvorad läuft bereits im Programmverzeichnis "_ansi + PfadText(Verzeichnis) +
-            " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
-            "). Dieser Start wird beendet.");
+    KonsolenZeile(u8"Melvorad läuft bereits im Programmverzeichnis "_ansi + PfadText(Verzeichnis) +
+                  " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
+                  "). Dieser Start wird beendet.");
     return false;
 }
 
@@ -66,7 +61,7 @@ int main(int argc, char** argv)
     const std::filesystem::path verzeichnis = ProgrammVerzeichnis();
     // A packaged program's directory is made first, so that the lock can be taken in it.
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())
-        std::fprintf(stderr, "%s\n", fehler.c_str());
+        KonsolenZeileUtf8(fehler);
     TSperrdatei sperre(verzeichnis / SperrDateiName);
     if (!AlleinImVerzeichnis(sperre, verzeichnis))
         return LaeuftBereits;
@@ -78,9 +73,7 @@ int main(int argc, char** argv)
     fenster.show();
     fenster.FormCreate(argc, argv);
     StartPruefungStarten(fenster);
-    std::unique_ptr<TDruckerWache> druckerwache;
-    if (fenster.Einstellungen)
-        druckerwache = std::make_unique<TDruckerWache>(*fenster.Einstellungen, fenster);
+    TDruckerWache druckerwache(fenster.Einstellungen, fenster);
     TWachhund wachhund([&fenster] { return !fenster.Auswertung->Haengt(); });
     const int ende = app.exec();
     // A print job that hangs in the printing system keeps its thread in there; the program

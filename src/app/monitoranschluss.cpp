@@ -7,15 +7,13 @@
 
 TMonitorAnschluss::TMonitorAnschluss(TTeile Teile)
 {
-    if (!Teile.Einstellungen)
-        return;
-    const TEinstellungen& einstellungen = *Teile.Einstellungen;
+    const TEinstellungen& einstellungen = Teile.Einstellungen;
     const auto optionen = MonitorOptionen(einstellungen.Monitor);
     if (!optionen)
         return;
     m_monitor = std::make_unique<TMonitor>(einstellungen, *optionen);
     // The address for the journal; the token stays out of it.
-    std::fprintf(stderr, "Monitor: http://%s:%d/\n", AnsiZuUtf8(optionen->Adresse).c_str(), Port());
+    KonsolenZeile("Monitor: http://" + optionen->Adresse + ":" + std::to_string(Port()) + "/");
     ArchivLaden(Teile);
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
@@ -28,10 +26,11 @@ TMonitorAnschluss::TMonitorAnschluss(TTeile Teile)
 // An alarm still in its display time when the program was restarted shows again.
 void TMonitorAnschluss::ArchivLaden(const TTeile& Teile)
 {
-    const TEinstellungen& einstellungen = *Teile.Einstellungen;
+    const TEinstellungen& einstellungen = Teile.Einstellungen;
     if (!einstellungen.Archiv)
         return;
-    const TSeitenQuellen quellen{einstellungen, Teile.StichwortInfo.get(), Teile.OrtInfo.get()};
+    const TSeitenQuellen quellen{einstellungen, Teile.Tabellen.StichwortInfo.get(),
+                                 Teile.Tabellen.OrtInfo.get()};
     const auto seiteAb = TMonitorLage::TUhr::now() - m_monitor->Lage.Anzeigedauer();
     for (const auto& alarm : ArchivAlarme(quellen, einstellungen.ArchivVerzeichnis,
                                           TMonitorLage::LetzteAnzahl, seiteAb))

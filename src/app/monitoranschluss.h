@@ -5,10 +5,9 @@
 
 #include "alarm/talarmnabe.h"
 #include "monitor/tmonitor.h"
-#include "reference/tortinfo.h"
-#include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
 #include "stationsblick.h"
+#include "ttabellen.h"
 
 #include <memory>
 
@@ -19,10 +18,9 @@ public:
     // The parts it reads, not owned; they must outlive it. The tables serve only the archive's
     // alarms at the start.
     struct TTeile {
-        const std::unique_ptr<TEinstellungen>& Einstellungen;
-        const std::shared_ptr<TStichwortInfo>& StichwortInfo;
-        const std::shared_ptr<TOrtInfo>& OrtInfo;
-        const std::unique_ptr<TLeitungen>& Leitungen;
+        const TEinstellungen& Einstellungen;
+        const TTabellen& Tabellen;
+        const TLeitungen& Leitungen;
         TAlarmNabe& Alarme;
     };
 

@@ -9,11 +9,9 @@
 #include <cstdio>
 
 TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
-    : m_leitungen(Teile.Leitungen), m_melder(Melder), m_einspeisen(std::move(Einspeisen))
+    : m_melder(Melder), m_einspeisen(std::move(Einspeisen))
 {
-    if (!Teile.Einstellungen)
-        return;
-    auto optionen = MqttOptionen(*Teile.Einstellungen);
+    auto optionen = MqttOptionen(Teile.Einstellungen);
     if (!optionen)
         return;
     // A bad input topic keeps only the input off: the alarms still go out.
@@ -35,10 +33,8 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
                 &m_kontext, [this, t = std::move(Telegramm)]() mutable { VomBroker(std::move(t)); },
                 Qt::QueuedConnection);
         });
-    std::fprintf(stderr, "MQTT: %s, Thema %s\n", m_klient->Optionen().Adresse().c_str(),
-                 m_klient->Optionen().Thema.c_str());
-    if (Teile.Leitungen)
-        Teile.Leitungen->OnTelegramm = [this](const std::string& T) { return VonDerLeitung(T); };
+    KonsolenZeileUtf8("MQTT: " + m_klient->Optionen().Adresse() + ", Thema " +
+                      m_klient->Optionen().Thema);
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
@@ -65,8 +61,6 @@ std::string TMqttAnschluss::MitKennung(std::string Json)
 TMqttAnschluss::~TMqttAnschluss()
 {
     m_blick.reset();
-    if (m_klient && m_leitungen)
-        m_leitungen->OnTelegramm = nullptr;
     m_klient.reset(); // "offline"; its reports after this point go nowhere
 }
 
@@ -82,7 +76,7 @@ void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)
         m_melder.Melden(Text);
         break;
     case TMqttKlient::TArt::Hinweis:
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(Text).c_str());
+        KonsolenZeile(Text);
         break;
     }
 }
@@ -91,6 +85,8 @@ void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)
 // it already (then it is neither passed on nor evaluated again).
 bool TMqttAnschluss::VonDerLeitung(const std::string& Telegramm)
 {
+    if (!m_klient)
+        return true;
     if (!m_doppelt.Neu(TDoppelFilter::TWeg::Leitung, Telegramm))
         return false;
     const TMqttOptionen& optionen = m_klient->Optionen();
@@ -104,8 +100,7 @@ void TMqttAnschluss::VomBroker(std::string Telegramm)
     if (!Telegramm.empty() && Telegramm.back() == '\0')
         Telegramm.pop_back();
     if (!m_doppelt.Neu(TDoppelFilter::TWeg::Broker, Telegramm)) {
-        std::fprintf(stderr, "MQTT: Telegramm kam schon (Leitung oder Broker): %s\n",
-                     AnsiZuUtf8(Trim(Telegramm)).c_str());
+        KonsolenZeile("MQTT: Telegramm kam schon (Leitung oder Broker): " + Trim(Telegramm));
         return;
     }
     m_einspeisen(Telegramm);

@@ -25,8 +25,8 @@ public:
 
     // The parts it reads, not owned; they must outlive it.
     struct TTeile {
-        const std::unique_ptr<TEinstellungen>& Einstellungen;
-        const std::unique_ptr<TLeitungen>& Leitungen; // the line's telegrams pass through here
+        const TEinstellungen& Einstellungen;
+        const TLeitungen& Leitungen;
         TAlarmNabe& Alarme;
     };
 
@@ -39,13 +39,16 @@ public:
 
     bool Laeuft() const { return m_klient != nullptr; }
 
+    // A telegram completed on the serial line, before its evaluation: passed on to the
+    // broker when the settings say so. False when the broker brought it already, so that it
+    // is not evaluated twice; true while the client is off.
+    bool VonDerLeitung(const std::string& Telegramm);
+
 private:
     static std::string MitKennung(std::string Json);
     void Melden(TMqttKlient::TArt Art, const std::string& Text);
-    bool VonDerLeitung(const std::string& Telegramm);
     void VomBroker(std::string Telegramm);
 
-    const std::unique_ptr<TLeitungen>& m_leitungen;
     TMelder& m_melder;
     TEinspeisen m_einspeisen;
     QObject m_kontext; // the user-interface thread's end of the client's reports

@@ -11,9 +11,7 @@
 
 void StartPruefungStarten(TMainForm& Fenster)
 {
-    if (!Fenster.Einstellungen)
-        return;
-    const TEinstellungen& einstellungen = *Fenster.Einstellungen;
+    const TEinstellungen& einstellungen = Fenster.Einstellungen;
     // Lives as long as the window; the answer of a printing system that never answers is
     // dropped with it.
     auto* kontext = new QObject(&Fenster);

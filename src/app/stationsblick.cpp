@@ -14,7 +14,7 @@ TLeitungsStand LeitungsStand(const TLeitungen* Leitungen)
     return stand;
 }
 
-TStationsBlick::TStationsBlick(TAlarmNabe& Alarme, const std::unique_ptr<TLeitungen>& Leitungen,
+TStationsBlick::TStationsBlick(TAlarmNabe& Alarme, const TLeitungen& Leitungen,
                                TAlarmNabe::TEmpfaenger Alarm, TStandEmpfaenger Stand)
     : m_alarme(Alarme), m_leitungen(Leitungen), m_stand(std::move(Stand))
 {
@@ -33,7 +33,7 @@ TStationsBlick::~TStationsBlick()
 
 void TStationsBlick::LeitungenAnsehen()
 {
-    const TLeitungsStand stand = LeitungsStand(m_leitungen.get());
+    const TLeitungsStand stand = LeitungsStand(&m_leitungen);
     if (m_letzter == stand)
         return;
     m_letzter = stand;

@@ -23,10 +23,9 @@ public:
     using TStandEmpfaenger = std::function<void(const TLeitungsStand& Stand)>;
 
     // Subscribes Alarm to the hub and hands the lines' state to Stand at once and after every
-    // change. The hub and the lines are not owned and must outlive it; the lines may be made
-    // or replaced meanwhile.
-    TStationsBlick(TAlarmNabe& Alarme, const std::unique_ptr<TLeitungen>& Leitungen,
-                   TAlarmNabe::TEmpfaenger Alarm, TStandEmpfaenger Stand);
+    // change. The hub and the lines are not owned and must outlive it.
+    TStationsBlick(TAlarmNabe& Alarme, const TLeitungen& Leitungen, TAlarmNabe::TEmpfaenger Alarm,
+                   TStandEmpfaenger Stand);
     ~TStationsBlick();
     TStationsBlick(const TStationsBlick&) = delete;
     TStationsBlick& operator=(const TStationsBlick&) = delete;
@@ -35,7 +34,7 @@ private:
     void LeitungenAnsehen();
 
     TAlarmNabe& m_alarme;
-    const std::unique_ptr<TLeitungen>& m_leitungen;
+    const TLeitungen& m_leitungen;
     TStandEmpfaenger m_stand;
     int m_abo = 0;
     QTimer m_takt;

@@ -52,7 +52,7 @@ void AusnahmeMelden(TMelder* Melder, const std::exception& E) noexcept
     } catch (...) {
     }
     try {
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(FehlerText(E));
     } catch (...) {
     }
 }

@@ -109,9 +109,9 @@ void TAuswertung::Aufnehmen(TAuftrag& Auftrag, bool BefehlGesendet)
 void TAuswertung::Wiederaufnehmen()
 {
     MELVORAD_FADEN(m_kasten);
-    if (!m_teile.Einstellungen || m_journal)
+    if (m_journal)
         return;
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     m_journal = std::make_unique<TJournal>(
         einstellungen.JournalDatei, [senden = m_kasten.Absender(), this](const std::string& Text) {
             senden([this, Text] { m_melder.Melden(Text); });
@@ -151,9 +151,9 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::AusJournal(const TJournalAla
     auftrag->Erneut = Alarm.Erneut;
     auftrag->Alarm = Alarm.Id;
     auftrag->NachNeustart = true;
-    auftrag->StichwortInfo = m_teile.StichwortInfo;
-    auftrag->OrtInfo = m_teile.OrtInfo;
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    auftrag->StichwortInfo = m_teile.Tabellen.StichwortInfo;
+    auftrag->OrtInfo = m_teile.Tabellen.OrtInfo;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
     const std::size_t eintraege = SeitenDrucker(*auftrag->D, einstellungen).size();
@@ -198,7 +198,7 @@ const TDepesche* TAuswertung::LetzteDepesche() const
             letzter = a.get();
     if (letzter)
         return letzter->D.get();
-    return m_teile.Historie ? m_teile.Historie->Letzte.get() : nullptr;
+    return m_teile.Historie.Letzte.get();
 }
 
 bool TAuswertung::Haengt() const
@@ -245,11 +245,9 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
     auftrag->Erneut = Erneut;
     auftrag->Folge = ++m_folge;
     const TDepesche& D = *auftrag->D;
-    auftrag->StichwortInfo = m_teile.StichwortInfo;
-    auftrag->OrtInfo = m_teile.OrtInfo;
-    if (!m_teile.Einstellungen)
-        return auftrag; // the evaluation says so
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    auftrag->StichwortInfo = m_teile.Tabellen.StichwortInfo;
+    auftrag->OrtInfo = m_teile.Tabellen.OrtInfo;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, auftrag->StichwortInfo.get(),
                                  auftrag->OrtInfo.get()};
     bool befehl = false;
@@ -270,7 +268,7 @@ std::unique_ptr<TAuswertung::TAuftrag> TAuswertung::Vorbereiten(std::unique_ptr<
 // before it. A request that cannot be made is reported when the page is built.
 void TAuswertung::KarteVorbereiten(TAuftrag& Auftrag)
 {
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     if (!MitKarte(*Auftrag.D, einstellungen))
         return;
     try {
@@ -376,8 +374,6 @@ void TAuswertung::Beginnen(TAuftrag& Auftrag)
     m_warten->NummerSetzen(NummerText(*Auftrag.D));
     m_warten->WasSetzen(Auftrag.D->Stichwort, AdressText(*Auftrag.D));
     m_warten->Zeigen();
-    if (!m_teile.Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen: die Depesche kann nicht ausgewertet werden");
     Auftrag.Vorab.Weitergeben(m_melder);
 }
 
@@ -385,7 +381,7 @@ void TAuswertung::Beginnen(TAuftrag& Auftrag)
 // (and a little more) is not waited for.
 std::chrono::milliseconds TAuswertung::KartenGrenze() const
 {
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     return 2 * Ms(KartenDienst(einstellungen).Grenzen.ZeitMs) + Ms(2000);
 }
 
@@ -406,7 +402,7 @@ TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
 // it; the screen shows it as soon as it is drawn.
 void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
 {
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
     Auftrag.Seite = SeiteBauen(
@@ -453,7 +449,7 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
         ausgabe->ArchivFertig = true;
         return;
     }
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     auto name = std::make_shared<std::string>();
     // A disk that stalls holds only this thread, never the pool that draws the screen pages.
     m_archivFaden.Starten(
@@ -481,7 +477,7 @@ void TAuswertung::ArchivStarten(TAuftrag& Auftrag)
 void TAuswertung::Abschliessen(TAuftrag& Auftrag)
 {
     TAusgabe& ausgabe = *Auftrag.Ausgabe;
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
+    const TEinstellungen& einstellungen = m_teile.Einstellungen;
     ausgabe.DruckMeldungen.Weitergeben(m_melder);
     ausgabe.BildMeldungen.Weitergeben(m_melder);
     if (!ausgabe.ArchivFertig)
@@ -505,9 +501,7 @@ void TAuswertung::Abschliessen(TAuftrag& Auftrag)
             m_journal->Erledigt(Auftrag.Alarm);
     }
     if (!Auftrag.Erneut) {
-        if (!m_teile.Historie)
-            m_teile.Historie = std::make_unique<THistorie>();
-        m_teile.Historie->Merken(std::move(Auftrag.D));
+        m_teile.Historie.Merken(std::move(Auftrag.D));
     }
 }
 
@@ -517,14 +511,12 @@ void TAuswertung::LogZeile(const TAuftrag& Auftrag)
                              : Auftrag.Erneut     ? LogErneut
                                                   : LogAusgewertet;
     const std::string zeile = art + "\"" + Auftrag.D->Telegramm + "\"";
-    if (!m_teile.FehlerLog)
-        throw ETeilFehlt("Das Ereignisprotokoll fehlt: " + zeile);
     try {
-        m_teile.FehlerLog->Eintragen(zeile);
+        m_teile.FehlerLog.Eintragen(zeile);
     } catch (...) {
         // The record of the alarm goes to standard error (the journal) before the error
         // ends the evaluation.
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(zeile).c_str());
+        KonsolenZeile(zeile);
         throw;
     }
 }
@@ -534,7 +526,7 @@ void TAuswertung::DruckAnlegen()
     if (m_druck)
         return;
     m_druck = std::make_unique<TDruckAusgabe>(m_drucksystem, m_melder,
-                                              Ms(m_teile.Einstellungen->DruckZeitgrenze));
+                                              Ms(m_teile.Einstellungen.DruckZeitgrenze));
     if (!m_journal)
         return;
     TJournal& journal = *m_journal;
@@ -557,9 +549,7 @@ void TAuswertung::DruckAnlegen()
 void TAuswertung::AusgangSenden(const TStichwortElement& E, TMelder& Melder)
 {
     try {
-        if (!m_teile.Leitungen)
-            throw ECommNotOpen("Die Ausgangsleitung fehlt");
-        m_teile.Leitungen->ComRaus(AusgangBefehl(E.AusgangCode));
+        m_teile.Leitungen.ComRaus(AusgangBefehl(E.AusgangCode));
     } catch (const std::exception& Fehler) {
         AusgangFehlerMelden(Fehler, Melder);
     }

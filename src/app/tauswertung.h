@@ -21,6 +21,7 @@
 #include "reference/tstichwortinfo.h"
 #include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
+#include "ttabellen.h"
 
 #include <QImage>
 #include <QObject>
@@ -65,16 +66,15 @@ public:
     // on paper, and its job name tells it apart in CUPS.
     static constexpr const char* NachNeustartTitel = " (nach Neustart)";
 
-    // The parts it reads, not owned. Any may be missing (the evaluation says so) or be
-    // replaced meanwhile (the tables when they are read again), so each is looked at when it
-    // is used; the history is made at the first evaluation when there is none.
+    // The parts it uses, not owned; they outlive it. The tables may be missing or be
+    // replaced meanwhile (when they are read again), so they are looked at when a record is
+    // queued, and the record keeps them.
     struct TTeile {
-        const std::unique_ptr<TEinstellungen>& Einstellungen;
-        const std::unique_ptr<TFehlerLog>& FehlerLog;
-        const std::unique_ptr<TLeitungen>& Leitungen; // its output line takes the commands
-        const std::shared_ptr<TStichwortInfo>& StichwortInfo;
-        const std::shared_ptr<TOrtInfo>& OrtInfo;
-        std::unique_ptr<THistorie>& Historie;
+        const TEinstellungen& Einstellungen;
+        TFehlerLog& FehlerLog;
+        TLeitungen& Leitungen; // its output line takes the commands
+        const TTabellen& Tabellen;
+        THistorie& Historie;
         TAlarmNabe& Alarme;
     };
 

@@ -84,7 +84,12 @@ std::vector<std::string> WillkommenZeilen(const TAutor& Autor)
     return seite;
 }
 
-TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
+TMainForm::TMainForm(TDrucksystem& Drucksystem)
+    : Teile(std::make_unique<TProgrammTeile>(ProgrammVerzeichnis(), m_ladefehler, *this,
+                                             [this] { return aktDepesche.get(); })),
+      Alarme(Teile->Alarme), Einstellungen(Teile->Einstellungen), FehlerLog(Teile->FehlerLog),
+      Historie(Teile->Historie), Tabellen(Teile->Tabellen), Leitungen(Teile->Leitungen),
+      m_drucksystem(Drucksystem)
 {
     TApplication::FensterAnmelden(this, [this] { OhneFrageSchliessen(); });
     setWindowTitle("QMX2 Melvorad");
@@ -92,16 +97,14 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     ScrollBox = new TSeitenAnsicht(this);
     setCentralWidget(ScrollBox);
-    StatusText = new TStatusZeile(
-        *statusBar(), [this] { return Einstellungen ? Einstellungen->FehlerLogDatei : ""; });
+    StatusText = new TStatusZeile(*statusBar(), [this] { return Einstellungen.FehlerLogDatei; });
     statusBar()->setFixedHeight(StatusHoehe);
     statusBar()->setSizeGripEnabled(false);
     MenueAnlegen();
     resize(ClientBreite, ClientHoehe + menuBar()->sizeHint().height());
     Auswertung = std::make_unique<TAuswertung>(
-        TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, StichwortInfo, OrtInfo, Historie,
-                            Alarme},
-        *this, m_drucksystem,
+        TAuswertung::TTeile{Einstellungen, FehlerLog, Leitungen, Tabellen, Historie, Alarme}, *this,
+        m_drucksystem,
         [this](const QImage& Seite) {
             ScrollBox->SeiteZeigen(Seite);
             Lage->SeiteGezeigt();
@@ -115,7 +118,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
                                                      const TJournalAlarm::TJob& Job) mutable {
         if (!jobs) {
             try {
-                jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen->DruckZeitgrenze));
+                jobs = CupsAuftraege({}, std::chrono::milliseconds(Einstellungen.DruckZeitgrenze));
             } catch (const std::exception& E) {
                 FehlerMelden(E);
                 jobs.emplace();
@@ -124,8 +127,8 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
         TDepesche d;
         d.Zerlegen(Alarm.Telegramm);
         for (const std::string& titel :
-             {DepescheTitel(d, *Einstellungen),
-              DepescheTitel(d, *Einstellungen) + TAuswertung::NachNeustartTitel})
+             {DepescheTitel(d, Einstellungen),
+              DepescheTitel(d, Einstellungen) + TAuswertung::NachNeustartTitel})
             if (const auto id = AuftragFinden(*jobs, Job.Queue, titel, Job.Begonnen, vergeben)) {
                 vergeben.insert(*id);
                 return true;
@@ -134,7 +137,7 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
     };
     Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
     Auswertung->Beginn = [this](const TDepesche& D) {
-        if (Einstellungen && Einstellungen->BildschirmWecken)
+        if (Einstellungen.BildschirmWecken)
             BildschirmWecken(*this);
         Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
@@ -146,22 +149,17 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem) : m_drucksystem(Drucksystem)
 }
 
 // The parts report to this window while they go (it is their TMelder), so they are ended here,
-// while the window is whole, and not after its destructor as members and bases would be: in
-// the reverse order of their declaration, the window's own first, then those of
-// TProgrammTeile. The window stays registered to the end.
+// while the window is whole, and not after its destructor as members would be: the window's
+// own first, then the program's parts, then the receiving record the line fed. The window
+// stays registered to the end.
 TMainForm::~TMainForm()
 {
     TabellenWache.reset();
     Auswertung.reset();
     Monitor.reset();
     Mqtt.reset();
-    FehlerLog.reset();
-    Leitungen.reset();
-    StichwortInfo.reset();
-    OrtInfo.reset();
-    Historie.reset();
+    Teile.reset();
     aktDepesche.reset();
-    Einstellungen.reset();
     TApplication::FensterAnmelden(nullptr, {});
 }
 
@@ -213,29 +211,23 @@ QAction* TMainForm::Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste,
 
 void TMainForm::FormCreate(int Argc, const char* const* Argv)
 {
-    Einstellungen = std::make_unique<TEinstellungen>(ProgrammVerzeichnis(), m_ladefehler);
-    Einstellungen->Gesperrt = !SetupSchalter(Argc, Argv);
+    Einstellungen.Gesperrt = !SetupSchalter(Argc, Argv);
     // The exception hook is TApplication::notify, in place since the program began.
-    FehlerLog = std::make_unique<TFehlerLog>(
-        Einstellungen->FehlerLogDatei,
-        LogGrenze(Einstellungen->FehlerLogMB, Einstellungen->FehlerLogDateien));
     if (m_ladefehler)
         Geschuetzt(*this, [this] { std::rethrow_exception(m_ladefehler); });
-    for (const std::string& hinweis : Einstellungen->Lesehinweise)
+    for (const std::string& hinweis : Einstellungen.Lesehinweise)
         Melden(hinweis);
-    if (const auto art = Einstellungen->Fenster; art != TEinstellungen::TFensterArt::Normal) {
+    if (const auto art = Einstellungen.Fenster; art != TEinstellungen::TFensterArt::Normal) {
         ScrollBox->ImmerAnpassen = true;
         setWindowState(art == TEinstellungen::TFensterArt::Vollbild ? Qt::WindowFullScreen
                                                                     : Qt::WindowMaximized);
     }
     qApp->installEventFilter(this); // the hint hook
     Schritt(&TMainForm::TabellenLaden);
-    TabellenWache = std::make_unique<TTabellenWache>(
-        TTabellenWache::TTeile{Einstellungen, StichwortInfo, OrtInfo}, *this,
-        [this] { return !Auswertung->Laeuft(); });
+    TabellenWache = std::make_unique<TTabellenWache>(Einstellungen, Tabellen, *this,
+                                                     [this] { return !Auswertung->Laeuft(); });
     TabellenWache->Starten();
-    ArchivPflege = TArchivPflege::Fuer(*Einstellungen, *this);
-    Historie = std::make_unique<THistorie>();
+    ArchivPflege = TArchivPflege::Fuer(Einstellungen, *this);
     NeueEmpfangsDepesche();
     Schritt(&TMainForm::Willkommen);
     // What a crash or a stop left unprinted, before the line brings anything new.
@@ -245,7 +237,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::MonitorStarten);
     Schritt(&TMainForm::MqttStarten);
     // Once the lines are open, so that the assistant never stands before an alarm.
-    if (Einstellungen && AssistentBeimStart(*Einstellungen))
+    if (AssistentBeimStart(Einstellungen))
         QTimer::singleShot(0, this,
                            [this] { Geschuetzt(*this, [this] { AssistentMenuClick(); }); });
 }
@@ -258,15 +250,16 @@ void TMainForm::Schritt(void (TMainForm::*Schritt)())
 
 void TMainForm::TabellenLaden()
 {
-    Geschuetzt(*this,
-               [this] { StichwortInfo = std::make_unique<TStichwortInfo>(*Einstellungen, this); });
-    OrtInfo = std::make_unique<TOrtInfo>(*Einstellungen, this);
+    Geschuetzt(*this, [this] {
+        Tabellen.StichwortInfo = std::make_unique<TStichwortInfo>(Einstellungen, this);
+    });
+    Tabellen.OrtInfo = std::make_unique<TOrtInfo>(Einstellungen, this);
 }
 
 void TMainForm::Willkommen()
 {
-    TDruckSimpel seite(Einstellungen->BildDPI);
-    seite.SetTitel("Willkommen - FW " + Einstellungen->Feuerwehr);
+    TDruckSimpel seite(Einstellungen.BildDPI);
+    seite.SetTitel("Willkommen - FW " + Einstellungen.Feuerwehr);
     seite.Zeilen = WillkommenZeilen(AutorAdressen());
     seite.Drucken();
     ScrollBox->SeiteZeigen(seite.Bild);
@@ -274,20 +267,18 @@ void TMainForm::Willkommen()
 
 void TMainForm::EingangStarten()
 {
-    Leitungen =
-        std::make_unique<TLeitungen>(*Einstellungen, *this, [this] { return aktDepesche.get(); });
-    Leitungen->EingangStarten();
+    Leitungen.EingangStarten();
 }
 
 void TMainForm::AusgangStarten()
 {
-    Leitungen->AusgangStarten();
+    Leitungen.AusgangStarten();
 }
 
 void TMainForm::MonitorStarten()
 {
     Monitor = std::make_unique<TMonitorAnschluss>(
-        TMonitorAnschluss::TTeile{Einstellungen, StichwortInfo, OrtInfo, Leitungen, Alarme});
+        TMonitorAnschluss::TTeile{Einstellungen, Tabellen, Leitungen, Alarme});
 }
 
 void TMainForm::MqttStarten()
@@ -306,17 +297,30 @@ void TMainForm::NeueEmpfangsDepesche()
 }
 
 // The receiving record is renewed before the evaluation, so the bytes after the NUL go to
-// a fresh one; the completed record waits in the evaluation's queue.
+// a fresh one; the completed record waits in the evaluation's queue. Here the line's road
+// meets the broker's: a telegram the broker brought already is not evaluated again.
 void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
 {
-    if (Leitungen)
-        Leitungen->DebugLogGemeldet();
     Sender.OnDepescheKomplett = nullptr;
     if (&Sender != aktDepesche.get())
         return;
     std::unique_ptr<TDepesche> fertig = std::move(aktDepesche);
     NeueEmpfangsDepesche();
-    Auswertung->Einreihen(std::move(fertig));
+    if (fertig->Abgeschnitten || !VomBrokerSchon(fertig->Empfangen))
+        Auswertung->Einreihen(std::move(fertig));
+}
+
+// A failing filter is reported and costs the telegram nothing: it is evaluated.
+bool TMainForm::VomBrokerSchon(const std::string& Telegramm)
+{
+    if (!Mqtt)
+        return false;
+    try {
+        return !Mqtt->VonDerLeitung(Telegramm);
+    } catch (const std::exception& E) {
+        FehlerMelden(E);
+        return false;
+    }
 }
 
 // A record of its own, so that a telegram half received on the line stays whole; its errors
@@ -336,7 +340,7 @@ void TMainForm::TelegrammEinspeisen(const std::string& Telegramm)
             FehlerMelden(E);
         }
         depesche->OnDepescheKomplett = nullptr;
-        if (komplett && Auswertung)
+        if (komplett)
             Auswertung->Einreihen(std::move(depesche), TAuswertung::TQuelle::Broker);
         anfang = ende + 1;
     }
@@ -346,14 +350,11 @@ void TMainForm::Melden(const std::string& Text)
 {
     std::string anzeige;
     try {
-        if (!FehlerLog)
-            throw ETeilFehlt("Das Ereignisprotokoll fehlt");
-        FehlerLog->Eintragen(Text);
-        anzeige = FehlerLog->LetzteMeldung;
+        FehlerLog.Eintragen(Text);
+        anzeige = FehlerLog.LetzteMeldung;
     } catch (const std::exception& E) {
         anzeige = Text + LogSuffix(Jetzt());
-        std::fprintf(stderr, "%s\n(nicht protokolliert: %s)\n", AnsiZuUtf8(anzeige).c_str(),
-                     AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(anzeige + "\n(nicht protokolliert: " + FehlerText(E) + ")");
     }
     QApplication::beep();
     StatusZeigen(AnsiZuQString(anzeige), true);
@@ -376,8 +377,8 @@ bool TMainForm::eventFilter(QObject* Objekt, QEvent* Ereignis)
     const QString tipp = static_cast<QStatusTipEvent*>(Ereignis)->tip();
     if (!tipp.isEmpty())
         StatusZeigen(tipp, false);
-    else if (FehlerLog)
-        StatusText->setText(EineZeile(AnsiZuQString(FehlerLog->LetzteMeldung)));
+    else
+        StatusText->setText(EineZeile(AnsiZuQString(FehlerLog.LetzteMeldung)));
     return true;
 }
 
@@ -437,32 +438,28 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
 
 void TMainForm::FormClose()
 {
-    if (Leitungen)
-        Leitungen->Schliessen();
+    Leitungen.Schliessen();
 }
 
 void TMainForm::EinstellungenMenuClick()
 {
-    if (!Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen");
     // Asked on this thread, which must not hang on a printing system that stopped answering:
     // without an answer within a moment the dialog gets no printers and keeps the list.
     const auto drucker = [this] {
         return m_drucksystem.Antwortet(DialogDruckerGrenze) ? m_drucksystem.Drucker()
                                                             : std::vector<std::string>{};
     };
-    Bearbeiten(*Einstellungen, *this, DruckerQuelle(drucker), this);
+    Bearbeiten(Einstellungen, *this, DruckerQuelle(drucker), this);
 }
 
 void TMainForm::AssistentMenuClick()
 {
-    if (!Einstellungen)
-        throw ETeilFehlt("Die Einstellungen fehlen");
-    TAssistentTeile teile = AssistentTeile(*Einstellungen, StichwortInfo.get(), OrtInfo.get());
+    TAssistentTeile teile =
+        AssistentTeile(Einstellungen, Tabellen.StichwortInfo.get(), Tabellen.OrtInfo.get());
     teile.Drucker = DruckerQuelle([this] { return m_drucksystem.Drucker(); });
     teile.Einreihen = [this](std::unique_ptr<TDepesche> D) { Auswertung->Einreihen(std::move(D)); };
     teile.Alarme = &Alarme;
-    AssistentOeffnen(*Einstellungen, std::move(teile), this);
+    AssistentOeffnen(Einstellungen, std::move(teile), this);
 }
 
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.
@@ -470,10 +467,9 @@ void TMainForm::DepescheDialogMenuClick()
 {
     TDepescheDialog dialog(*this, this);
     // Kept while the dialog is open, also when the table is read again meanwhile.
-    const std::shared_ptr<const TStichwortInfo> tabelle = StichwortInfo;
+    const std::shared_ptr<const TStichwortInfo> tabelle = Tabellen.StichwortInfo;
     dialog.StichwortInfo = tabelle.get();
-    if (Einstellungen)
-        dialog.EigeneEinheit = Einstellungen->EigeneEinheit;
+    dialog.EigeneEinheit = Einstellungen.EigeneEinheit;
     if (dialog.Ausfuehren())
         Auswertung->Einreihen(std::move(dialog.Depesche));
 }

@@ -26,7 +26,11 @@ class TSeitenAnsicht;
 class TArchivPflege;
 class TTabellenWache;
 
-class TMainForm : public QMainWindow, public TMelder, public TProgrammTeile {
+class TMainForm : public QMainWindow, public TMelder {
+    // Of the settings, reported once the window's start-up steps run; declared before the
+    // parts that are made with it.
+    std::exception_ptr m_ladefehler;
+
 public:
     // Drucksystem is not owned; the program passes the station's CUPS printers.
     explicit TMainForm(TDrucksystem& Drucksystem);
@@ -47,6 +51,19 @@ public:
     // A telegram from the message broker (its bytes, with or without the closing NUL): it
     // takes the road of one completed on the input line, from the record to the log line.
     void TelegrammEinspeisen(const std::string& Telegramm);
+
+    // The receiving record, which the line feeds; renewed for every telegram. Ends after the
+    // line.
+    std::unique_ptr<TDepesche> aktDepesche;
+    // Made with the window and ended in its destructor, while the window is whole: the parts
+    // report to it while they end.
+    std::unique_ptr<TProgrammTeile> Teile;
+    TAlarmNabe& Alarme;
+    TEinstellungen& Einstellungen;
+    TFehlerLog& FehlerLog;
+    THistorie& Historie;
+    TTabellen& Tabellen;
+    TLeitungen& Leitungen;
 
     TSeitenAnsicht* ScrollBox = nullptr;
     QLabel* StatusText = nullptr; // a TStatusZeile
@@ -81,7 +98,6 @@ private:
     QAction* Eintrag(QMenu* Menue, const char* Text, Qt::Key Taste, void (TMainForm::*Aktion)());
     void StatusZeigen(const QString& Text, bool Fett);
     void Schritt(void (TMainForm::*Schritt)());
-    void EinstellungenLaden();
     void TabellenLaden();
     void Willkommen();
     void EingangStarten();
@@ -89,6 +105,7 @@ private:
     void MonitorStarten();
     void MqttStarten();
     void NeueEmpfangsDepesche();
+    bool VomBrokerSchon(const std::string& Telegramm);
     void FormClose();
     bool SchliessenBestaetigt();
 
@@ -105,8 +122,7 @@ private:
     bool m_schliessenAngefragt = false;
     bool m_schliessenBestaetigt = false; // the close question was answered yes
     bool m_geschlossen = false;
-    std::exception_ptr m_ladefehler; // of the settings, reported once the log exists
-    QMessageBox* m_frage = nullptr;  // the close question while it is open
+    QMessageBox* m_frage = nullptr; // the close question while it is open
 };
 
 // The lines of the welcome page; the author's web address stands among them when there is one.

@@ -1,28 +1,40 @@
 #pragma once
-// The parts the main window makes at start-up and owns until it is destroyed. Any of them
-// may be missing when its start-up step failed; whoever uses one checks for it.
+// The parts the main window makes when it is made and owns until it is destroyed. They all
+// exist from then on; only the two tables may be missing (a file that could not be read) or
+// be replaced while the program runs, and they live in TTabellen.
 
 #include "alarm/talarmnabe.h"
 #include "intake/tdepesche.h"
+#include "log/logrotation.h"
 #include "log/tfehlerlog.h"
-#include "reference/tortinfo.h"
-#include "reference/tstichwortinfo.h"
 #include "serial/tleitungen.h"
 #include "settings/teinstellungen.h"
+#include "ttabellen.h"
 
+#include <exception>
+#include <filesystem>
 #include <memory>
 
-// Declared in the reverse of the order the main window ends them in: the log first, the line
-// before the receiving record it feeds, the alarm hub last.
+// Declared in the order they are made; they end in the reverse, the log last, so that every
+// part can still report while it ends, and the settings after everything that reads them.
 struct TProgrammTeile {
+    // Ladefehler takes what failed while the settings were read (they hold defaults then);
+    // the lines report to Melder and feed the record AktDepesche gives.
+    TProgrammTeile(const std::filesystem::path& Verzeichnis, std::exception_ptr& Ladefehler,
+                   TMelder& Melder, TLeitungen::TAktDepesche AktDepesche)
+        : Einstellungen(Verzeichnis, Ladefehler),
+          FehlerLog(Einstellungen.FehlerLogDatei,
+                    LogGrenze(Einstellungen.FehlerLogMB, Einstellungen.FehlerLogDateien)),
+          Leitungen(Einstellungen, Melder, std::move(AktDepesche))
+    {
+    }
+    TProgrammTeile(const TProgrammTeile&) = delete;
+    TProgrammTeile& operator=(const TProgrammTeile&) = delete;
+
     TAlarmNabe Alarme; // every finished alarm, for the monitor and whoever else subscribes
-    std::unique_ptr<TEinstellungen> Einstellungen;
-    std::unique_ptr<TDepesche> aktDepesche; // the receiving record, which the line feeds
-    std::unique_ptr<THistorie> Historie;
-    // Shared with the records waiting for their evaluation, which keep the tables they
-    // were looked up in.
-    std::shared_ptr<TOrtInfo> OrtInfo;
-    std::shared_ptr<TStichwortInfo> StichwortInfo;
-    std::unique_ptr<TLeitungen> Leitungen; // EingangPort and AusgangPort
-    std::unique_ptr<TFehlerLog> FehlerLog;
+    TEinstellungen Einstellungen;
+    TFehlerLog FehlerLog;
+    THistorie Historie;
+    TTabellen Tabellen;
+    TLeitungen Leitungen; // EingangPort and AusgangPort
 };

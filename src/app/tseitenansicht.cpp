@@ -1,5 +1,7 @@
 #include "tseitenansicht.h"
 
+#include "common/text.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -42,8 +44,8 @@ void SeiteGezeigtMessen()
     if (!messen)
         return;
     const auto jetzt = std::chrono::steady_clock::now().time_since_epoch();
-    std::fprintf(stderr, "MELVORAD_MESSEN Seite %lld\n",
-                 static_cast<long long>(std::chrono::nanoseconds(jetzt).count()));
+    KonsolenZeile("MELVORAD_MESSEN Seite " +
+                  std::to_string(std::chrono::nanoseconds(jetzt).count()));
     std::fflush(stderr);
 }
 

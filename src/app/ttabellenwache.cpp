@@ -81,8 +81,10 @@ void NeuLesen(std::shared_ptr<T>& Tabelle, const TEinstellungen& Einstellungen,
 
 } // namespace
 
-TTabellenWache::TTabellenWache(TTeile Teile, TMelder& Melder, std::function<bool()> Frei)
-    : m_teile(Teile), m_melder(Melder), m_frei(std::move(Frei))
+TTabellenWache::TTabellenWache(const TEinstellungen& Einstellungen, TTabellen& Tabellen,
+                               TMelder& Melder, std::function<bool()> Frei)
+    : m_einstellungen(Einstellungen), m_tabellen(Tabellen), m_melder(Melder),
+      m_frei(std::move(Frei))
 {
     QObject::connect(&m_uhr, &QTimer::timeout, &m_uhr,
                      [this] { Geschuetzt(m_melder, [this] { Schauen(); }); });
@@ -90,11 +92,9 @@ TTabellenWache::TTabellenWache(TTeile Teile, TMelder& Melder, std::function<bool
 
 void TTabellenWache::Starten(std::chrono::milliseconds Abstand)
 {
-    if (!m_teile.Einstellungen)
-        return;
     m_stichworte.Gelesen = m_stichworte.Gesehen =
-        TDateiStand::Von(m_teile.Einstellungen->StichwortInfoDatei);
-    m_orte.Gelesen = m_orte.Gesehen = TDateiStand::Von(m_teile.Einstellungen->OrtInfoDatei);
+        TDateiStand::Von(m_einstellungen.StichwortInfoDatei);
+    m_orte.Gelesen = m_orte.Gesehen = TDateiStand::Von(m_einstellungen.OrtInfoDatei);
     m_uhr.start(Abstand);
 }
 
@@ -113,23 +113,22 @@ bool TTabellenWache::Geaendert(TDatei& Datei, const std::filesystem::path& Pfad)
 // Never during an evaluation: its tables stay as they are until it has ended.
 void TTabellenWache::Schauen()
 {
-    if (!m_teile.Einstellungen || !m_frei())
+    if (!m_frei())
         return;
-    const TEinstellungen& einstellungen = *m_teile.Einstellungen;
-    if (Geaendert(m_stichworte, einstellungen.StichwortInfoDatei))
+    if (Geaendert(m_stichworte, m_einstellungen.StichwortInfoDatei))
         StichworteLesen();
-    if (Geaendert(m_orte, einstellungen.OrtInfoDatei))
+    if (Geaendert(m_orte, m_einstellungen.OrtInfoDatei))
         OrteLesen();
 }
 
 void TTabellenWache::StichworteLesen()
 {
-    NeuLesen(m_teile.StichwortInfo, *m_teile.Einstellungen, &StichwortDateiPruefen,
-             "Stichworttabelle", "die Datei enthält kein Stichwort", m_melder);
+    NeuLesen(m_tabellen.StichwortInfo, m_einstellungen, &StichwortDateiPruefen, "Stichworttabelle",
+             "die Datei enthält kein Stichwort", m_melder);
 }
 
 void TTabellenWache::OrteLesen()
 {
-    NeuLesen(m_teile.OrtInfo, *m_teile.Einstellungen, &OrtDateiPruefen, "Ortstabelle",
+    NeuLesen(m_tabellen.OrtInfo, m_einstellungen, &OrtDateiPruefen, "Ortstabelle",
              "die Datei enthält keinen Ort und keine Straße", m_melder);
 }

@@ -6,9 +6,8 @@
 // looked up in; the next one uses the new table.
 
 #include "common/dateistand.h"
-#include "reference/tortinfo.h"
-#include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
+#include "ttabellen.h"
 
 #include <QTimer>
 #include <chrono>
@@ -24,16 +23,10 @@ class TTabellenWache {
 public:
     static constexpr std::chrono::milliseconds StandardAbstand{2000};
 
-    // The parts it reads, not owned: the settings name the files, and each table is replaced
-    // when its file was read again.
-    struct TTeile {
-        const std::unique_ptr<TEinstellungen>& Einstellungen;
-        std::shared_ptr<TStichwortInfo>& StichwortInfo;
-        std::shared_ptr<TOrtInfo>& OrtInfo;
-    };
-
-    // Frei tells whether no evaluation is running now. Nothing is owned.
-    TTabellenWache(TTeile Teile, TMelder& Melder, std::function<bool()> Frei);
+    // The settings name the files; each of the tables is replaced when its file was read
+    // again. Frei tells whether no evaluation is running now. Nothing is owned.
+    TTabellenWache(const TEinstellungen& Einstellungen, TTabellen& Tabellen, TMelder& Melder,
+                   std::function<bool()> Frei);
 
     // Notes the files as they are now, the tables just read, and looks every Abstand.
     void Starten(std::chrono::milliseconds Abstand = StandardAbstand);
@@ -51,7 +44,8 @@ private:
     void StichworteLesen();
     void OrteLesen();
 
-    const TTeile m_teile;
+    const TEinstellungen& m_einstellungen;
+    TTabellen& m_tabellen;
     TMelder& m_melder;
     std::function<bool()> m_frei;
     TDatei m_stichworte;

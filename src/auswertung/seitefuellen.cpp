@@ -34,7 +34,7 @@ std::string DepescheTitel(const TDepesche& Depesche, const TEinstellungen& Einst
 namespace {
 
 // The page is German whatever language the PC's session runs in (Windows-1252).
-constexpr std::array<const char*, 12> MonatsNamen = {
+constexpr std::array<std::string_view, 12> MonatsNamen = {
     "Januar", "Februar", u8"März"_ansi, "April",   "Mai",      "Juni",
     "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
 

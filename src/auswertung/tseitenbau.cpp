@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* Unvollstaendig = u8"--- Telegramm unvollständig empfangen ---"_ansi;
+constexpr TAnsi Unvollstaendig = u8"--- Telegramm unvollständig empfangen ---"_ansi;
 
 TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder)
 {

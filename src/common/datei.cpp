@@ -107,9 +107,9 @@ EFCreateError DateiErstellenFehler(const fs::path& Pfad, int Fehler)
     return DateiErstellenFehler(Pfad, SystemGrund(Fehler));
 }
 
-EInOutError DateiEAFehler(const fs::path& Pfad, const char* Was, int Fehler)
+EInOutError DateiEAFehler(const fs::path& Pfad, std::string_view Was, int Fehler)
 {
-    return EInOutError("Datei " + PfadText(Pfad) + " kann nicht " + Was + " werden. " +
+    return EInOutError("Datei " + PfadText(Pfad) + " kann nicht " + std::string(Was) + " werden. " +
                        SystemGrund(Fehler));
 }
 

@@ -49,7 +49,7 @@ EFOpenError DateiOeffnenFehler(const std::filesystem::path& Pfad, int Fehler);
 EFCreateError DateiErstellenFehler(const std::filesystem::path& Pfad, int Fehler);
 EFCreateError DateiErstellenFehler(const std::filesystem::path& Pfad, const std::string& Grund);
 // "Datei %s kann nicht <Was> werden. %s" for reading, writing and deleting.
-EInOutError DateiEAFehler(const std::filesystem::path& Pfad, const char* Was, int Fehler);
+EInOutError DateiEAFehler(const std::filesystem::path& Pfad, std::string_view Was, int Fehler);
 
 // Flags as for open(2). Raises EFCreateError when Flags hold O_CREAT, else EFOpenError.
 TDeskriptor DateiOeffnen(const std::filesystem::path& Pfad, int Flags, mode_t Modus = 0666);

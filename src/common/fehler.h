@@ -33,7 +33,7 @@ private:
     }
 
 // The message of every range check ("Fehler bei Bereichsprüfung"), Windows-1252.
-inline constexpr const char* BereichsFehlerText = u8"Fehler bei Bereichsprüfung"_ansi;
+inline constexpr TAnsi BereichsFehlerText = u8"Fehler bei Bereichsprüfung"_ansi;
 
 MELVORAD_EXCEPTION(EConvertError, Exception);
 MELVORAD_EXCEPTION(EListError, Exception);

@@ -216,3 +216,43 @@ std::string FehlzeichenText(const std::string& Datei, const TFehlzeichen& Zeiche
 {
     return Datei + ", Zeile " + std::to_string(Zeichen.Zeile) + ": " + FehlzeichenSatz(Zeichen);
 }
+
+void KonsolenZeileUtf8(std::string_view Utf8)
+{
+    std::string zeile(Utf8);
+    zeile.push_back('\n');
+    std::fwrite(zeile.data(), 1, zeile.size(), stderr);
+}
+
+void KonsolenZeile(std::string_view Ansi)
+{
+    KonsolenZeileUtf8(AnsiZuUtf8(Ansi));
+}
+
+namespace {
+
+template <typename TKlein> bool GleichNach(std::string_view A, std::string_view B, TKlein Klein)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (Klein(static_cast<unsigned char>(A[i])) != Klein(static_cast<unsigned char>(B[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool GleichOhneAsciiFall(std::string_view A, std::string_view B)
+{
+    return GleichNach(A, B, [](unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 0x20 : C; });
+}
+
+// The capitals of Windows-1252 beyond ASCII are 0xC0 to 0xDE but the sign 0xD7; their small
+// letters lie 0x20 above them.
+bool GleichOhneAnsiFall(std::string_view A, std::string_view B)
+{
+    return GleichNach(A, B, [](unsigned char C) {
+        return (C >= 'A' && C <= 'Z') || (C >= 0xC0 && C <= 0xDE && C != 0xD7) ? C + 0x20 : C;
+    });
+}

@@ -22,7 +22,7 @@ constexpr int FeldHoehe = 21;
 constexpr int HinweisBreite = 145;
 
 struct TZeile {
-    const char* Text;
+    std::string_view Text;
     int Oben;
 };
 // The labels of the left column and the top of the row each belongs to.

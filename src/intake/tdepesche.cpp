@@ -75,6 +75,7 @@ void TDepesche::ZeichenRein(char Zeichen)
     if (Trim(text).empty())
         return;
     Parsen(text, false);
+    Empfangen = text;
     KomplettMelden();
 }
 
@@ -90,7 +91,7 @@ std::optional<ETelegrammAbgeschnitten> TDepesche::Abschneiden(const std::string&
     ETelegrammAbgeschnitten bericht(
         u8"Telegramm unvollständig ("_ansi + Grund +
         (StichwortGanz
-             ? "): ausgewertet mit den Feldern, die ganz ankamen"
+             ? u8"): ausgewertet mit den Feldern, die ganz ankamen"_ansi
              : u8"): Stichwort nicht ganz empfangen, kein Ausgangsbefehl, Rücksprache halten"_ansi));
     bericht.SetzeZusatz("in Telegramm \"" + Telegramm + "\"");
     KomplettMelden();

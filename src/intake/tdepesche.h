@@ -50,6 +50,9 @@ public:
     bool VonHand = false; // typed in the entry dialog, not received; marked in the archive
     TKomplettHandler OnDepescheKomplett;
     std::string Puffer;
+    // The bytes of a telegram completed by its NUL, as they came (blanks and line ends
+    // around it included), for whoever passes it on unchanged.
+    std::string Empfangen;
     // A telegram cut off before its NUL: only the fields that arrived whole (with a "*"
     // after them) are set, the cut one and the missing ones stay empty.
     bool Abgeschnitten = false;

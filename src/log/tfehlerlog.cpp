@@ -66,7 +66,7 @@ void TFehlerLog::Schreiben(const std::string& Zeile)
     if (m_nichtGeschrieben > 0)
         text = IsoZeit(Jetzt()) +
                " Ereignisprotokoll wieder beschreibbar: " + std::to_string(m_nichtGeschrieben) +
-               (m_nichtGeschrieben == 1 ? " Eintrag" : u8" Einträge"_ansi) + " seit " +
+               (m_nichtGeschrieben == 1 ? u8" Eintrag"_ansi : u8" Einträge"_ansi) + " seit " +
                IsoZeit(m_nichtSeit) + " nur im Systemjournal\r\n" + text;
     std::error_code umbenannt;
     LogRotieren(Dateiname, Grenze, text.size(), umbenannt);

@@ -241,7 +241,7 @@ std::optional<TAdressTreffer> OfflineSuchen(TOrtsdaten* Daten, const std::string
         }
         Zusatz = treffer->Ungefaehr
                      ? u8"aus den Ortsdaten, ungefähr (Hausnummer nicht gefunden)"_ansi
-                     : "aus den Ortsdaten";
+                     : u8"aus den Ortsdaten"_ansi;
         return treffer;
     } catch (...) {
         Hinweise.push_back(std::current_exception());

@@ -16,18 +16,6 @@ TKopfBefund Abgelehnt(int Status)
     return {TKopfBefund::Abgelehnt, Status, 0};
 }
 
-bool GleichOhneFall(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        const auto klein = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
-        if (klein(A[i]) != klein(B[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string_view Getrimmt(std::string_view Text)
 {
     while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
@@ -72,9 +60,9 @@ int KopfzeilePruefen(std::string_view Zeile)
     const std::string_view wert = Getrimmt(Zeile.substr(doppelpunkt + 1));
     if (name.find_first_of(" \t") != std::string_view::npos)
         return 400;
-    if (GleichOhneFall(name, "Transfer-Encoding"))
+    if (GleichOhneAsciiFall(name, "Transfer-Encoding"))
         return 400;
-    if (GleichOhneFall(name, "Content-Length") && wert != "0")
+    if (GleichOhneAsciiFall(name, "Content-Length") && wert != "0")
         return 400;
     return 0;
 }
@@ -180,7 +168,8 @@ std::string BearerWert(std::string_view Kopf)
 {
     Kopf = Getrimmt(Kopf);
     constexpr std::string_view schema = "Bearer";
-    if (Kopf.size() <= schema.size() || !GleichOhneFall(Kopf.substr(0, schema.size()), schema) ||
+    if (Kopf.size() <= schema.size() ||
+        !GleichOhneAsciiFall(Kopf.substr(0, schema.size()), schema) ||
         (Kopf[schema.size()] != ' ' && Kopf[schema.size()] != '\t'))
         return {};
     return std::string(Getrimmt(Kopf.substr(schema.size())));
@@ -229,5 +218,5 @@ bool LoopbackHost(std::string_view Host)
         const std::size_t doppelpunkt = Host.find(':');
         name = Host.substr(0, doppelpunkt);
     }
-    return GleichOhneFall(name, "localhost") || IstLoopback(name);
+    return GleichOhneAsciiFall(name, "localhost") || IstLoopback(name);
 }

@@ -44,7 +44,8 @@ public:
         Verworfen, // the buffer overflowed: an error
         Abgewiesen // a message on the input topic was not evaluated: an error
     };
-    // Reports in Windows-1252, on the client's threads.
+    // Reports in Windows-1252, on whichever thread found the event: the client's own, Paho's,
+    // or the caller's (a full buffer while publishing). The receiver takes them to its own.
     using TMeldung = std::function<void(TArt Art, const std::string& Text)>;
     using TEmpfang = std::function<void(std::string Telegramm)>;
 
@@ -92,7 +93,6 @@ private:
     void Laufen();
     bool Verbinden(std::string& Grund);
     void Abonnieren();
-    void Nachsenden();
     bool Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten);
     bool Senden(const TNachricht& Nachricht, unsigned Runde);
     void Quittungen();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* ListenIndexText = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
+constexpr TAnsi ListenIndexText = u8"Listenindex überschreitet das Maximum (%d)"_ansi;
 
 std::string MitZahl(const char* Muster, int Zahl)
 {
@@ -21,7 +21,7 @@ std::string MitZahl(const char* Muster, int Zahl)
 
 void ListenIndexFehler(int Index)
 {
-    throw EListError(MitZahl(ListenIndexText, Index));
+    throw EListError(MitZahl(ListenIndexText.c_str(), Index));
 }
 
 void ElementFehltFehler(const char* Fehlt, int Index)

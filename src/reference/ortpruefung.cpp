@@ -232,7 +232,7 @@ private:
         if (l == 0 && !NurNullen(ZiffernTeil(unten)))
             Melden(u8"Die untere Grenze des Bereichs "_ansi + Zitat(Eintrag) +
                    u8" wird als 0 gelesen: der Bereich beginnt bei 0"_ansi +
-                   (lb ? "." : u8" und gilt auch für Depeschen ohne Hausnummer."_ansi));
+                   (lb ? u8"."_ansi : u8" und gilt auch für Depeschen ohne Hausnummer."_ansi));
         if (u == 0 && !ZiffernTeil(oben).empty())
             Melden(u8"Die obere Grenze des Bereichs "_ansi + Zitat(Eintrag) +
                    u8" wird als 0 gelesen und durch die Zahl der unteren ersetzt: der Bereich "

@@ -148,9 +148,8 @@ void TZeilenPruefung::SpaltenZahlPruefen(const TSpalten& S)
                Aufzaehlung(m_spalten.Namen, anzahl) + u8" erhalten den Wert "_ansi +
                Zitat(S.Felder.back()) + u8" der letzten Spalte."_ansi);
     if (!Trim(S.Rest).empty())
-        Melden("Mehr als " + std::string(m_spalten.Anzahl) + " Spalten: der Text nach dem " +
-               m_spalten.Letzter + " " + Zitat(m_trenner) + " (" + Zitat(S.Rest) +
-               ") wird nicht gelesen.");
+        Melden("Mehr als " + m_spalten.Anzahl + " Spalten: der Text nach dem " + m_spalten.Letzter +
+               " " + Zitat(m_trenner) + " (" + Zitat(S.Rest) + ") wird nicht gelesen.");
 }
 
 void TZeilenPruefung::SteuerzeichenPruefen(const TSpalten& Spalten)

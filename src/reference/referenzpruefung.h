@@ -47,8 +47,8 @@ std::string Sichtbar(const std::string& Text);
 // The columns of a table's rows: their names, and their count as the findings write it.
 struct TSpaltenArt {
     std::vector<std::string> Namen;
-    const char* Anzahl;  // "vier", Windows-1252
-    const char* Letzter; // "vierten", Windows-1252
+    std::string Anzahl;  // "vier", Windows-1252
+    std::string Letzter; // "vierten", Windows-1252
 };
 
 // The walk over a file's lines that both checks share: each finding names the file and the

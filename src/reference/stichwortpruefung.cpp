@@ -72,7 +72,7 @@ private:
     void DoppeltPruefen(const std::string& Stichwort)
     {
         for (const auto& [frueher, zeile] : m_gesehen) {
-            if (GleichOhneGrossKlein(frueher, Stichwort)) {
+            if (GleichOhneAsciiFall(frueher, Stichwort)) {
                 Melden(u8"Das Stichwort "_ansi + Zitat(Stichwort) +
                        u8" steht schon in Zeile "_ansi + std::to_string(zeile) + " (" +
                        Zitat(frueher) + u8"): nur die erste Zeile wird gefunden."_ansi);

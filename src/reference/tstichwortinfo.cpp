@@ -14,22 +14,7 @@ namespace {
 
 constexpr const char* ElementFehlt = "Element Nr. %d der Elemente-Liste ist nicht bestimmt.";
 
-char KleinAscii(char C)
-{
-    return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
-}
-
 } // namespace
-
-bool GleichOhneGrossKlein(const std::string& A, const std::string& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (KleinAscii(A[i]) != KleinAscii(B[i]))
-            return false;
-    return true;
-}
 
 TStichwortInfo::TStichwortInfo(const TEinstellungen& Einstellungen, TMelder* Melder)
     : Einstellungen(&Einstellungen)
@@ -84,7 +69,7 @@ const TStichwortElement* TStichwortInfo::Finde(const std::string& Stichwort) con
 {
     for (int i = 0; i < Anzahl(); ++i) {
         const TStichwortElement& element = Element(i);
-        if (GleichOhneGrossKlein(element.Stichwort, Stichwort))
+        if (GleichOhneAsciiFall(element.Stichwort, Stichwort))
             return &element;
     }
     return nullptr;

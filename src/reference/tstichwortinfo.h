@@ -50,6 +50,3 @@ public:
 // The one report on the output codes that hold a control character, naming the first such
 // row and how many there are; empty when every code is clean.
 std::string SteuerzeichenImCode(const TStichwortInfo& Tabelle);
-
-// Equality with the ASCII letters folded to one case; umlauts and every other byte exact.
-bool GleichOhneGrossKlein(const std::string& A, const std::string& B);

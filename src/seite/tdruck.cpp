@@ -26,8 +26,8 @@ std::string IndexUngueltig(int Index, int Nummer)
 {
     char text[96];
     std::snprintf(text, sizeof text,
-                  u8"Druckerindex %d ungültig - Druckvorgang Nr. %d abgebrochen"_ansi, Index,
-                  Nummer);
+                  u8"Druckerindex %d ungültig - Druckvorgang Nr. %d abgebrochen"_ansi.c_str(),
+                  Index, Nummer);
     return text;
 }
 
@@ -36,7 +36,8 @@ std::string KeineDrucker(std::size_t Eintraege)
     return "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange "
            "eingerichtet - " +
            std::to_string(Eintraege) +
-           (Eintraege == 1 ? " Druckvorgang abgebrochen" : u8" Druckvorgänge abgebrochen"_ansi);
+           (Eintraege == 1 ? u8" Druckvorgang abgebrochen"_ansi
+                           : u8" Druckvorgänge abgebrochen"_ansi);
 }
 
 std::string Verschoben(const std::string& Name, int Alt, int Neu, int Nummer)

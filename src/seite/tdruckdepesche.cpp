@@ -213,12 +213,12 @@ void TDruckDepesche::BesatzungZeichnen(double Oben, double Unten)
     SetzeSchrift("Arial", 6, false);
     SetzeStift(0.1);
     double y = Oben;
-    for (const char* feld : BesatzungFelder) {
+    for (const std::string_view feld : BesatzungFelder) {
         y += BesatzungAbstand;
         if (y > Unten)
             break;
         Linie(SpalteLinks, y, BesatzungRechts, y);
         y += BeschriftungAbstand;
-        TextAusgeben(feld, links, SpalteLinks, KarteLinks, y);
+        TextAusgeben(std::string(feld), links, SpalteLinks, KarteLinks, y);
     }
 }

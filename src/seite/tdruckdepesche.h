@@ -49,7 +49,7 @@ public:
 };
 
 // Captions of the crew table's eleven rows (Windows-1252).
-inline constexpr std::array<const char*, 11> BesatzungFelder = {
+inline constexpr std::array<std::string_view, 11> BesatzungFelder = {
     "FAHRZEUG", u8"GRUPPENFÜHRER"_ansi, "MASCHINIST", "BESATZUNG", "", "", "", "", "", "", ""};
 
 class TDruckDepesche : public TDruck {

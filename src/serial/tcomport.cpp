@@ -153,8 +153,8 @@ void TComPort::PutString(const std::string& Text)
         throw EComPortFehler("Senden auf " + PfadText(Geraetepfad()) +
                              " fehlgeschlagen: " + QStringZuAnsi(m_port.errorString()));
     Verfolgen(TComProtokoll::TArt::Gesendet, Text);
-    // Out now rather than at the next turn of the event loop: an evaluation blocks the
-    // loop for seconds, and the output device must not wait for the map or the printer.
+    // Out now rather than at the next turn of the event loop: the output device must not wait
+    // for whatever else that turn brings (the rest of a burst, a page being drawn).
     m_port.flush();
     // A device that went while the port looked open (a removed pty, a pulled adapter) fails
     // the write: the line has been closed and handed to the owner, the bytes did not go.
@@ -288,8 +288,8 @@ void TComPort::Fehler(QSerialPort::SerialPortError Fehler)
         return;
     m_ausfallGrund =
         std::string(Fehler == QSerialPort::ResourceError ? u8"Gerät nicht mehr verfügbar"_ansi
-                    : Fehler == QSerialPort::ReadError   ? "Lesefehler"
-                                                         : "Schreibfehler") +
+                    : Fehler == QSerialPort::ReadError   ? u8"Lesefehler"_ansi
+                                                         : u8"Schreibfehler"_ansi) +
         " (" + QStringZuAnsi(m_port.errorString()) + ")";
     Ereignis("Fehler: " + m_ausfallGrund);
     // What the port still holds belongs to the line's last telegram.
@@ -346,10 +346,10 @@ void TComPort::Melden(const std::exception& E)
             return;
         }
     } catch (const std::exception& Weitere) {
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(Weitere)).c_str());
+        KonsolenZeile(FehlerText(Weitere));
     } catch (...) {
     }
-    std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+    KonsolenZeile(FehlerText(E));
 }
 
 void TComPort::Dumpen()

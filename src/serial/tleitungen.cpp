@@ -180,6 +180,8 @@ void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
         } catch (const std::exception& E) {
             m_melder.FehlerMelden(E);
         }
+        if (zeichen == '\0')
+            DebugLogGemeldet();
     }
     PauseStellen();
 }
@@ -189,26 +191,7 @@ void TLeitungen::ComRein(char Zeichen)
     TDepesche* depesche = m_aktDepesche();
     if (!depesche)
         return;
-    // The NUL that completes a telegram (blanks alone complete nothing).
-    const bool komplett = Zeichen == '\0' && !Trim(depesche->Puffer).empty();
-    if (komplett && !TelegrammMelden(depesche->Puffer)) {
-        depesche->Puffer.clear();
-        return;
-    }
     depesche->ZeichenRein(Zeichen);
-}
-
-// A failing hook is reported and costs the telegram nothing: it is evaluated.
-bool TLeitungen::TelegrammMelden(const std::string& Telegramm)
-{
-    if (!OnTelegramm)
-        return true;
-    try {
-        return OnTelegramm(Telegramm);
-    } catch (const std::exception& E) {
-        m_melder.FehlerMelden(E);
-        return true;
-    }
 }
 
 void TLeitungen::ComRaus(const std::string& Text)
@@ -415,8 +398,8 @@ void TLeitungen::PauseStellen()
 
 void TLeitungen::PauseAbgelaufen()
 {
-    // Bytes still unread mean that this thread was busy (an evaluation, a print job), not
-    // that the line paused: they are read first and restart the pause.
+    // Bytes still unread mean that this thread was busy with other work, not that the line
+    // paused: they are read first and restart the pause.
     if (EingangPort && EingangPort->Wartend() > 0) {
         m_pause.start();
         return;
@@ -425,6 +408,6 @@ void TLeitungen::PauseAbgelaufen()
         UnfertigesAbschliessen("seit " + std::to_string(m_pause.interval()) + " ms kein Zeichen");
     } catch (const std::exception& E) {
         // Nothing may leave the timer's handler.
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(FehlerText(E));
     }
 }

@@ -48,10 +48,6 @@ public:
     std::unique_ptr<TComPort> AusgangPort;
     // How long a failed link waits before the next attempt to open it.
     std::chrono::milliseconds Wiederverbinden = StandardWiederverbinden;
-    // Called with the bytes of each telegram the input line completes (without its NUL),
-    // before it is parsed and evaluated: it is passed on to the message broker there. False
-    // drops the telegram, as it was evaluated already from the broker.
-    std::function<bool(const std::string& Telegramm)> OnTelegramm;
     // When the last bytes arrived on the input line; none before the first.
     std::optional<std::chrono::system_clock::time_point> LetzteDaten;
 
@@ -63,6 +59,8 @@ public:
     // retried.
     void AusgangStarten();
 
+    // Feeds the burst to the receiving record; after each NUL the trace is dumped, so that
+    // "DebugLog.txt" holds a telegram by the time it is evaluated.
     void ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count);
     void ComRein(char Zeichen);
     // Writes the command to the output link, behind any that still wait. One that cannot be
@@ -100,7 +98,6 @@ private:
     void Ausgefallen(TComPort& Port, const std::string& Grund, TWiederverbinder& Verbinder,
                      const std::string& Name);
     void UnfertigesAbschliessen(const std::string& Grund);
-    bool TelegrammMelden(const std::string& Telegramm);
     void PauseStellen();
     void PauseAbgelaufen();
 

@@ -39,7 +39,7 @@ void TWiederverbinder::Versuchen()
     try {
         m_melder.Melden(m_name + " wieder verbunden: " + PfadText(m_port->Geraetepfad()));
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(FehlerText(E));
     }
     Rufen(OnGemeldet);
 }
@@ -50,7 +50,7 @@ void TWiederverbinder::Rufen(const std::function<void()>& Handler)
         if (Handler)
             Handler();
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "%s\n", AnsiZuUtf8(FehlerText(E)).c_str());
+        KonsolenZeile(FehlerText(E));
     }
 }
 

@@ -105,6 +105,8 @@ public:
     TSrText SrText = {"OHNE Sonderrechte / normal Fahrt",
                       "--- ACHTUNG SONDERRECHTE ZUGELASSEN ---"};
     std::int32_t BildDPI = 92;
+    // Read and written back as it was, used by nothing: the key belongs to the settings
+    // file's layout, and a save must not drop a key the station's file holds.
     std::int32_t ReadTimeout = -1;
     std::int32_t ConnectTimeout = 0;
     bool GoogleMap = true;

@@ -11,26 +11,6 @@ namespace {
 
 constexpr const char* ZeilenEnde = "\r\n";
 
-// Letters of Windows-1252 compared without case: ASCII, and the accented letters whose
-// capitals lie 0x20 below them.
-unsigned char Klein(char Zeichen)
-{
-    const auto c = static_cast<unsigned char>(Zeichen);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 0x20;
-    return c;
-}
-
-bool GleichOhneFall(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (Klein(A[i]) != Klein(B[i]))
-            return false;
-    return true;
-}
-
 // The name of a section header "[Name]", or none for any other line.
 std::optional<std::string> AbschnittsName(std::string_view Zeile)
 {
@@ -137,7 +117,7 @@ std::optional<TProfilDatei::TBereich> TProfilDatei::FindeAbschnitt(std::string_v
 {
     for (std::size_t i = 0; i < m_zeilen.size(); ++i) {
         const auto name = AbschnittsName(m_zeilen[i].Text);
-        if (!name || !GleichOhneFall(*name, Abschnitt))
+        if (!name || !GleichOhneAnsiFall(*name, Abschnitt))
             continue;
         std::size_t ende = i + 1;
         while (ende < m_zeilen.size() && !AbschnittsName(m_zeilen[ende].Text))
@@ -152,7 +132,7 @@ std::optional<std::size_t> TProfilDatei::FindeSchluessel(const TBereich& Bereich
 {
     for (std::size_t i = Bereich.Kopf + 1; i < Bereich.Ende; ++i) {
         const auto eintrag = Eintrag(m_zeilen[i].Text);
-        if (eintrag && GleichOhneFall(eintrag->Schluessel, Schluessel))
+        if (eintrag && GleichOhneAnsiFall(eintrag->Schluessel, Schluessel))
             return i;
     }
     return std::nullopt;

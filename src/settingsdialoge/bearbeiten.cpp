@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* DruckerFehlerText =
     "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
-constexpr const char* DruckerGeloeschtText = u8"Drucker-Einstellungen wurden gelöscht!"_ansi;
+constexpr TAnsi DruckerGeloeschtText = u8"Drucker-Einstellungen wurden gelöscht!"_ansi;
 constexpr const char* KeineDruckerText =
     "Keine Drucker gefunden: CUPS nicht erreichbar oder keine Warteschlange eingerichtet - die "
     "Druckerliste bleibt, wie sie ist";

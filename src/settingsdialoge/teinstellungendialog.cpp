@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* HinweisText =
+constexpr TAnsi HinweisText =
     u8"* Zeit in Millisekunden, die für eine Internet Verbindung maximal verwendet wird. Eine "
     u8"GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
     u8"verwenden"_ansi;
@@ -27,7 +27,7 @@ QLineEdit* BeschriftetesEdit(QWidget* Eltern, const char* Text, const QRect& Pla
     return NeuesEdit(Eltern, Platz);
 }
 
-QLabel* UmbrechendesLabel(QWidget* Eltern, const char* Text, const QRect& Platz)
+QLabel* UmbrechendesLabel(QWidget* Eltern, std::string_view Text, const QRect& Platz)
 {
     auto* label = new QLabel(AnsiZuQString(Text), Eltern);
     label->setWordWrap(true);

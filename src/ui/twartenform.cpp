@@ -10,7 +10,7 @@
 namespace {
 constexpr int Breite = 619;
 constexpr int Hoehe = 101;
-constexpr const char* Titel = u8"Auswertung läuft..."_ansi;
+constexpr TAnsi Titel = u8"Auswertung läuft..."_ansi;
 constexpr const char* Muster = "Depesche %d wird ausgewertet...";
 } // namespace
 

@@ -27,8 +27,11 @@ const std::string Andere = "LF Nachbarort:08:15*B 1*Brand*-*Dorfweg 1*-*-*Altdor
 struct TStation : ::testing::Test {
     TTestVerzeichnis dir;
     TPtyGeraet ausgang{dir.Datei("ausgang")};
-    TProgrammTeile teile;
     TMelderAufzeichnung melder;
+    std::exception_ptr ladefehler;
+    std::unique_ptr<TProgrammTeile> teileHalter =
+        std::make_unique<TProgrammTeile>(dir.Pfad(), ladefehler, melder, [] { return nullptr; });
+    TProgrammTeile& teile = *teileHalter;
     TDrucksystemAufzeichnung drucker;
     std::vector<QImage> gezeigt;
     std::unique_ptr<TAuswertung> auswertung;
@@ -39,18 +42,13 @@ struct TStation : ::testing::Test {
                       "F1;Feuer klein;TLF;11\r\nF2;Feuer mittel;LF 1, TLF 2;12\r\n");
         dir.Schreiben("OrtInfo.txt",
                       u8"[Neuhof]\r\nLange Strasse;21b;;;H2 Ecke Mühlenweg\r\n"_ansi);
-        teile.Einstellungen = std::make_unique<TEinstellungen>(dir.Pfad());
-        teile.Einstellungen->GoogleMap = false;
-        teile.Einstellungen->Feuerwehr = "Nordstadt";
-        teile.Einstellungen->Drucker = {"0=3", "2=1"};
-        teile.Einstellungen->Ausgang.Geraet = ausgang.Pfad();
-        teile.FehlerLog = std::make_unique<TFehlerLog>(teile.Einstellungen->FehlerLogDatei);
-        teile.StichwortInfo = std::make_unique<TStichwortInfo>(*teile.Einstellungen);
-        teile.OrtInfo = std::make_unique<TOrtInfo>(*teile.Einstellungen);
-        teile.Historie = std::make_unique<THistorie>();
-        teile.Leitungen =
-            std::make_unique<TLeitungen>(*teile.Einstellungen, melder, [] { return nullptr; });
-        teile.Leitungen->AusgangStarten();
+        teile.Einstellungen.GoogleMap = false;
+        teile.Einstellungen.Feuerwehr = "Nordstadt";
+        teile.Einstellungen.Drucker = {"0=3", "2=1"};
+        teile.Einstellungen.Ausgang.Geraet = ausgang.Pfad();
+        teile.Tabellen.StichwortInfo = std::make_unique<TStichwortInfo>(teile.Einstellungen);
+        teile.Tabellen.OrtInfo = std::make_unique<TOrtInfo>(teile.Einstellungen);
+        teile.Leitungen.AusgangStarten();
         auswertung = std::make_unique<TAuswertung>(
             Teile(), melder, drucker, [this](const QImage& Bild) { gezeigt.push_back(Bild); },
             nullptr);
@@ -58,8 +56,8 @@ struct TStation : ::testing::Test {
 
     TAuswertung::TTeile Teile()
     {
-        return {teile.Einstellungen, teile.FehlerLog, teile.Leitungen, teile.StichwortInfo,
-                teile.OrtInfo,       teile.Historie,  teile.Alarme};
+        return {teile.Einstellungen, teile.FehlerLog, teile.Leitungen,
+                teile.Tabellen,      teile.Historie,  teile.Alarme};
     }
     // Through the queue the program uses, until the queue has run empty.
     void Auswerten(std::unique_ptr<TDepesche> D)
@@ -107,7 +105,7 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
     ASSERT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(gezeigt[0].size(), QSize(761, 1076));
     EXPECT_EQ(LogZeilen(), std::vector<std::string>{"Depesche ausgewertet: \"" + Voll + "\""});
-    EXPECT_EQ(teile.Historie->Letzte.get(), roh);
+    EXPECT_EQ(teile.Historie.Letzte.get(), roh);
     EXPECT_TRUE(melder.Meldungen.empty());
 }
 
@@ -115,14 +113,14 @@ TEST_F(TStation, FullDispatchSendsThenPrintsEveryCopyAndKeepsTheRecord)
 TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
 {
     Auswerten(Depesche(Voll));
-    const TDepesche* erste = teile.Historie->Letzte.get();
+    const TDepesche* erste = teile.Historie.Letzte.get();
     ErneutAuswerten();
     EXPECT_EQ(ausgang.Lesen(16), "@010012\r@010012\r");
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     ASSERT_EQ(LogZeilen().size(), 2u);
     EXPECT_EQ(LogZeilen()[1],
               u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + Voll + "\"");
-    EXPECT_EQ(teile.Historie->Letzte.get(), erste);
+    EXPECT_EQ(teile.Historie.Letzte.get(), erste);
     EXPECT_EQ(erste->Telegramm, Voll);
     EXPECT_TRUE(melder.Meldungen.empty());
 }
@@ -130,8 +128,8 @@ TEST_F(TStation, DirectRepetitionOfTheHistorysRecordLeavesItThere)
 TEST_F(TStation, RepetitionSendsAndPrintsAgainAndLeavesTheHistory)
 {
     auswertung->Einreihen(Depesche(Voll));
-    ASSERT_TRUE(WarteBis([&] { return teile.Historie->Letzte != nullptr; }));
-    TDepesche* erste = teile.Historie->Letzte.get();
+    ASSERT_TRUE(WarteBis([&] { return teile.Historie.Letzte != nullptr; }));
+    TDepesche* erste = teile.Historie.Letzte.get();
     const TDateTime zeitpunkt = erste->Zeitpunkt;
     auswertung->ErneutEinreihen();
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
@@ -139,7 +137,7 @@ TEST_F(TStation, RepetitionSendsAndPrintsAgainAndLeavesTheHistory)
     EXPECT_EQ(drucker.Auftraege.size(), 4u);
     EXPECT_EQ(LogZeilen()[1],
               u8"Depesche nach manuellem Anstoß ERNEUT ausgewertet: \""_ansi + Voll + "\"");
-    EXPECT_EQ(teile.Historie->Letzte.get(), erste);
+    EXPECT_EQ(teile.Historie.Letzte.get(), erste);
     EXPECT_EQ(erste->Zeitpunkt, zeitpunkt);
 }
 
@@ -160,7 +158,7 @@ TEST_F(TStation, OtherUnitGetsThePlainPageOnceOnEachPrinterAndNothingSent)
 // command, "Wache / Toralarm" then the call-back page like any other unit.
 TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
 {
-    teile.Einstellungen->EigeneEinheit = "LF Nachbarort";
+    teile.Einstellungen.EigeneEinheit = "LF Nachbarort";
     const std::string eigene = "LF Nachbarort:08:15*F1*Brand*-*Dorfweg 1*-*-*Altdorf*-*-*17*--";
     const struct {
         std::string Text;
@@ -176,10 +174,10 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
         EXPECT_EQ(ausgang.Lesen(std::max<std::size_t>(1, fall.Befehl.size()), 200), fall.Befehl);
         ASSERT_EQ(drucker.Auftraege.size(), 2u);
         EXPECT_EQ(drucker.Auftraege[0].Kopien, fall.Kopien);
-        const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
-                                     teile.OrtInfo.get()};
+        const TSeitenQuellen quellen{teile.Einstellungen, teile.Tabellen.StichwortInfo.get(),
+                                     teile.Tabellen.OrtInfo.get()};
         const bool einfach = dynamic_cast<const TDruckSimpel*>(
-            SeiteBauen(*teile.Historie->Letzte, nullptr, quellen, melder).get());
+            SeiteBauen(*teile.Historie.Letzte, nullptr, quellen, melder).get());
         EXPECT_EQ(einfach, fall.Kopien == 1);
     }
     EXPECT_TRUE(melder.Meldungen.empty());
@@ -188,8 +186,8 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
 // The close zoom (the map fetcher's 1) is for the home town only, compared exactly.
 TEST_F(TStation, OnlyTheHomeTownKeepsTheCloseZoom)
 {
-    teile.Einstellungen->GoogleMap = true;
-    teile.Einstellungen->NichtWendborgZoom = 4;
+    teile.Einstellungen.GoogleMap = true;
+    teile.Einstellungen.NichtWendborgZoom = 4;
     const struct {
         const char* Heimatort; // null: the key is absent
         const char* Ort;
@@ -201,14 +199,14 @@ TEST_F(TStation, OnlyTheHomeTownKeepsTheCloseZoom)
                   {"Neuhof", "Wendborg", 4}};
     for (const auto& fall : faelle) {
         SCOPED_TRACE(std::string(fall.Heimatort ? fall.Heimatort : "-") + " " + fall.Ort);
-        teile.Einstellungen->Heimatort =
+        teile.Einstellungen.Heimatort =
             fall.Heimatort ? fall.Heimatort : TEinstellungen::VorgabeHeimatort;
         TDepesche d;
         d.Zerlegen(Voll);
         d.Ort = fall.Ort;
         std::vector<int> zoom;
-        const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
-                                     teile.OrtInfo.get()};
+        const TSeitenQuellen quellen{teile.Einstellungen, teile.Tabellen.StichwortInfo.get(),
+                                     teile.Tabellen.OrtInfo.get()};
         SeiteBauen(d, nullptr, quellen, melder,
                    [&](const TKartenDienst&, const std::string&, int Zoomstufe) {
                        zoom.push_back(Zoomstufe);
@@ -241,8 +239,8 @@ TEST_F(TStation, CutTelegramGetsItsCommandOnlyForAWholeKeyword)
     }
     TDepesche d;
     d.ZerlegenAbgeschnitten("Wache / Toralarm:12:34*F2");
-    const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
-                                 teile.OrtInfo.get()};
+    const TSeitenQuellen quellen{teile.Einstellungen, teile.Tabellen.StichwortInfo.get(),
+                                 teile.Tabellen.OrtInfo.get()};
     const auto seite = SeiteBauen(d, nullptr, quellen, melder);
     const auto* simpel = dynamic_cast<const TDruckSimpel*>(seite.get());
     ASSERT_TRUE(simpel);
@@ -264,28 +262,28 @@ TEST_F(TStation, UnknownKeywordSendsNothingButPrints)
 // history.
 TEST_F(TStation, FailingOutputAndPrinterAreReportedAndTheRestFollows)
 {
-    teile.Leitungen.reset();
+    teile.Leitungen.Schliessen(); // the relay box is gone
     drucker.Verweigert = {0};
     auto d = Depesche(Voll);
     Auswerten(std::move(d));
-    ASSERT_EQ(melder.Meldungen.size(), 4u);
+    // The line keeps the command for when the box is back; the page does not wait for it.
+    ASSERT_EQ(melder.Meldungen.size(), 3u);
     EXPECT_EQ(melder.Meldungen[0].rfind("ECommNotOpen: ", 0), 0u) << melder.Meldungen[0];
-    EXPECT_EQ(melder.Meldungen[1], "Ausgangsbefehl nicht gesendet");
-    EXPECT_NE(melder.Meldungen[2].find("Druckvorgang Nr. 1"), std::string::npos);
+    EXPECT_NE(melder.Meldungen[1].find("Druckvorgang Nr. 1"), std::string::npos);
     // The refused page is not dropped: it is tried again until the printer takes it.
-    EXPECT_NE(melder.Meldungen[3].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
+    EXPECT_NE(melder.Meldungen[2].find(u8"Druckvorgang Nr. 1 wird später gedruckt"_ansi),
               std::string::npos)
-        << melder.Meldungen[3];
+        << melder.Meldungen[2];
     EXPECT_EQ(drucker.Auftraege.size(), 1u);
     EXPECT_EQ(gezeigt.size(), 1u);
     EXPECT_EQ(LogZeilen().size(), 1u);
-    EXPECT_TRUE(teile.Historie->Letzte);
+    EXPECT_TRUE(teile.Historie.Letzte);
 }
 
 TEST_F(TStation, MissingTablesAreReportedAndThePageStillPrints)
 {
-    teile.StichwortInfo.reset();
-    teile.OrtInfo.reset();
+    teile.Tabellen.StichwortInfo.reset();
+    teile.Tabellen.OrtInfo.reset();
     auto d = Depesche(Voll);
     Auswerten(std::move(d));
     ASSERT_EQ(melder.Meldungen.size(), 2u);
@@ -326,7 +324,7 @@ TEST_F(TStation, CommandsLeaveWhenQueuedNotWhenEvaluated)
                                    u8"ausgewertet: \"Wache / Toralarm:12:35"_ansi,
                                    0),
               0u);
-    EXPECT_EQ(teile.Historie->Letzte->Nummer, 4712u);
+    EXPECT_EQ(teile.Historie.Letzte->Nummer, 4712u);
     // Every printer's jobs in the order of the dispatches, with their copies.
     std::vector<std::pair<int, int>> auftraege;
     for (const auto& a : drucker.Auftraege)
@@ -343,11 +341,11 @@ TEST_F(TStation, LookupReportsStandBeforeTheirOwnEvaluation)
         TFehlerLog& Log;
         explicit TLogMelder(TFehlerLog& L) : Log(L) {}
         void Melden(const std::string& Text) override { Log.Eintragen(Text); }
-    } insLog(*teile.FehlerLog);
+    } insLog(teile.FehlerLog);
     auswertung = std::make_unique<TAuswertung>(
         Teile(), insLog, drucker, [](const QImage&) {}, nullptr);
     auswertung->Einreihen(Depesche(Voll));
-    teile.StichwortInfo.reset();
+    teile.Tabellen.StichwortInfo.reset();
     auswertung->Einreihen(Depesche(Voll));
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
     const auto zeilen = LogZeilen();
@@ -371,11 +369,11 @@ TEST_F(TStation, AnEvaluationThatFailsIsReportedAndTheNextRuns)
     std::filesystem::create_directory(dir.Datei("FehlerLog.txt")); // the log cannot be written
     auswertung->Einreihen(Depesche(Voll));
     ASSERT_TRUE(WarteBis([&] { return melder.Meldungen.size() == 1; }));
-    EXPECT_FALSE(teile.Historie->Letzte); // no log line, no history
+    EXPECT_FALSE(teile.Historie.Letzte); // no log line, no history
     // The log's failure is reported once; the next evaluation's line goes to standard error.
     auswertung->Einreihen(Depesche(Andere));
     ASSERT_TRUE(WarteBis([&] { return drucker.Auftraege.size() == 4u; })); // both were printed
-    ASSERT_TRUE(WarteBis([&] { return teile.Historie->Letzte != nullptr; }));
+    ASSERT_TRUE(WarteBis([&] { return teile.Historie.Letzte != nullptr; }));
     EXPECT_EQ(melder.Meldungen.size(), 1u);
 }
 
@@ -386,13 +384,13 @@ TEST_F(TStation, EveryEvaluationIsArchivedAsPdfWithItsTelegram)
     auswertung->ErneutEinreihen();
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
     SetzeUhr({});
-    const auto eintraege = ArchivLesen(teile.Einstellungen->ArchivVerzeichnis);
+    const auto eintraege = ArchivLesen(teile.Einstellungen.ArchivVerzeichnis);
     ASSERT_EQ(eintraege.size(), 2u);
     EXPECT_EQ(eintraege[0].Name, "2026-05-17_14-32-05_Nr4711");
     EXPECT_EQ(eintraege[1].Name, "2026-05-17_14-32-05_Nr4711_erneut");
     EXPECT_EQ(eintraege[0].Telegramm, Voll);
     EXPECT_TRUE(eintraege[0].HatSeite);
-    EXPECT_EQ(DateiLesen(teile.Einstellungen->ArchivVerzeichnis / (eintraege[0].Name + ".pdf"))
+    EXPECT_EQ(DateiLesen(teile.Einstellungen.ArchivVerzeichnis / (eintraege[0].Name + ".pdf"))
                   .substr(0, 5),
               "%PDF-");
 }
@@ -413,7 +411,7 @@ TEST_F(TStation, ArchiveNamesNeverCollideAndMarkDispatchesTypedByHand)
     auswertung->Einreihen(Depesche(Voll));
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 5; }));
     SetzeUhr({});
-    const auto eintraege = ArchivLesen(teile.Einstellungen->ArchivVerzeichnis);
+    const auto eintraege = ArchivLesen(teile.Einstellungen.ArchivVerzeichnis);
     const std::string basis = "2026-05-17_14-32-05_Nr4711";
     const std::pair<std::string, std::string> erwartet[] = {{basis, Voll},
                                                             {basis + "-2", berichtigt},
@@ -431,18 +429,18 @@ TEST_F(TStation, ArchiveNamesNeverCollideAndMarkDispatchesTypedByHand)
 
 TEST_F(TStation, ArchiveOffOrUnwritableNeverStopsTheEvaluation)
 {
-    teile.Einstellungen->Archiv = false;
+    teile.Einstellungen.Archiv = false;
     auswertung->Einreihen(Depesche(Voll));
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 1; }));
-    EXPECT_FALSE(std::filesystem::exists(teile.Einstellungen->ArchivVerzeichnis));
+    EXPECT_FALSE(std::filesystem::exists(teile.Einstellungen.ArchivVerzeichnis));
 
-    teile.Einstellungen->Archiv = true;
+    teile.Einstellungen.Archiv = true;
     dir.Schreiben("Archiv", "eine Datei, kein Verzeichnis");
     auswertung->Einreihen(Depesche(Andere));
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 2; }));
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_EQ(melder.Meldungen[0].rfind("EFCreateError: ", 0), 0u) << melder.Meldungen[0];
-    EXPECT_EQ(teile.Historie->Letzte->Telegramm, Andere);
+    EXPECT_EQ(teile.Historie.Letzte->Telegramm, Andere);
 }
 
 TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
@@ -466,7 +464,7 @@ TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
     EXPECT_EQ(voll.Ort->Hydranten, u8"H2 Ecke Mühlenweg"_ansi);
     EXPECT_EQ(voll.Seite.size(), gezeigt[0].size());
     EXPECT_TRUE(
-        std::filesystem::is_regular_file(teile.Einstellungen->ArchivVerzeichnis / voll.Archiv))
+        std::filesystem::is_regular_file(teile.Einstellungen.ArchivVerzeichnis / voll.Archiv))
         << voll.Archiv;
     EXPECT_EQ(voll.Archiv.find('/'), std::string::npos);
     EXPECT_TRUE(alarme[1]->Erneut);
@@ -475,7 +473,7 @@ TEST_F(TStation, EveryFinishedAlarmGoesToTheHubAndAFailingConsumerCostsNothing)
     EXPECT_FALSE(alarme[2]->Ort);
     // Reported once per alarm; printed, logged and kept all the same.
     EXPECT_EQ(melder.Meldungen, std::vector<std::string>(3, "EInOutError: \"Verbraucher kaputt\""));
-    EXPECT_EQ(teile.Historie->Letzte->Telegramm, Andere);
+    EXPECT_EQ(teile.Historie.Letzte->Telegramm, Andere);
 }
 
 TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
@@ -484,10 +482,10 @@ TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
     auswertung->ErneutEinreihen();
     auswertung->Einreihen(Depesche(Andere));
     ASSERT_TRUE(WarteBis([&] { return LogZeilen().size() == 3; }));
-    const std::string& verzeichnis = teile.Einstellungen->ArchivVerzeichnis;
+    const std::string& verzeichnis = teile.Einstellungen.ArchivVerzeichnis;
     dir.Schreiben("Archiv/notiz.txt", "keine Depesche");
-    const TSeitenQuellen quellen{*teile.Einstellungen, teile.StichwortInfo.get(),
-                                 teile.OrtInfo.get()};
+    const TSeitenQuellen quellen{teile.Einstellungen, teile.Tabellen.StichwortInfo.get(),
+                                 teile.Tabellen.OrtInfo.get()};
     const auto vorher = TAlarm::TUhr::now() - std::chrono::hours(1);
     const auto alarme = ArchivAlarme(quellen, verzeichnis, 2, vorher);
     ASSERT_EQ(alarme.size(), 2u); // the newest two, oldest first
@@ -514,7 +512,7 @@ TEST_F(TStation, LastAlarmsAreRebuiltFromTheArchiveAfterARestart)
 // page with three printers and draw its screen page.
 TEST_F(TStation, AnyCountOfOutputThreadsFinishesEveryJob)
 {
-    teile.Einstellungen->Drucker = {"0=1", "1=2", "2=1"};
+    teile.Einstellungen.Drucker = {"0=1", "1=2", "2=1"};
     for (const int faeden : {1, 2}) {
         drucker.Auftraege.clear();
         gezeigt.clear();
@@ -533,8 +531,8 @@ TEST_F(TStation, AnyCountOfOutputThreadsFinishesEveryJob)
 // log lines and screen pages go on, and every page prints once when it answers again.
 TEST_F(TStation, AStalledPrinterHoldsNothingAndPrintsEveryPageOnceLater)
 {
-    teile.Einstellungen->Drucker = {"0=1", "1=1"};
-    teile.Einstellungen->DruckZeitgrenze = 300;
+    teile.Einstellungen.Drucker = {"0=1", "1=1"};
+    teile.Einstellungen.DruckZeitgrenze = 300;
     std::mutex sperre;
     std::condition_variable weiter;
     bool steht = true;
@@ -596,7 +594,7 @@ TEST_F(TStation, TheLineGoesBeforeTheBrokersWaitingRecords)
 TEST_F(TStation, TheNextStartPrintsOnlyWhatNoPrinterTook)
 {
     {
-        TJournal journal(teile.Einstellungen->JournalDatei);
+        TJournal journal(teile.Einstellungen.JournalDatei);
         journal.Lesen(melder);
         TJournalAlarm alarm;
         alarm.Angenommen = std::chrono::system_clock::now() - std::chrono::minutes(1);

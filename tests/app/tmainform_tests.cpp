@@ -66,14 +66,14 @@ TEST_F(TFenster, StartShowsTheFittedWelcomePageAndPrintsNothing)
     EXPECT_DOUBLE_EQ(fenster->ScrollBox->Zoom, 1.0);
     EXPECT_TRUE(drucker.Auftraege.empty());
     EXPECT_EQ(Log(), "");
-    EXPECT_TRUE(fenster->Einstellungen->Gesperrt);
+    EXPECT_TRUE(fenster->Einstellungen.Gesperrt);
 }
 
 TEST_F(TFenster, SetupSwitchOnlyAsFirstArgumentInAnyCase)
 {
     Tabellen();
     Starten({"melvorad", "/SETUP"});
-    EXPECT_FALSE(fenster->Einstellungen->Gesperrt);
+    EXPECT_FALSE(fenster->Einstellungen.Gesperrt);
 }
 
 TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
@@ -83,7 +83,7 @@ TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
     fenster->Melden("abc");
     const std::string log = Log();
     EXPECT_EQ(log.substr(log.size() - 5), "abc\r\n");
-    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog->LetzteMeldung));
+    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog.LetzteMeldung));
     EXPECT_TRUE(fenster->StatusText->font().bold());
 
     QStatusTipEvent tipp("Ein Hinweis");
@@ -92,7 +92,7 @@ TEST_F(TFenster, ReportGoesToLogAndBoldStatusAndHintCoversIt)
     EXPECT_FALSE(fenster->StatusText->font().bold());
     QStatusTipEvent weg("");
     QApplication::sendEvent(fenster->ScrollBox, &weg);
-    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog->LetzteMeldung));
+    EXPECT_EQ(fenster->StatusText->text(), AnsiZuQString(fenster->FehlerLog.LetzteMeldung));
     EXPECT_FALSE(fenster->StatusText->font().bold());
 }
 
@@ -117,14 +117,14 @@ TEST_F(TFenster, ReportWithLineBreaksStandsOnOneStatusLine)
         const std::string zeile = LogZeilenText(fall.Text);
         EXPECT_EQ(log.substr(log.size() - zeile.size() - 2), zeile + "\r\n");
         EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
-                  fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
+                  fall.Zeile + fenster->FehlerLog.LetzteMeldung.substr(fall.Text.size()));
         // Also when the last report comes back after a hint.
         QStatusTipEvent tipp("Ein Hinweis");
         QApplication::sendEvent(fenster->ScrollBox, &tipp);
         QStatusTipEvent weg("");
         QApplication::sendEvent(fenster->ScrollBox, &weg);
         EXPECT_EQ(QStringZuAnsi(fenster->StatusText->text()),
-                  fall.Zeile + fenster->FehlerLog->LetzteMeldung.substr(fall.Text.size()));
+                  fall.Zeile + fenster->FehlerLog.LetzteMeldung.substr(fall.Text.size()));
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(TFenster, CloseQuestionAsksWithJaAndNeinAndNoKeepsTheProgramRunning)
     EXPECT_EQ(knoepfe.join(" ").toStdString(), "&Ja &Nein");
     EXPECT_TRUE(neinVorgabe);
     EXPECT_TRUE(fenster->isVisible());
-    EXPECT_TRUE(fenster->Leitungen->EingangPort->Open());
+    EXPECT_TRUE(fenster->Leitungen.EingangPort->Open());
     EXPECT_EQ(Log(), "");
 }
 
@@ -219,7 +219,7 @@ TEST_F(TFenster, MissingTablesLeaveAProgramThatReceivesAndEvaluates)
     Starten();
     EXPECT_NE(Log().find("StichwortInfo.txt"), std::string::npos) << Log();
     EXPECT_NE(Log().find("OrtInfo.txt"), std::string::npos) << Log();
-    EXPECT_FALSE(fenster->StichwortInfo);
+    EXPECT_FALSE(fenster->Tabellen.StichwortInfo);
     eingang.Schreiben(std::string("Wache / Toralarm:12:34*F1*Brand*-*Weg 1*-*-*Neuhof*-*-*7*--") +
                       '\0');
     ASSERT_TRUE(WarteBis([&] { return Log().find("Depesche ausgewertet") != std::string::npos; }))
@@ -245,8 +245,8 @@ TEST_F(TFenster, BurstWithTwoTelegramsAndABadOneBetweenIsEvaluatedInOrder)
               std::string::npos);
     EXPECT_TRUE(a < c && c != std::string::npos) << log;
     EXPECT_EQ(ausgang.Lesen(8), "@010011\r");
-    EXPECT_TRUE(fenster->Historie->Letzte);
-    EXPECT_EQ(fenster->Historie->Letzte->Telegramm, drei);
+    EXPECT_TRUE(fenster->Historie.Letzte);
+    EXPECT_EQ(fenster->Historie.Letzte->Telegramm, drei);
 }
 
 // A telegram that fails to parse leaves nothing behind: blanks after it are no dispatch,
@@ -272,7 +272,7 @@ TEST_F(TFenster, CutTelegramSendsOnlyForAWholeKeyword)
     dir.Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\nF12;Feuer gross;LF;12\r\n");
     dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\n");
     Starten();
-    fenster->Leitungen->Wiederverbinden = std::chrono::milliseconds(50);
+    fenster->Leitungen.Wiederverbinden = std::chrono::milliseconds(50);
     const struct {
         std::string Fragment;
         std::string Befehl;
@@ -292,7 +292,7 @@ TEST_F(TFenster, CutTelegramSendsOnlyForAWholeKeyword)
         EXPECT_EQ(drucker.Auftraege.size(), ++auftraege);
         EXPECT_LT(neu().find("ETelegrammAbgeschnitten"), neu().find(zeile)) << Log();
         eingang.Anschliessen();
-        ASSERT_TRUE(WarteBis([&] { return fenster->Leitungen->EingangPort->Open(); }));
+        ASSERT_TRUE(WarteBis([&] { return fenster->Leitungen.EingangPort->Open(); }));
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(TFenster, CloseWithoutQuestionRunsTheCloseHandler)
     fenster->OhneFrageSchliessen();
     EXPECT_FALSE(fenster->isVisible());
     EXPECT_TRUE(std::filesystem::exists(dir.Datei("DebugLog.txt")));
-    EXPECT_FALSE(fenster->Leitungen->EingangPort->Open());
+    EXPECT_FALSE(fenster->Leitungen.EingangPort->Open());
 }
 
 // The hall screen's key: maximised or full screen, and the whole page fitted anew at every

@@ -14,19 +14,18 @@ const std::string Orte = "[Neuhof]\r\nLange Strasse;21b;;;H2\r\n";
 // A program directory with both tables read, and the watch over them; each look is a call.
 struct TWache : ::testing::Test {
     TTestVerzeichnis dir;
-    TProgrammTeile teile;
+    std::unique_ptr<TEinstellungen> einstellungen = std::make_unique<TEinstellungen>(dir.Pfad());
+    TTabellen tabellen;
     TMelderAufzeichnung melder;
     bool frei = true;
-    TTabellenWache wache{
-        {teile.Einstellungen, teile.StichwortInfo, teile.OrtInfo}, melder, [this] { return frei; }};
+    TTabellenWache wache{*einstellungen, tabellen, melder, [this] { return frei; }};
 
     TWache()
     {
         dir.Schreiben("StichwortInfo.txt", Stichworte);
         dir.Schreiben("OrtInfo.txt", Orte);
-        teile.Einstellungen = std::make_unique<TEinstellungen>(dir.Pfad());
-        teile.StichwortInfo = std::make_shared<TStichwortInfo>(*teile.Einstellungen);
-        teile.OrtInfo = std::make_shared<TOrtInfo>(*teile.Einstellungen);
+        tabellen.StichwortInfo = std::make_shared<TStichwortInfo>(*einstellungen);
+        tabellen.OrtInfo = std::make_shared<TOrtInfo>(*einstellungen);
         wache.Starten(std::chrono::hours(1)); // the test looks itself
     }
     // A change is taken once the file has stayed as it is for one look.
@@ -75,16 +74,16 @@ TEST_F(TWache, ChangedKeywordFileIsTakenOrKeptOut)
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Fall);
         dir.Schreiben("StichwortInfo.txt", Stichworte);
-        teile.StichwortInfo = std::make_shared<TStichwortInfo>(*teile.Einstellungen);
+        tabellen.StichwortInfo = std::make_shared<TStichwortInfo>(*einstellungen);
         wache.Starten(std::chrono::hours(1));
-        const auto vorher = teile.StichwortInfo;
+        const auto vorher = tabellen.StichwortInfo;
         melder.Meldungen.clear();
         if (fall.Fall == std::string("entfernt"))
             std::filesystem::remove(dir.Datei("StichwortInfo.txt"));
         else
             dir.Schreiben("StichwortInfo.txt", fall.Inhalt);
         ZweimalSchauen();
-        EXPECT_EQ(teile.StichwortInfo != vorher, fall.Genommen);
+        EXPECT_EQ(tabellen.StichwortInfo != vorher, fall.Genommen);
         ASSERT_EQ(melder.Meldungen.size(), fall.Meldungen.size());
         for (std::size_t i = 0; i < fall.Meldungen.size(); ++i)
             EXPECT_EQ(melder.Meldungen[i].rfind(fall.Meldungen[i], 0), 0u) << melder.Meldungen[i];
@@ -109,5 +108,5 @@ TEST_F(TWache, ReadOnlyWhenSettledAndBetweenEvaluations)
     wache.Schauen();
     ASSERT_EQ(melder.Meldungen.size(), 1u);
     EXPECT_EQ(melder.Meldungen[0], u8"Ortstabelle neu gelesen: 3 Orte, 2 Straßenzeilen"_ansi);
-    EXPECT_EQ(teile.OrtInfo->Finde("Birkenau", "Dorfweg 3").Hydranten, "H5");
+    EXPECT_EQ(tabellen.OrtInfo->Finde("Birkenau", "Dorfweg 3").Hydranten, "H5");
 }

@@ -98,9 +98,9 @@ TEST(SeiteFuellen, AbgeschnittenesTelegrammMitHinweisOhneSonderrechteUndOhneNumm
         EXPECT_EQ(seite.Titel, mitNummer ? "Einsatzdepesche 4711 - FW Nordstadt"
                                          : "Einsatzdepesche ohne Nummer - FW Nordstadt");
         EXPECT_EQ(f.Stichwort, "B 2");
-        EXPECT_EQ(f.Strasse, mitNummer ? u8"Hauptstraße 5 1-19"_ansi : "");
+        EXPECT_EQ(f.Strasse, mitNummer ? u8"Hauptstraße 5 1-19"_ansi : u8""_ansi);
         EXPECT_EQ(seite.Daten->Auswertung->Adresse,
-                  mitNummer ? u8"Hauptstraße 5, Nordstadt"_ansi : "");
+                  mitNummer ? u8"Hauptstraße 5, Nordstadt"_ansi : u8""_ansi);
     }
     TDruckDepesche ganz(92);
     SeiteFuellen(ganz, Beispiel(), nullptr, {}, e);
@@ -109,9 +109,9 @@ TEST(SeiteFuellen, AbgeschnittenesTelegrammMitHinweisOhneSonderrechteUndOhneNumm
 
 TEST(DatumText, DeutscheMonatsnamen)
 {
-    const char* const monate[] = {"Januar",    "Februar", u8"März"_ansi, "April",
-                                  "Mai",       "Juni",    "Juli",        "August",
-                                  "September", "Oktober", "November",    "Dezember"};
+    const std::string_view monate[] = {"Januar",    "Februar", u8"März"_ansi, "April",
+                                       "Mai",       "Juni",    "Juli",        "August",
+                                       "September", "Oktober", "November",    "Dezember"};
     for (int monat = 1; monat <= 12; ++monat)
         EXPECT_EQ(DatumText(KodiereZeit({2026, monat, 2, 23, 59, 59})),
                   "02. " + std::string(monate[monat - 1]) + " 2026");

@@ -55,6 +55,50 @@ TEST(Text, AnsiLiteralsGiveTheBytesOfTheRuntimeConversion)
                                                        "ffnet");
 }
 
+// A text literal joins as text with whatever stands beside it; a char or a number beside it
+// does not build, where with a plain literal it would move the pointer.
+template <typename T>
+concept MitTextVerbindbar = requires(T Wert)
+{
+    u8"ab"_ansi + Wert;
+};
+static_assert(!MitTextVerbindbar<char> && !MitTextVerbindbar<int>);
+static_assert(MitTextVerbindbar<std::string> && MitTextVerbindbar<const char*>);
+
+TEST(Text, AnsiLiteralsJoinAsTextAndKeepANulInside)
+{
+    const std::string x = "x";
+    EXPECT_EQ(x + u8"ä"_ansi, "x\xE4");
+    EXPECT_EQ(u8"ä"_ansi + x, "\xE4x");
+    EXPECT_EQ(std::string("x") + u8"ä"_ansi + "y", "x\xE4y");
+    EXPECT_EQ(u8"ä"_ansi + u8"ö"_ansi, "\xE4\xF6");
+    EXPECT_EQ(std::string(1, 'x') + u8"ä"_ansi, "x\xE4");
+    const std::string mitNul = u8"a\0ü"_ansi;
+    EXPECT_EQ(mitNul, std::string("a\0\xFC", 3));
+    constexpr std::string_view Tabelle[] = {"plain", u8"Gebäude"_ansi};
+    EXPECT_EQ(Tabelle[1], "Geb\xE4ude");
+}
+
+// The two rules for case: ASCII only (keywords, HTTP), or all letters of Windows-1252 (the
+// profile file, as Windows has it); the multiplication sign is no capital of the division sign.
+TEST(Text, CaseIsFoldedByTheRuleItsNameSays)
+{
+    const struct {
+        std::string A, B;
+        bool Ascii, Ansi;
+    } faelle[] = {
+        {"Content-Length", "content-length", true, true},
+        {"\xC4rger", "\xE4rger", false, true}, // "Ärger", "ärger"
+        {"\xD7", "\xF7", false, false},        // "×", "÷"
+        {"ab", "abc", false, false},
+        {"[", "{", false, false}, // 0x5B and 0x7B lie 0x20 apart and are no letters
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(GleichOhneAsciiFall(f.A, f.B), f.Ascii) << f.A;
+        EXPECT_EQ(GleichOhneAnsiFall(f.A, f.B), f.Ansi) << f.A;
+    }
+}
+
 TEST(Text, TrimRemovesControlsAndBlanks)
 {
     EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");

@@ -86,7 +86,8 @@ TEST(Deskriptor, ClosesOnceWithItsLastOwnerAndIsCloseOnExec)
 TEST(DateiLesen, GivesTheBytesOrRaisesInTheWordsOfTheTables)
 {
     TTestVerzeichnis dir;
-    const std::string bytes(u8"Straße\0\r\nÿ"_ansi, 10);
+    const std::string bytes = u8"Straße\0\r\nÿ"_ansi;
+    ASSERT_EQ(bytes.size(), 10u);
     dir.Schreiben("t.txt", bytes);
     EXPECT_EQ(DateiLesen(dir.Datei("t.txt")), bytes);
 

@@ -292,7 +292,7 @@ struct TStoerung {
     const char* Name;
     std::string (*Abschnitt)(const TMosquitto& Broker);
     bool Tls;
-    const char* Meldung; // Windows-1252, part of the report
+    std::string Meldung; // Windows-1252, part of the report
 };
 
 const TStoerung Stoerungen[] = {
@@ -738,8 +738,7 @@ TEST(MqttZweiInstallationen, GleicheKennungWirdEinmalGemeldetUndWartetLaenger)
     auto zweites = kopie.Starten();
     ASSERT_TRUE(programm && zweites);
     const std::string meldung = "trennt die Verbindung immer wieder kurz nach dem Aufbau";
-    ASSERT_TRUE(
-        WarteBis([&] { return Zahl(wache, meldung) + Zahl(kopie, meldung) > 0; }, 60s))
+    ASSERT_TRUE(WarteBis([&] { return Zahl(wache, meldung) + Zahl(kopie, meldung) > 0; }, 60s))
         << Bericht(wache, *programm) << Bericht(kopie, *zweites);
     std::this_thread::sleep_for(20s);
     for (const TStation* s : {&wache, &kopie}) {

@@ -81,9 +81,10 @@ TEST(Tastatur, DepescheVonHandUndErneutAusloesen)
 
     // Evaluated as a received one: the command, then the log line with the typed telegram.
     ASSERT_TRUE(meldungen(3)) << programm->Konsole();
-    const std::regex telegramm(u8"Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
-                               u8"\\*F1\\*Brand\\*Schule\\*Kirchweg 8\\*\\*\\*Neuhof"
-                               u8"\\*\\*\\*4711\\*--)\""_ansi);
+    const std::regex telegramm(
+        std::string(u8"Depesche ausgewertet: \"(Wache / Toralarm:\\d\\d:\\d\\d"
+                    u8"\\*F1\\*Brand\\*Schule\\*Kirchweg 8\\*\\*\\*Neuhof"
+                    u8"\\*\\*\\*4711\\*--)\""_ansi));
     std::smatch teile;
     const std::string zeile = station.Meldungen()[2];
     ASSERT_TRUE(std::regex_match(zeile, teile, telegramm)) << AnsiZuUtf8(zeile);

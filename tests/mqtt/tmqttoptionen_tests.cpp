@@ -51,7 +51,7 @@ TEST(MqttOptionen, GegebeneThemenUndTls)
 
 TEST(MqttOptionen, StationsKennung)
 {
-    const std::pair<const char*, const char*> faelle[] = {
+    const std::pair<std::string, std::string> faelle[] = {
         {"Nordstadt", "nordstadt"},
         {" Alt Dorf ", "alt-dorf"},
         {"A+B#C/D", "a-b-c-d"},

@@ -22,7 +22,7 @@ TEST(TextDatei, LinesEndInCrLfOrALoneLfAndTheLastLineNeedsNoEnd)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\rb\r\n", {"a\rb"}}, // a lone CR is no line end
         {"a\r", {"a"}},
-        {std::string(u8"ä\000x"_ansi, 3) + "\r\n", {std::string(u8"ä\000x"_ansi, 3)}},
+        {std::string(u8"ä\000x"_ansi) + "\r\n", {std::string(u8"ä\000x"_ansi)}},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(InZeilen(f.inhalt), f.erwartet) << testing::PrintToString(f.inhalt);

@@ -217,9 +217,9 @@ TEST_F(DepescheLayoutTest, MehrereOrtszeilenUndLangeWerteSchiebenZeilenUndKarteN
     a.Hydranten = ort.Hydranten;
     const auto& texte = Drucken();
 
-    // The place table's rows are marked with bullets. Up to Sonderinfo nothing moves (the telegram and special-rights lines above flowed
-    // already); from there each extra line of a value, wrapped or after a line break, moves
-    // everything below by one line height, 5.47 mm.
+    // The place table's rows are marked with bullets. Up to Sonderinfo nothing moves (the telegram
+    // and special-rights lines above flowed already); from there each extra line of a value,
+    // wrapped or after a line break, moves everything below by one line height, 5.47 mm.
     StellenPruefen(
         texte, BisZumOrt,
         {
@@ -340,7 +340,8 @@ TEST_F(DepescheLayoutTest, StrichelLinieUndBesatzungstabelle)
         EXPECT_EQ(strich.Breite, MmZuPixel(0.7, Dpi));
     }
     EXPECT_EQ(linien[36].X2, MmZuPixel(193, Dpi));
-    const char* felder[] = {"FAHRZEUG", u8"GRUPPENFÜHRER"_ansi, "MASCHINIST", "BESATZUNG"};
+    const std::string_view felder[] = {"FAHRZEUG", u8"GRUPPENFÜHRER"_ansi, "MASCHINIST",
+                                       "BESATZUNG"};
     double y = 201.5;
     for (int j = 0; j < 11; ++j) {
         y += 7;
@@ -475,4 +476,3 @@ TEST(SimpelSeite, GleicheUmbruecheAufBildschirmUndDrucker)
         vorher = stuecke;
     }
 }
-

@@ -220,7 +220,7 @@ TEST_F(PortAufPty, SettingTheDeviceRefusesIsNamed)
 TEST_F(PortAufPty, DataEventCountsTheUnreadBytes)
 {
     port.SetOpen(true);
-    const std::string bytes(u8"abc\000defü"_ansi, 8);
+    const std::string bytes = u8"abc\000defü"_ansi;
     geraet.Schreiben(bytes);
     ASSERT_TRUE(WarteBis([&] { return empfangen.size() == bytes.size(); }));
     EXPECT_EQ(empfangen, bytes);

@@ -148,10 +148,10 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
 TEST(TEinstellungen, StationNamesAreReadAndNeverWritten)
 {
     const struct {
-        const char* Inhalt;
-        const char* Einheit;
-        const char* Ort;
-        const char* Ruf;
+        std::string Inhalt;
+        std::string Einheit;
+        std::string Ort;
+        std::string Ruf;
     } faelle[] = {
         {"", "Wache / Toralarm", "Wendborg", "Florian Kaltenau 40"},
         {"[QMX]\nEigeneEinheit=LF Neuhof 1\nHeimatort= Neuhof \nRueckspracheruf=Florian "

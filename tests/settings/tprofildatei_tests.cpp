@@ -43,9 +43,9 @@ std::vector<std::string> DateienIn(const std::string& Verzeichnis)
 TEST(TProfilDatei, ReadsValuesTheWayWindowsDoes)
 {
     struct Fall {
-        const char* Inhalt;
-        const char* Abschnitt;
-        const char* Schluessel;
+        std::string Inhalt;
+        std::string Abschnitt;
+        std::string Schluessel;
         std::optional<std::string> Erwartet;
     };
     const Fall faelle[] = {
@@ -66,7 +66,8 @@ TEST(TProfilDatei, ReadsValuesTheWayWindowsDoes)
         {"", "A", "k", std::nullopt},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(WertAus(f.Inhalt, f.Abschnitt, f.Schluessel), f.Erwartet) << f.Inhalt;
+        EXPECT_EQ(WertAus(f.Inhalt, f.Abschnitt.c_str(), f.Schluessel.c_str()), f.Erwartet)
+            << f.Inhalt;
 }
 
 // The line of a key is the line Wert reads, so a finding about a value points at the line
@@ -135,11 +136,11 @@ TEST(TProfilDatei, ReadsIntegersAndBooleansWithFallback)
 TEST(TProfilDatei, WritesInPlaceAtSectionEndOrAsNewSection)
 {
     struct Fall {
-        const char* Vorher;
-        const char* Abschnitt;
-        const char* Schluessel;
-        const char* Wert;
-        const char* Nachher;
+        std::string Vorher;
+        std::string Abschnitt;
+        std::string Schluessel;
+        std::string Wert;
+        std::string Nachher;
     };
     const Fall faelle[] = {
         // Replaced in place; the key keeps its spelling, every other line its bytes.

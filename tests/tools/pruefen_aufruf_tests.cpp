@@ -77,7 +77,8 @@ TEST_F(PruefenMitUmlautVerzeichnis, PathsPassThroughByteForByte)
         EXPECT_EQ(lauf.Ausgabe,
                   "Seite \"Einsatzdepesche 4711 - FW Neuhof\" geschrieben: " + ausgabe + "\n");
         const std::string bytes = DateiLesen(ausgabe);
-        EXPECT_EQ(bytes.substr(0, 4), std::string(name).ends_with(".pdf") ? "%PDF" : u8"‰PNG"_ansi);
+        EXPECT_EQ(bytes.substr(0, 4),
+                  std::string(name).ends_with(".pdf") ? u8"%PDF"_ansi : u8"‰PNG"_ansi);
     }
     const TLauf fehlt = Lauf({"seite", m_verzeichnis + "Fehlt-Ω.txt", m_verzeichnis + "x.png"});
     EXPECT_EQ(fehlt.Status, 2);
