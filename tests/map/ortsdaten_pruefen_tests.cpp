@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/wait.h>
 
 namespace {
@@ -82,7 +83,9 @@ TEST_F(PruefenOrtsdaten, KarteAusDemAuszugMitWasserstellen)
     TErgebnis ergebnis;
     const QImage karte = Karte("Hauptstraße 5, Neuhof", ergebnis);
     EXPECT_EQ(ergebnis.Code, 0) << ergebnis.Ausgabe;
-    EXPECT_NE(ergebnis.Ausgabe.find("Adresssuche: 0 ms (aus den Ortsdaten)"), std::string::npos)
+    // The search's line, whatever its milliseconds.
+    EXPECT_TRUE(std::regex_search(ergebnis.Ausgabe,
+                                  std::regex("Adresssuche: [0-9]+ ms \\(aus den Ortsdaten\\)\n")))
         << ergebnis.Ausgabe;
     ASSERT_EQ(karte.size(), QSize(960, 640));
     // Every symbol where the extract puts it, in its kind's colour.
