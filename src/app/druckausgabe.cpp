@@ -1,16 +1,11 @@
 #include "druckausgabe.h"
 
 #include "common/text.h"
+#include "common/zeit.h"
 
 #include <algorithm>
 
 namespace {
-
-std::string Sekunden(std::chrono::steady_clock::duration Dauer)
-{
-    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Dauer).count());
-    return std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 / 100) + " s";
-}
 
 std::string Vorgang(const std::string& Drucker, int Nummer)
 {
@@ -94,7 +89,8 @@ void TDruckAusgabe::ListeHolen(TMitListe Weiter)
         if (!m_listeUnterwegs || runde != m_listeRunde || m_listeHaengt)
             return;
         m_listeHaengt = true;
-        m_melder.Melden("Das Drucksystem (CUPS) antwortet nicht seit " + Sekunden(m_zeitgrenze) +
+        m_melder.Melden("Das Drucksystem (CUPS) antwortet nicht seit " +
+                        SekundenText(m_zeitgrenze) +
                         u8": die Seiten werden gedruckt, sobald es wieder antwortet"_ansi);
         for (TMitListe& weiter : std::exchange(m_listeWartende, {}))
             weiter(nullptr);
@@ -215,7 +211,7 @@ void TDruckAusgabe::Abgelaufen(std::uint64_t Nummer)
     if (const std::shared_ptr<TStapel> stapel = std::exchange(laufend.Stapel, nullptr)) {
         stapel->Meldungen[std::size_t(laufend.Job.Auftrag.Nummer - 1)].Melden(
             Vorgang(laufend.Job.Auftrag.Drucker, laufend.Job.Auftrag.Nummer) +
-            ": der Drucker antwortet nicht seit " + Sekunden(m_zeitgrenze) +
+            ": der Drucker antwortet nicht seit " + SekundenText(m_zeitgrenze) +
             u8"; die Seite wird gedruckt, sobald er wieder antwortet"_ansi);
         StapelTeilFertig(stapel);
     }
@@ -241,7 +237,7 @@ void TDruckAusgabe::Zurueck(std::uint64_t Nummer, bool Uebergeben, TMeldungsPuff
         if (spaet)
             m_melder.Melden(Vorgang(job.Auftrag.Drucker, job.Auftrag.Nummer) + " \"" +
                             job.Vorlage->Titel + u8"\" nachträglich gedruckt, "_ansi +
-                            Sekunden(TUhr::now() - job.Seit) + " nach dem ersten Versuch");
+                            SekundenText(TUhr::now() - job.Seit) + " nach dem ersten Versuch");
     } else if (laufend.Stapel) {
         // Refused within its bound: reported with the page, as every failed job is.
         TMelder& melder = laufend.Stapel->Meldungen[std::size_t(job.Auftrag.Nummer - 1)];

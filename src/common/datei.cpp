@@ -208,10 +208,7 @@ void DateiAnhaengen(const fs::path& Pfad, std::string_view Inhalt, mode_t Modus)
     }
 }
 
-namespace {
-
-// A symbolic link is followed, so the link stays and its target gets the new content.
-fs::path Ziel(const fs::path& Pfad)
+fs::path LinkZiel(const fs::path& Pfad)
 {
     std::error_code fehler;
     if (!fs::is_symlink(Pfad, fehler))
@@ -219,6 +216,8 @@ fs::path Ziel(const fs::path& Pfad)
     const fs::path ziel = fs::weakly_canonical(Pfad, fehler);
     return fehler ? Pfad : ziel;
 }
+
+namespace {
 
 // The temporary file in the same directory, with the old file's mode and owner, but nothing for
 // others: the settings hold the monitor's token, whatever mode an editor left them with.
@@ -260,7 +259,8 @@ void VerzeichnisSichern(const fs::path& Datei)
 
 void DateiErsetzen(const fs::path& Pfad, std::string_view Inhalt, std::error_code& Fehler)
 {
-    const fs::path ziel = Ziel(Pfad);
+    // The link stays and its target gets the new content.
+    const fs::path ziel = LinkZiel(Pfad);
     struct stat alt {};
     const bool vorhanden = ::stat(ziel.c_str(), &alt) == 0;
     if (!vorhanden && errno != ENOENT) {

@@ -84,3 +84,7 @@ void DateiErsetzen(const std::filesystem::path& Pfad, std::string_view Inhalt,
 
 // Whether anything stands at Pfad (a file, a directory, a device), a link followed.
 bool Vorhanden(const std::filesystem::path& Pfad);
+
+// A symbolic link followed to its target; the path itself for anything else (or when the
+// link cannot be followed).
+std::filesystem::path LinkZiel(const std::filesystem::path& Pfad);

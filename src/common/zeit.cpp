@@ -96,3 +96,9 @@ void SetzeUhr(std::function<TDateTime()> NeueUhr)
 {
     Uhr() = std::move(NeueUhr);
 }
+
+std::string SekundenText(std::chrono::steady_clock::duration Dauer)
+{
+    const auto zehntel = std::chrono::duration_cast<std::chrono::milliseconds>(Dauer).count() / 100;
+    return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + " s";
+}

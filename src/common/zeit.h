@@ -2,6 +2,7 @@
 // Moments as the system keeps them: local time in days since 30 December 1899, the day
 // fraction being the time of day (so 0 is that midnight). The clock can be fixed for tests.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -25,5 +26,8 @@ std::string UhrzeitMinuten(TDateTime Zeit);
 
 // The current local date and time, from the fixed clock when one is set.
 TDateTime Jetzt();
+
+// A span in seconds with one decimal, as German writes them: "3,2 s".
+std::string SekundenText(std::chrono::steady_clock::duration Dauer);
 // Fixes the clock (for tests); an empty function returns to the system clock.
 void SetzeUhr(std::function<TDateTime()> Uhr);

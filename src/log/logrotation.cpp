@@ -1,5 +1,7 @@
 #include "logrotation.h"
 
+#include "common/datei.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -8,16 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A link followed to its target; the path itself for anything else.
-fs::path Ziel(const fs::path& Datei)
-{
-    std::error_code fehler;
-    if (!fs::is_symlink(Datei, fehler))
-        return Datei;
-    const fs::path ziel = fs::weakly_canonical(Datei, fehler);
-    return fehler ? Datei : ziel;
-}
 
 std::error_code Systemfehler()
 {
@@ -47,7 +39,7 @@ bool LogRotieren(const fs::path& Datei, const TLogGrenze& Grenze, std::uint64_t 
     Fehler.clear();
     if (Grenze.Bytes == 0)
         return false;
-    const fs::path ziel = Ziel(Datei);
+    const fs::path ziel = LinkZiel(Datei);
     struct stat stand {};
     if (::stat(ziel.c_str(), &stand) != 0 || !S_ISREG(stand.st_mode) || stand.st_size == 0 ||
         std::uint64_t(stand.st_size) + Dazu <= Grenze.Bytes)

@@ -3,6 +3,7 @@
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
+#include "common/zeit.h"
 #include "mitschnittgrenze.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Seconds with one decimal, as German writes them: "3,2 s".
-std::string SekundenText(std::chrono::steady_clock::duration Dauer)
-{
-    const auto zehntel = std::chrono::duration_cast<std::chrono::milliseconds>(Dauer).count() / 100;
-    return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + " s";
-}
 
 std::string FristText(std::int32_t Sekunden)
 {
