@@ -2,7 +2,7 @@
 // handed to a CUPS queue of a private cupsd (page drawn at the printer's resolution, PDF made
 // and spooled; Bild included, as every Drucken ends with it).
 
-#include "auswertung/seitefuellen.h"
+#include "auswertungsteile/seitefuellen.h"
 #include "common/text.h"
 #include "drucker/tqtdrucksystem.h"
 

@@ -3,7 +3,7 @@
 // words of five letters or one run without a blank; the telegram itself stands at the top of
 // the page as well, so the long text is laid out twice.
 
-#include "auswertung/seitefuellen.h"
+#include "auswertungsteile/seitefuellen.h"
 #include "common/text.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // many open alarms at start-up. With the tests' cupsd also one Get-Jobs over a queue of held
 // jobs, as the periodic check asks it.
 
-#include "auswertung/tjournal.h"
+#include "auswertungsteile/tjournal.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

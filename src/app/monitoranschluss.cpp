@@ -1,6 +1,6 @@
 #include "monitoranschluss.h"
 
-#include "auswertung/alarmbau.h"
+#include "auswertungsteile/alarmbau.h"
 #include "common/text.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "startbericht.h"
 
-#include "auswertung/startpruefung.h"
+#include "auswertungsteile/startpruefung.h"
 #include "drucker/tqtdrucksystem.h"
 #include "nebenher.h"
 #include "tmainform.h"

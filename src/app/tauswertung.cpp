@@ -1,9 +1,9 @@
 #include "tauswertung.h"
 
-#include "auswertung/alarmbau.h"
-#include "auswertung/seitefuellen.h"
-#include "auswertung/tarchiv.h"
-#include "auswertung/wirkung.h"
+#include "auswertungsteile/alarmbau.h"
+#include "auswertungsteile/seitefuellen.h"
+#include "auswertungsteile/tarchiv.h"
+#include "auswertungsteile/wirkung.h"
 #include "common/text.h"
 #include "map/httpabruf.h"
 #include "map/tgooglemap.h"

@@ -10,8 +10,8 @@
 // a storm too. Owned and used by the user-interface thread.
 
 #include "alarm/talarmnabe.h"
-#include "auswertung/tjournal.h"
-#include "auswertung/tseitenbau.h"
+#include "auswertungsteile/tjournal.h"
+#include "auswertungsteile/tseitenbau.h"
 #include "common/melder.h"
 #include "druckausgabe.h"
 #include "intake/tdepesche.h"

@@ -1,7 +1,7 @@
 #include "tmainform.h"
 
-#include "auswertung/archivpflege.h"
-#include "auswertung/seitefuellen.h"
+#include "auswertungsteile/archivpflege.h"
+#include "auswertungsteile/seitefuellen.h"
 #include "bildschirm.h"
 #include "common/programmicon.h"
 #include "common/text.h"

@@ -2,7 +2,7 @@
 // what the station would find: the jobs with their names and copy counts, and the printed
 // PDF's words at their millimetre positions.
 
-#include "auswertung/seitefuellen.h"
+#include "auswertungsteile/seitefuellen.h"
 #include "common/text.h"
 #include "drucker/tqtdrucksystem.h"
 #include "seite/tdrucksimpel.h"

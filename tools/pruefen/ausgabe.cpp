@@ -1,6 +1,6 @@
 #include "ausgabe.h"
 
-#include "auswertung/tseitenbau.h"
+#include "auswertungsteile/tseitenbau.h"
 #include "common/text.h"
 #include "common/zeit.h"
 #include "json.h"

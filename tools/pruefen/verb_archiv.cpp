@@ -1,7 +1,7 @@
 // pruefen archiv: the alarms the program has kept in "Archiv/", oldest first.
 
 #include "ausgabe.h"
-#include "auswertung/tarchiv.h"
+#include "auswertungsteile/tarchiv.h"
 #include "json.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"

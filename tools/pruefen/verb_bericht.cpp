@@ -4,7 +4,7 @@
 // named and the rest is packed all the same.
 
 #include "ausgabe.h"
-#include "auswertung/tarchiv.h"
+#include "auswertungsteile/tarchiv.h"
 #include "common/datei.h"
 #include "common/text.h"
 #include "common/version.h"

@@ -2,7 +2,7 @@
 // finding with file, line and what the program will make of it.
 
 #include "ausgabe.h"
-#include "auswertung/startpruefung.h"
+#include "auswertungsteile/startpruefung.h"
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"

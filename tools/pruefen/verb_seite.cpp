@@ -5,7 +5,7 @@
 // telegram shows the moment of its alarm, taken from the archive's file name or --zeit.
 
 #include "ausgabe.h"
-#include "auswertung/tseitenbau.h"
+#include "auswertungsteile/tseitenbau.h"
 #include "common/datei.h"
 #include "common/text.h"
 #include "common/zeit.h"

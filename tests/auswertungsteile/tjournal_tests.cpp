@@ -2,8 +2,8 @@
 // end, a foreign or damaged file, the size bound, the moment a record counts as on disk, and
 // a disk that refuses writes.
 
-#include "auswertung/journalformat.h"
-#include "auswertung/tjournal.h"
+#include "auswertungsteile/journalformat.h"
+#include "auswertungsteile/tjournal.h"
 #include "common/text.h"
 #include "testhilfe.h"
 

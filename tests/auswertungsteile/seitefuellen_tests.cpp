@@ -1,6 +1,6 @@
 // Filling the pages from a dispatch record.
 
-#include "auswertung/seitefuellen.h"
+#include "auswertungsteile/seitefuellen.h"
 #include "common/text.h"
 #include "testhilfe.h"
 

@@ -1,5 +1,5 @@
-#include "auswertung/archivpflege.h"
-#include "auswertung/tarchiv.h"
+#include "auswertungsteile/archivpflege.h"
+#include "auswertungsteile/tarchiv.h"
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/zeit.h"

@@ -3,7 +3,7 @@
 // then every hour, on a thread of its own, so that deleting old alarms never holds a new one.
 // A failure is reported once, until a pass goes through again.
 
-#include "auswertung/tarchiv.h"
+#include "auswertungsteile/tarchiv.h"
 
 #include <QTimer>
 #include <filesystem>

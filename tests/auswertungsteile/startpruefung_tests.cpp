@@ -1,7 +1,7 @@
 // The start-up check of the printer list, held against installed printers as printing finds
 // them.
 
-#include "auswertung/startpruefung.h"
+#include "auswertungsteile/startpruefung.h"
 #include "common/text.h"
 #include "settings/teinstellungen.h"
 #include "testhilfe.h"
