@@ -2,67 +2,18 @@
 
 #include "common/text.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <utility>
-#include <vector>
 
 namespace {
-
-// Builds one object member by member, in the order given.
-class TObjekt {
-public:
-    TObjekt& Roh(const char* Schluessel, const std::string& Json)
-    {
-        m_text += (m_text.empty() ? "{\"" : ",\"") + std::string(Schluessel) + "\":" + Json;
-        return *this;
-    }
-    TObjekt& Text(const char* Schluessel, const std::string& Ansi)
-    {
-        return Roh(Schluessel, JsonText(Ansi));
-    }
-    TObjekt& Wahr(const char* Schluessel, bool Wert)
-    {
-        return Roh(Schluessel, Wert ? "true" : "false");
-    }
-    std::string Ergebnis() const { return m_text.empty() ? "{}" : m_text + "}"; }
-
-private:
-    std::string m_text;
-};
-
-void DepescheFelder(TObjekt& Json, const TDepesche& D)
-{
-    TDepesche kopie = D; // AlsText keeps the composed text in the record
-    const std::string alsText = kopie.AlsText();
-    Json.Text("Einheit", D.Einheit)
-        .Roh("Nummer", NummerEmpfangen(D) ? std::to_string(D.Nummer) : "null")
-        .Text("Stichwort", D.Stichwort)
-        .Text("Hilfesuchender", D.Hilfesuchender)
-        .Text("Segment", D.Segment)
-        .Text("Gebaeudeart", D.Gebaeudeart)
-        .Text("ZoObjekt", D.ZoObjekt)
-        .Text("Strasse", D.Strasse)
-        .Text("Alarmzeit", D.Alarmzeit)
-        .Text("Einsatzobjekt", D.Einsatzobjekt)
-        .Text("Sachverhalt", D.Sachverhalt)
-        .Text("Ort", D.Ort)
-        .Roh("Sonderrechte", !SonderrechteEmpfangen(D) ? "null"
-                             : D.Sonderrechte          ? "true"
-                                                       : "false")
-        .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt)) // to the second, as the check tool writes it
-        .Text("Telegramm", D.Telegramm)
-        .Text("AlsText", alsText);
-}
 
 std::string StichwortJson(const std::optional<TStichwortElement>& E)
 {
     if (!E)
         return "null";
-    return TObjekt()
+    return TJsonObjekt()
         .Text("Stichwort", E->Stichwort)
         .Text("Meldung", E->Meldung)
         .Text("Ausrueckeordnung", E->Ausrueckeordnung)
@@ -96,7 +47,7 @@ std::string OrtJson(const std::optional<TOrtErgebnis>& Ort)
 {
     if (!Ort)
         return "null";
-    return TObjekt()
+    return TJsonObjekt()
         .Text("Hinweise", Zeilenenden(Ort->Hinweise))
         .Text("Anfahrt", Zeilenenden(Ort->Anfahrt))
         .Text("Hydranten", Zeilenenden(Ort->Hydranten))
@@ -120,11 +71,24 @@ bool SonderrechteEmpfangen(const TDepesche& D)
     return letztes == SrKennung[0] || letztes == SrKennung[1];
 }
 
-std::string JsonText(const std::string& Ansi)
+void DepescheJson(TJsonObjekt& Json, const TDepesche& D)
 {
-    const QByteArray feld =
-        QJsonDocument(QJsonArray{AnsiZuQString(Ansi)}).toJson(QJsonDocument::Compact);
-    return feld.mid(1, feld.size() - 2).toStdString(); // without the array's brackets
+    for (const TDepescheFeld& feld : DepescheFelder) {
+        if (feld.Text)
+            Json.Text(feld.Schluessel, D.*feld.Text);
+        else if (NummerEmpfangen(D))
+            Json.Zahl(feld.Schluessel, D.Nummer);
+        else
+            Json.Null(feld.Schluessel);
+    }
+    if (SonderrechteEmpfangen(D))
+        Json.Wahr("Sonderrechte", D.Sonderrechte);
+    else
+        Json.Null("Sonderrechte");
+    TDepesche kopie = D;                         // AlsText keeps the composed text in the record
+    Json.Text("Zeitpunkt", IsoZeit(D.Zeitpunkt)) // to the second
+        .Text("Telegramm", D.Telegramm)
+        .Text("AlsText", kopie.AlsText());
 }
 
 std::string IsoZeit(TAlarm::TUhr::time_point Zeit)
@@ -146,10 +110,10 @@ std::string IsoZeit(TAlarm::TUhr::time_point Zeit)
     return puffer;
 }
 
-std::string AlarmJson(const TAlarm& Alarm)
+TJsonObjekt AlarmJsonObjekt(const TAlarm& Alarm)
 {
-    TObjekt json;
-    DepescheFelder(json, Alarm.Depesche);
+    TJsonObjekt json;
+    DepescheJson(json, Alarm.Depesche);
     json.Wahr("Alarmseite", Alarm.Alarmseite)
         .Wahr("Unvollstaendig", Alarm.Depesche.Abgeschnitten)
         .Text("Ausgewertet", IsoZeit(Alarm.Ausgewertet))
@@ -165,5 +129,10 @@ std::string AlarmJson(const TAlarm& Alarm)
         if (liste.isArray())
             json.Roh("Wasserstellen", liste.toJson(QJsonDocument::Compact).toStdString());
     }
-    return json.Ergebnis();
+    return json;
+}
+
+std::string AlarmJson(const TAlarm& Alarm)
+{
+    return AlarmJsonObjekt(Alarm).Ergebnis();
 }

@@ -4,6 +4,7 @@
 // the archived file. Made once by the evaluation and never changed, so consumers on other
 // threads may read it without a lock.
 
+#include "common/json.h"
 #include "common/text.h"
 #include "intake/tdepesche.h"
 #include "reference/tortinfo.h"
@@ -46,10 +47,14 @@ bool SonderrechteEmpfangen(const TDepesche& D);
 // first, each {"Art", "Durchmesser" (null when unknown), "Nummer", "Meter", "Richtung",
 // "Breite", "Laenge", "Text"}.
 std::string AlarmJson(const TAlarm& Alarm);
+// The same object, open for a consumer to add members of its own at the end.
+TJsonObjekt AlarmJsonObjekt(const TAlarm& Alarm);
+// The record's part of it, the fields in the order of DepescheFelder, then "Sonderrechte",
+// "Zeitpunkt" (to the second), "Telegramm" and "AlsText"; the check tool's "telegramm --json"
+// gives the same.
+void DepescheJson(TJsonObjekt& Json, const TDepesche& D);
 // The key of the map image's text that holds that list as JSON.
 inline constexpr const char* WasserstellenText = "Wasserstellen";
 
 // "2026-11-01T14:03:07.123+01:00", local time with its offset.
 std::string IsoZeit(TAlarm::TUhr::time_point Zeit);
-// A JSON string literal of a Windows-1252 text.
-std::string JsonText(const std::string& Ansi);

@@ -2,8 +2,14 @@
 
 std::string LeitungenJson(const TLeitungsStand& Stand)
 {
-    const auto wahr = [](bool Wert) { return std::string(Wert ? "true" : "false"); };
-    return "{\"Eingang\":{\"verbunden\":" + wahr(Stand.EingangVerbunden) + ",\"letzteDaten\":" +
-           (Stand.LetzteDaten ? "\"" + IsoZeit(*Stand.LetzteDaten) + "\"" : "null") +
-           "},\"Ausgang\":{\"verbunden\":" + wahr(Stand.AusgangVerbunden) + "}}";
+    TJsonObjekt eingang;
+    eingang.Wahr("verbunden", Stand.EingangVerbunden);
+    if (Stand.LetzteDaten)
+        eingang.Text("letzteDaten", IsoZeit(*Stand.LetzteDaten));
+    else
+        eingang.Null("letzteDaten");
+    return TJsonObjekt()
+        .Roh("Eingang", eingang.Ergebnis())
+        .Roh("Ausgang", TJsonObjekt().Wahr("verbunden", Stand.AusgangVerbunden).Ergebnis())
+        .Ergebnis();
 }

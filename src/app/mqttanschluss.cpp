@@ -38,7 +38,7 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
     m_blick = std::make_unique<TStationsBlick>(
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
-            const std::string json = MitKennung(AlarmJson(*Alarm));
+            const std::string json = MitKennung(*Alarm);
             m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json);
             m_klient->Zustand(m_klient->Optionen().Letzter(), json);
         },
@@ -49,13 +49,10 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
 
 // The alarm's JSON with "Kennung", an identifier of its own: a copy sent again after a lost
 // acknowledgement carries the same one, so that a subscriber can drop it.
-std::string TMqttAnschluss::MitKennung(std::string Json)
+std::string TMqttAnschluss::MitKennung(const TAlarm& Alarm)
 {
     const std::string kennung = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    if (Json.size() < 2 || Json.back() != '}')
-        return Json;
-    Json.pop_back();
-    return Json + ",\"Kennung\":\"" + kennung + "\"}";
+    return AlarmJsonObjekt(Alarm).Text("Kennung", kennung).Ergebnis();
 }
 
 TMqttAnschluss::~TMqttAnschluss()

@@ -45,7 +45,7 @@ public:
     bool VonDerLeitung(const std::string& Telegramm);
 
 private:
-    static std::string MitKennung(std::string Json);
+    static std::string MitKennung(const TAlarm& Alarm);
     void Melden(TMqttKlient::TArt Art, const std::string& Text);
     void VomBroker(std::string Telegramm);
 

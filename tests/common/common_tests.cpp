@@ -1,5 +1,6 @@
 #include "common/benutzerverzeichnis.h"
 #include "common/fehler.h"
+#include "common/json.h"
 #include "common/programmicon.h"
 #include "common/programmverzeichnis.h"
 #include "common/text.h"
@@ -9,6 +10,8 @@
 #include "common/zeit.h"
 #include "testhilfe.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -104,6 +107,37 @@ TEST(Text, TrimRemovesControlsAndBlanks)
     EXPECT_EQ(Trim(" \r\n\t a b \x01"), "a b");
     EXPECT_EQ(Trim("   "), "");
     EXPECT_EQ(Trim(u8"\u00A0x\u00A0"_ansi), u8"\u00A0x\u00A0"_ansi); // a no-break space is no blank
+}
+
+// Every byte comes out as Qt's own writer writes the character, so what a consumer parses is
+// the text the record held.
+TEST(Json, TextsAreWhatQtWritesForEveryByte)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string ansi(1, char(b));
+        const QByteArray qt =
+            QJsonDocument(QJsonArray{AnsiZuQString(ansi)}).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(JsonText(ansi), qt.mid(1, qt.size() - 2).toStdString()) << b;
+    }
+}
+
+TEST(Json, MembersInTheirOrderCompactOrForAPerson)
+{
+    const auto objekt = [](TJsonForm Form) {
+        return TJsonObjekt(Form)
+            .Text(u8"Straße"_ansi, "a\"b")
+            .Zahl("Zeile", -2)
+            .Wahr("ja", true)
+            .Null("nichts")
+            .Roh("Liste", JsonListe({"1", "{}"}, Form))
+            .Ergebnis();
+    };
+    EXPECT_EQ(objekt(TJsonForm::Kompakt),
+              "{\"Straße\":\"a\\\"b\",\"Zeile\":-2,\"ja\":true,\"nichts\":null,\"Liste\":[1,{}]}");
+    EXPECT_EQ(objekt(TJsonForm::Lesbar), "{\"Straße\": \"a\\\"b\", \"Zeile\": -2, \"ja\": true, "
+                                         "\"nichts\": null, \"Liste\": [1, {}]}");
+    EXPECT_EQ(TJsonObjekt().Ergebnis(), "{}");
+    EXPECT_EQ(JsonListe({}), "[]");
 }
 
 // A path keeps its bytes on the way to Qt and back; in a message it is Windows-1252, where

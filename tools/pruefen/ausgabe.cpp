@@ -1,9 +1,9 @@
 #include "ausgabe.h"
 
+#include "alarm/talarm.h"
 #include "auswertungsteile/tseitenbau.h"
 #include "common/text.h"
 #include "common/zeit.h"
-#include "json.h"
 
 #include <iostream>
 
@@ -50,53 +50,29 @@ void FehlerAusgeben(const std::string& Ansi, const std::filesystem::path& Pfad)
     std::cerr << MitPfad(Ansi, Pfad) << std::flush;
 }
 
-std::string DepescheText(TDepesche& D, const TEinstellungen& Einstellungen, bool Json)
+void JsonAusgeben(const std::string& Utf8)
 {
-    const std::string telegramm = D.Telegramm;
-    const std::string alsText = D.AlsText();
-    D.Telegramm = telegramm;
-    // The JSON key is the field's name; a person reads the German word.
-    struct TFeld {
-        const char* Schluessel;
-        const char* Bezeichnung; // UTF-8
-        std::string Wert;
-    };
-    const TFeld felder[] = {
-        {"Einheit", "Einheit", D.Einheit},
-        {"Nummer", "Nummer", std::to_string(D.Nummer)},
-        {"Stichwort", "Stichwort", D.Stichwort},
-        {"Hilfesuchender", "Hilfesuchender", D.Hilfesuchender},
-        {"Segment", "Segment", D.Segment},
-        {"Gebaeudeart", "Gebäudeart", D.Gebaeudeart},
-        {"ZoObjekt", "ZoObjekt", D.ZoObjekt},
-        {"Strasse", "Straße", D.Strasse},
-        {"Alarmzeit", "Alarmzeit", D.Alarmzeit},
-        {"Einsatzobjekt", "Einsatzobjekt", D.Einsatzobjekt},
-        {"Sachverhalt", "Sachverhalt", D.Sachverhalt},
-        {"Ort", "Ort", D.Ort},
-    };
+    std::cout << Utf8 << std::flush;
+}
+
+void DepescheAusgeben(const TDepesche& D, const TEinstellungen& Einstellungen, bool Json)
+{
     if (Json) {
-        TJson json;
-        for (const TFeld& f : felder) {
-            if (std::string(f.Schluessel) == "Nummer")
-                json.Zahl(f.Schluessel, D.Nummer);
-            else
-                json.Text(f.Schluessel, f.Wert);
-        }
-        json.Wahr("Sonderrechte", D.Sonderrechte)
-            .Text("Zeitpunkt", IsoZeit(D.Zeitpunkt))
-            .Text("Telegramm", telegramm)
-            .Text("AlsText", alsText)
-            .Wahr("Alarmseite", AlarmSeite(D, Einstellungen));
-        return json.Ergebnis() + "\n";
+        TJsonObjekt json(TJsonForm::Lesbar);
+        DepescheJson(json, D);
+        json.Wahr("Alarmseite", AlarmSeite(D, Einstellungen));
+        JsonAusgeben(json.Ergebnis() + "\n");
+        return;
     }
     std::string text;
-    for (const TFeld& f : felder)
-        text += Utf8ZuAnsi(f.Bezeichnung) + ": " + f.Wert + "\n";
+    for (const TDepescheFeld& f : DepescheFelder)
+        text += Utf8ZuAnsi(f.Bezeichnung) + ": " + (f.Text ? D.*f.Text : std::to_string(D.Nummer)) +
+                "\n";
+    TDepesche kopie = D; // AlsText keeps the composed text in the record
     text += std::string("Sonderrechte: ") + (D.Sonderrechte ? "ja" : "nein") + "\n";
     text += "Zeitpunkt: " + IsoZeit(D.Zeitpunkt) + "\n";
-    text += "Telegramm: " + telegramm + "\n";
-    text += "AlsText: " + alsText + "\n";
+    text += "Telegramm: " + D.Telegramm + "\n";
+    text += "AlsText: " + kopie.AlsText() + "\n";
     text += "Seite: " + SeitenText(D, Einstellungen) + "\n";
-    return text;
+    Ausgeben(text);
 }

@@ -16,9 +16,12 @@ void FehlerAusgeben(const std::string& Ansi);
 void Ausgeben(const std::string& Ansi, const std::filesystem::path& Pfad);
 void FehlerAusgeben(const std::string& Ansi, const std::filesystem::path& Pfad);
 
+// JSON, which is UTF-8 already, to standard output.
+void JsonAusgeben(const std::string& Utf8);
+
 // The record's fields, one German line each, or one JSON object, and which page the
-// station's settings give it. Calls AlsText.
-std::string DepescheText(TDepesche& Depesche, const TEinstellungen& Einstellungen, bool Json);
+// station's settings give it, to standard output.
+void DepescheAusgeben(const TDepesche& Depesche, const TEinstellungen& Einstellungen, bool Json);
 
 // Reports go to the terminal as the program would show them; Anzahl counts them.
 class TTerminalMelder : public TMelder {

@@ -2,7 +2,7 @@
 
 #include "ausgabe.h"
 #include "auswertungsteile/tarchiv.h"
-#include "json.h"
+#include "common/json.h"
 #include "pruefen.h"
 #include "settings/teinstellungen.h"
 
@@ -16,14 +16,14 @@ int VerbArchiv(const TAufruf& Aufruf)
     const TEinstellungen einstellungen(ProgrammVerzeichnis(), ladefehler);
     const auto eintraege = ArchivLesen(einstellungen.ArchivVerzeichnis);
     if (Aufruf.Json) {
-        std::string liste;
+        std::vector<std::string> liste;
         for (const auto& e : eintraege)
-            liste += (liste.empty() ? "" : ", ") + TJson()
-                                                       .Text("Name", e.Name)
-                                                       .Text("Telegramm", e.Telegramm)
-                                                       .Wahr("Seite", e.HatSeite)
-                                                       .Ergebnis();
-        Ausgeben("[" + liste + "]\n");
+            liste.push_back(TJsonObjekt(TJsonForm::Lesbar)
+                                .Text("Name", e.Name)
+                                .Text("Telegramm", e.Telegramm)
+                                .Wahr("Seite", e.HatSeite)
+                                .Ergebnis());
+        JsonAusgeben(JsonListe(liste, TJsonForm::Lesbar) + "\n");
         return 0;
     }
     if (eintraege.empty())

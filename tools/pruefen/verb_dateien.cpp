@@ -5,10 +5,10 @@
 #include "auswertungsteile/startpruefung.h"
 #include "common/datei.h"
 #include "common/fehler.h"
+#include "common/json.h"
 #include "common/text.h"
 #include "common/zahl.h"
 #include "drucker/tqtdrucksystem.h"
-#include "json.h"
 #include "map/kartendienst.h"
 #include "map/ortsdaten.h"
 #include "monitor/anfrage.h"
@@ -558,16 +558,19 @@ std::string KodierungsZeile(const std::vector<std::pair<std::string, std::string
 std::string AlsJson(const std::vector<TBefund>& Befunde,
                     const std::vector<std::pair<std::string, std::string>>& Kodierungen)
 {
-    TJson kodierungen;
+    constexpr TJsonForm Form = TJsonForm::Lesbar;
+    TJsonObjekt kodierungen(Form);
     for (const auto& [datei, kodierung] : Kodierungen)
         kodierungen.Text(datei, kodierung);
-    std::string liste;
+    std::vector<std::string> liste;
     for (const TBefund& b : Befunde)
-        liste +=
-            std::string(liste.empty() ? "" : ", ") +
-            TJson().Text("Datei", b.Datei).Zahl("Zeile", b.Zeile).Text("Text", b.Text).Ergebnis();
-    return TJson()
-               .Roh("Befunde", "[" + liste + "]")
+        liste.push_back(TJsonObjekt(Form)
+                            .Text("Datei", b.Datei)
+                            .Zahl("Zeile", b.Zeile)
+                            .Text("Text", b.Text)
+                            .Ergebnis());
+    return TJsonObjekt(Form)
+               .Roh("Befunde", JsonListe(liste, Form))
                .Roh("Kodierungen", kodierungen.Ergebnis())
                .Ergebnis() +
            "\n";
@@ -598,7 +601,7 @@ int VerbDateien(const TAufruf& Aufruf)
             befunde.push_back(std::move(b));
     const auto kodierungen = Kodierungen(einstellungen);
     if (Aufruf.Json) {
-        Ausgeben(AlsJson(befunde, kodierungen));
+        JsonAusgeben(AlsJson(befunde, kodierungen));
     } else {
         Ausgeben(KodierungsZeile(kodierungen));
         for (const TBefund& b : befunde)

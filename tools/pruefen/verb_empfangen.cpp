@@ -39,8 +39,10 @@ private:
     {
         Leitungen.DebugLogGemeldet();
         Sender.OnDepescheKomplett = nullptr;
-        Ausgeben(DepescheText(Sender, m_einstellungen, m_json) + (m_json ? "" : "\n"));
-        Erneuern(); // frees Sender; ZeichenRein touches it no more
+        DepescheAusgeben(Sender, m_einstellungen, m_json);
+        if (!m_json)
+            Ausgeben("\n"); // a blank line between two records
+        Erneuern();         // frees Sender; ZeichenRein touches it no more
     }
 
     std::unique_ptr<TDepesche> m_akt;

@@ -2,8 +2,8 @@
 
 #include "ausgabe.h"
 #include "common/fehler.h"
+#include "common/json.h"
 #include "common/text.h"
-#include "json.h"
 #include "pruefen.h"
 #include "reference/tortinfo.h"
 #include "settings/teinstellungen.h"
@@ -40,12 +40,12 @@ int VerbOrt(const TAufruf& Aufruf)
         const TOrtErgebnis e = tabelle.Finde(Aufruf.Argumente[0], Aufruf.Argumente[1]);
         const bool leer = e.Hinweise.empty() && e.Anfahrt.empty() && e.Hydranten.empty();
         if (Aufruf.Json)
-            Ausgeben(TJson()
-                         .Text("Hinweise", e.Hinweise)
-                         .Text("Anfahrt", e.Anfahrt)
-                         .Text("Hydranten", e.Hydranten)
-                         .Ergebnis() +
-                     "\n");
+            JsonAusgeben(TJsonObjekt(TJsonForm::Lesbar)
+                             .Text("Hinweise", e.Hinweise)
+                             .Text("Anfahrt", e.Anfahrt)
+                             .Text("Hydranten", e.Hydranten)
+                             .Ergebnis() +
+                         "\n");
         else if (leer)
             Ausgeben("Die Ortstabelle hat keine Angaben zu \"" + Aufruf.Argumente[1] + "\" in \"" +
                      Aufruf.Argumente[0] + "\".\n");

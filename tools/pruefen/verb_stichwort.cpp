@@ -2,8 +2,8 @@
 
 #include "ausgabe.h"
 #include "common/fehler.h"
+#include "common/json.h"
 #include "common/text.h"
-#include "json.h"
 #include "pruefen.h"
 #include "reference/tstichwortinfo.h"
 #include "settings/teinstellungen.h"
@@ -21,14 +21,14 @@ int VerbStichwort(const TAufruf& Aufruf)
         const TStichwortInfo tabelle(einstellungen);
         const TStichwortElement* zeile = tabelle.FindeErstes(text);
         if (Aufruf.Json) {
-            Ausgeben((zeile ? TJson()
-                                  .Text("Stichwort", zeile->Stichwort)
-                                  .Text("Meldung", zeile->Meldung)
-                                  .Text("Ausrueckeordnung", zeile->Ausrueckeordnung)
-                                  .Text("AusgangCode", zeile->AusgangCode)
-                                  .Ergebnis()
-                            : "null") +
-                     std::string("\n"));
+            JsonAusgeben((zeile ? TJsonObjekt(TJsonForm::Lesbar)
+                                      .Text("Stichwort", zeile->Stichwort)
+                                      .Text("Meldung", zeile->Meldung)
+                                      .Text("Ausrueckeordnung", zeile->Ausrueckeordnung)
+                                      .Text("AusgangCode", zeile->AusgangCode)
+                                      .Ergebnis()
+                                : "null") +
+                         std::string("\n"));
         } else if (zeile) {
             Ausgeben("Stichwort: " + zeile->Stichwort + "\nMeldung: " + zeile->Meldung +
                      u8"\nAusrückeordnung: "_ansi + zeile->Ausrueckeordnung +

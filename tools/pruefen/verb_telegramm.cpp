@@ -40,6 +40,6 @@ int VerbTelegramm(const TAufruf& Aufruf)
     // not matter here ([QMX] is read before it).
     std::exception_ptr ladefehler;
     const TEinstellungen einstellungen(ProgrammVerzeichnis(), ladefehler);
-    Ausgeben(DepescheText(depesche, einstellungen, Aufruf.Json));
+    DepescheAusgeben(depesche, einstellungen, Aufruf.Json);
     return 0;
 }
