@@ -56,6 +56,21 @@ std::string OrtJson(const std::optional<TOrtErgebnis>& Ort)
 
 } // namespace
 
+const std::array<TDepescheFeld, 12> DepescheFelder = {{
+    {"Einheit", "Einheit", &TDepesche::Einheit},
+    {"Nummer", "Nummer", nullptr},
+    {"Stichwort", "Stichwort", &TDepesche::Stichwort},
+    {"Hilfesuchender", "Hilfesuchender", &TDepesche::Hilfesuchender},
+    {"Segment", "Segment", &TDepesche::Segment},
+    {"Gebaeudeart", "Gebäudeart", &TDepesche::Gebaeudeart},
+    {"ZoObjekt", "ZoObjekt", &TDepesche::ZoObjekt},
+    {"Strasse", "Straße", &TDepesche::Strasse},
+    {"Alarmzeit", "Alarmzeit", &TDepesche::Alarmzeit},
+    {"Einsatzobjekt", "Einsatzobjekt", &TDepesche::Einsatzobjekt},
+    {"Sachverhalt", "Sachverhalt", &TDepesche::Sachverhalt},
+    {"Ort", "Ort", &TDepesche::Ort},
+}};
+
 bool NummerEmpfangen(const TDepesche& D)
 {
     return !D.Abgeschnitten || Sterne(D.Telegramm) >= 11;

@@ -11,6 +11,7 @@
 #include "reference/tstichwortinfo.h"
 
 #include <QImage>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -29,6 +30,16 @@ struct TAlarm {
     QImage Karte;                               // null when no map was fetched
     std::string Archiv; // file name of the archived PDF (Windows-1252), empty when none
 };
+
+// The twelve fields of a record as programs and people read them, in the order the alarm's
+// JSON and the check tool list them: the key (the field's name) and the German word (UTF-8).
+// Nummer is the one field that is not text.
+struct TDepescheFeld {
+    const char* Schluessel;
+    const char* Bezeichnung;
+    std::string TDepesche::*Text; // null for Nummer
+};
+extern const std::array<TDepescheFeld, 12> DepescheFelder;
 
 // The notice a cut telegram gets on the page, the screen and the monitor (Windows-1252).
 inline constexpr TAnsi UnvollstaendigHinweis =

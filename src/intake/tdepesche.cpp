@@ -185,21 +185,6 @@ std::string TDepesche::AlsText()
     return Telegramm;
 }
 
-const std::array<TDepescheFeld, 12> DepescheFelder = {{
-    {"Einheit", "Einheit", &TDepesche::Einheit},
-    {"Nummer", "Nummer", nullptr},
-    {"Stichwort", "Stichwort", &TDepesche::Stichwort},
-    {"Hilfesuchender", "Hilfesuchender", &TDepesche::Hilfesuchender},
-    {"Segment", "Segment", &TDepesche::Segment},
-    {"Gebaeudeart", "Gebäudeart", &TDepesche::Gebaeudeart},
-    {"ZoObjekt", "ZoObjekt", &TDepesche::ZoObjekt},
-    {"Strasse", "Straße", &TDepesche::Strasse},
-    {"Alarmzeit", "Alarmzeit", &TDepesche::Alarmzeit},
-    {"Einsatzobjekt", "Einsatzobjekt", &TDepesche::Einsatzobjekt},
-    {"Sachverhalt", "Sachverhalt", &TDepesche::Sachverhalt},
-    {"Ort", "Ort", &TDepesche::Ort},
-}};
-
 void THistorie::Merken(std::unique_ptr<TDepesche> Depesche)
 {
     // A record has one owner: the one held here is never handed in again.

@@ -85,16 +85,6 @@ private:
     bool m_ueberlauf = false; // dropping an overlong telegram up to its NUL
 };
 
-// The twelve fields of a record as programs and people read them, in the order the alarm's
-// JSON and the check tool list them: the key (the field's name) and the German word (UTF-8).
-// Nummer is the one field that is not text.
-struct TDepescheFeld {
-    const char* Schluessel;
-    const char* Bezeichnung;
-    std::string TDepesche::*Text; // null for Nummer
-};
-extern const std::array<TDepescheFeld, 12> DepescheFelder;
-
 // The last record that was evaluated for the first time, kept for a repetition.
 class THistorie {
 public:
