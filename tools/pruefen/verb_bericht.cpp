@@ -237,7 +237,7 @@ std::string Packen(const fs::path& Arbeit, const std::vector<std::string>& Mitgl
         return std::string(Tar) + " lief nicht: " + tar.errorString().toStdString();
     if (tar.exitCode() != 0)
         return std::string(Tar) + " endete mit " + std::to_string(tar.exitCode()) + ": " +
-               tar.readAllStandardError().trimmed().toStdString();
+               Trim(tar.readAllStandardError().toStdString());
     return {};
 }
 
