@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr const char* DeckeText = "Neue Depesche wird ausgewertet \u2026";
+constexpr const char* DeckeText = "Neue Depesche wird ausgewertet …";
 constexpr const char* DeckeVorher = "Die Seite darunter ist die vorige.";
 
 QString EingangText(const TEinstellungen* Einstellungen)
 {
     const QString geraet =
         Einstellungen ? AnsiZuQString(Einstellungen->Eingang.Geraetepfad()) : QString();
-    return QStringLiteral("KEIN ALARMEMPFANG: Die Eingangsleitung") +
-           (geraet.isEmpty() ? QString() : QStringLiteral(" ") + geraet) +
-           QStringLiteral(" ist nicht verbunden. Depeschen der Leitstelle kommen nicht an, bis "
-                          "sie wieder steht \u2013 Kabel und Ger\u00e4t pr\u00fcfen.");
+    return QString::fromUtf8("KEIN ALARMEMPFANG: Die Eingangsleitung") +
+           (geraet.isEmpty() ? QString() : QString::fromUtf8(" ") + geraet) +
+           QString::fromUtf8(" ist nicht verbunden. Depeschen der Leitstelle kommen nicht an, bis "
+                             "sie wieder steht – Kabel und Gerät prüfen.");
 }
 
 // The window's fonts are set in pixels, others in points.
@@ -87,11 +87,11 @@ void TFensterLage::EingangPruefen()
     if (!fehlt && EingangLeiste->isHidden())
         return;
     QString titel = m_fenster.windowTitle();
-    if (titel.endsWith(QLatin1String(TitelZusatz)))
+    if (titel.endsWith(QString::fromUtf8(TitelZusatz)))
         titel.chop(qsizetype(std::char_traits<char>::length(TitelZusatz)));
     if (fehlt) {
         EingangHinweis->setText(EingangText(&m_einstellungen));
-        titel += QLatin1String(TitelZusatz);
+        titel += QString::fromUtf8(TitelZusatz);
     }
     EingangLeiste->setVisible(fehlt);
     m_fenster.setWindowTitle(titel);
@@ -105,12 +105,13 @@ void TFensterLage::AuswertungBeginnt()
 void TFensterLage::AuswertungBeginnt(const std::string& Stichwort, const std::string& Adresse)
 {
     QString text = QString::fromUtf8(DeckeText);
-    const QString was = AnsiZuQString(Stichwort) +
-                        (Stichwort.empty() || Adresse.empty() ? QString() : QStringLiteral("\n")) +
-                        AnsiZuQString(Adresse);
+    const QString was =
+        AnsiZuQString(Stichwort) +
+        (Stichwort.empty() || Adresse.empty() ? QString() : QString::fromUtf8("\n")) +
+        AnsiZuQString(Adresse);
     if (!was.isEmpty())
-        text += QStringLiteral("\n\n") + was;
-    text += QStringLiteral("\n\n") + QString::fromUtf8(DeckeVorher);
+        text += QString::fromUtf8("\n\n") + was;
+    text += QString::fromUtf8("\n\n") + QString::fromUtf8(DeckeVorher);
     Decke->setText(text);
     DeckeAnpassen();
     Decke->show();

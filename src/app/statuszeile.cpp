@@ -20,7 +20,8 @@ namespace {
 // The time stamp the event log puts at a report's end: " [hh:mm - d.m]".
 qsizetype ZeitAnfang(const QString& Text)
 {
-    static const QRegularExpression zeit(QStringLiteral(R"( \[\d\d:\d\d - \d{1,2}\.\d{1,2}\]$)"));
+    static const QRegularExpression zeit(
+        QString::fromUtf8(R"( \[\d\d:\d\d - \d{1,2}\.\d{1,2}\]$)"));
     const QRegularExpressionMatch treffer = zeit.match(Text);
     return treffer.hasMatch() ? treffer.capturedStart() : Text.size();
 }
@@ -51,8 +52,8 @@ TStatusZeile::TStatusZeile(QStatusBar& Leiste, TLogDatei LogDatei) : m_logDatei(
     setTextFormat(Qt::PlainText);
     Leiste.addWidget(this, 1);
     ListenKnopf = new QToolButton(&Leiste);
-    ListenKnopf->setText(QStringLiteral("Meldungen\u2026"));
-    ListenKnopf->setToolTip(QStringLiteral("Die letzten Meldungen ganz lesen"));
+    ListenKnopf->setText(QString::fromUtf8("Meldungen…"));
+    ListenKnopf->setToolTip(QString::fromUtf8("Die letzten Meldungen ganz lesen"));
     ListenKnopf->setAutoRaise(true);
     Leiste.addPermanentWidget(ListenKnopf);
     connect(ListenKnopf, &QToolButton::clicked, this, [this] { ListeZeigen(); });
@@ -108,7 +109,7 @@ void TStatusZeile::ListeZeigen()
     }
     auto* dialog = new QDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Letzte Meldungen"));
+    dialog->setWindowTitle(QString::fromUtf8("Letzte Meldungen"));
     auto* liste = new QListWidget(dialog);
     liste->setObjectName("MeldungsListe");
     liste->setWordWrap(true);

@@ -114,7 +114,8 @@ private:
 // An operator's text stands in this source as a UTF-8 literal, u8"kann nicht geöffnet"_ansi,
 // and becomes Windows-1252 when the program is built. A character Windows-1252 lacks stops the
 // build at that literal. Texts for Qt, the terminal and the network are UTF-8 and stay plain
-// literals.
+// literals; one that becomes a widget's text is QString::fromUtf8("Vergrößern") (a plain
+// ASCII literal that Qt takes as it is reads the same), never a detour through _ansi.
 //
 // The literal's bytes come as a pack of characters (an extension GCC and Clang share): with a
 // literal class as the template's parameter, clang 14 crashes on a literal inside a braced

@@ -22,21 +22,16 @@ constexpr int FeldHoehe = 21;
 constexpr int HinweisBreite = 145;
 
 struct TZeile {
-    std::string_view Text;
+    const char* Text;
     int Oben;
 };
 // The labels of the left column and the top of the row each belongs to.
 constexpr TZeile Zeilen[] = {
-    {"Sonderrechte", 15},
-    {"Einheit", 38},
-    {"Einsatznummer", 65},
-    {"Stichwort", 92},
-    {"Einsatzobjekt", 119},
-    {"Hilfesuchender", 146},
-    {u8"Gebäudeart"_ansi, 173},
-    {u8"Straße & Segment"_ansi, 200},
-    {"Ort", 227},
-    {"Sachverhalt & ZO-Objekt", 254},
+    {"Sonderrechte", 15},   {"Einheit", 38},
+    {"Einsatznummer", 65},  {"Stichwort", 92},
+    {"Einsatzobjekt", 119}, {"Hilfesuchender", 146},
+    {"Gebäudeart", 173},    {"Straße & Segment", 200},
+    {"Ort", 227},           {"Sachverhalt & ZO-Objekt", 254},
     {"Depesche", 281},
 };
 
@@ -108,7 +103,8 @@ void TDepescheDialog::LabelsBauen()
 {
     // Level with the text of the control in the same row.
     for (const TZeile& zeile : Zeilen)
-        NeuesLabel(this, AnsiZuQString(zeile.Text), 17, zeile.Oben + (zeile.Oben == 15 ? 1 : 4));
+        NeuesLabel(this, QString::fromUtf8(zeile.Text), 17,
+                   zeile.Oben + (zeile.Oben == 15 ? 1 : 4));
 }
 
 void TDepescheDialog::FelderBauen()

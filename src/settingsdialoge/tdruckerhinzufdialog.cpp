@@ -12,7 +12,7 @@
 TDruckerHinzufDialog::TDruckerHinzufDialog(const TDruckerQuelle& Drucker, QWidget* Owner)
     : QDialog(Owner), m_drucker(Drucker ? Drucker() : QStringList())
 {
-    FesterDialog(*this, AnsiZuQString(u8"Drucker hinzufügen..."_ansi), 229, 125);
+    FesterDialog(*this, QString::fromUtf8("Drucker hinzufügen..."), 229, 125);
     Label1 = NeuesLabel(this, "Drucker", 8, 8);
     Label2 = NeuesLabel(this, "Anzahl Kopien", 8, 68);
     DruckerComboBox = new QComboBox(this);
@@ -21,7 +21,7 @@ TDruckerHinzufDialog::TDruckerHinzufDialog(const TDruckerQuelle& Drucker, QWidge
     AnzahlEdit->setText("1");
     PlusBtn = NeuerStufenKnopf(AnzahlEdit, "+", {94, 89, 17, 17});
     MinusBtn = NeuerStufenKnopf(AnzahlEdit, "-", {111, 89, 16, 17});
-    HinzufBtn = NeuerKnopf(this, AnsiZuQString(u8"&Hinzufügen"_ansi), {150, 64, 75, 23});
+    HinzufBtn = NeuerKnopf(this, QString::fromUtf8("&Hinzufügen"), {150, 64, 75, 23});
     HinzufBtn->setDefault(true);
     AbbrBtn = NeuerKnopf(this, "&Abbrechen", {150, 93, 75, 23});
     setTabOrder(DruckerComboBox, AnzahlEdit);

@@ -15,21 +15,21 @@
 
 namespace {
 
-constexpr TAnsi HinweisText =
-    u8"* Zeit in Millisekunden, die für eine Internet Verbindung maximal verwendet wird. Eine "
-    u8"GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
-    u8"verwenden"_ansi;
+constexpr const char* HinweisText =
+    "* Zeit in Millisekunden, die für eine Internet Verbindung maximal verwendet wird. Eine "
+    "GoogleMaps Abfrage besteht aus zwei Verbindungen. 0 = Standardwert des HTTP Stacks "
+    "verwenden";
 
 // An edit with its label above it, as the design places them.
 QLineEdit* BeschriftetesEdit(QWidget* Eltern, const char* Text, const QRect& Platz)
 {
-    NeuesLabel(Eltern, AnsiZuQString(Text), Platz.left(), Platz.top() - 16);
+    NeuesLabel(Eltern, QString::fromUtf8(Text), Platz.left(), Platz.top() - 16);
     return NeuesEdit(Eltern, Platz);
 }
 
-QLabel* UmbrechendesLabel(QWidget* Eltern, std::string_view Text, const QRect& Platz)
+QLabel* UmbrechendesLabel(QWidget* Eltern, const char* Text, const QRect& Platz)
 {
-    auto* label = new QLabel(AnsiZuQString(Text), Eltern);
+    auto* label = new QLabel(QString::fromUtf8(Text), Eltern);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(Platz);

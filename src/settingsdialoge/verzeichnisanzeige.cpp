@@ -19,7 +19,7 @@ QLabel* VerzeichnisZeigen(QDialog& Dialog, const std::filesystem::path& Verzeich
     const int oben = Dialog.height();
     Dialog.setFixedSize(Dialog.width(), oben + Hoehe);
     auto* label =
-        new QLabel(QStringLiteral("Dateien der Wache: ") + PfadZuQString(Verzeichnis), &Dialog);
+        new QLabel(QString::fromUtf8("Dateien der Wache: ") + PfadZuQString(Verzeichnis), &Dialog);
     label->setObjectName(VerzeichnisLabelName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -34,8 +34,8 @@ QLabel* GeraeteZeigen(QDialog& Dialog, const std::string& Eingang, const std::st
     QStringList zeilen;
     for (const auto& [name, pfad] : {std::pair{"Eingang", &Eingang}, {"Ausgang", &Ausgang}})
         if (!pfad->empty())
-            zeilen << QString::fromLatin1(name) + QStringLiteral(": Ger\u00e4t ") +
-                          AnsiZuQString(*pfad) + QStringLiteral(" (gilt statt der COM-Nummer)");
+            zeilen << QString::fromUtf8(name) + QString::fromUtf8(": Gerät ") +
+                          AnsiZuQString(*pfad) + QString::fromUtf8(" (gilt statt der COM-Nummer)");
     if (zeilen.isEmpty())
         return nullptr;
     auto* label = new QLabel(zeilen.join('\n'), &Dialog);

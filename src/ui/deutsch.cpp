@@ -14,7 +14,7 @@ bool DeutscheTexteLaden(QApplication& App)
 bool DeutscheTexteLaden(QApplication& App, const QString& Verzeichnis)
 {
     auto uebersetzung = std::make_unique<QTranslator>();
-    if (!uebersetzung->load(QStringLiteral("qtbase_de"), Verzeichnis) ||
+    if (!uebersetzung->load(QString::fromUtf8("qtbase_de"), Verzeichnis) ||
         !QCoreApplication::installTranslator(uebersetzung.get()))
         return false;
     uebersetzung.release()->setParent(&App);

@@ -10,7 +10,7 @@
 namespace {
 constexpr int Breite = 619;
 constexpr int Hoehe = 101;
-constexpr TAnsi Titel = u8"Auswertung läuft..."_ansi;
+constexpr const char* Titel = "Auswertung läuft...";
 constexpr const char* Muster = "Depesche %d wird ausgewertet...";
 } // namespace
 
@@ -19,12 +19,12 @@ TWartenForm::TWartenForm(QWidget* Owner)
 {
     // Stays above modal dialogs too, and leaves the keyboard with the one that has it.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(AnsiZuQString(Titel));
+    setWindowTitle(QString::fromUtf8(Titel));
     setFixedSize(Breite, Hoehe);
     setFont(FormSchrift(TSchrift::Tahoma, 11));
     KnopfFarbe(*this);
 
-    Panel = new QLabel(AnsiZuQString(Muster), this);
+    Panel = new QLabel(QString::fromUtf8(Muster), this);
     Panel->setGeometry(0, 0, Breite, Hoehe);
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel->setLineWidth(2);
