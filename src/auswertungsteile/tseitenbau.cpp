@@ -53,7 +53,7 @@ TKartenAnfrage KartenAnfrage(const TDepesche& D, const TEinstellungen& Einstellu
 
 bool MitKarte(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return AlarmSeite(D, Einstellungen) && Einstellungen.GoogleMap;
+    return AlarmSeite(D, Einstellungen) && Einstellungen.MitKarte;
 }
 
 bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen)
@@ -99,7 +99,7 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
     auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
     SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
     TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
-    if (einstellungen.GoogleMap) {
+    if (einstellungen.MitKarte) {
         auswertung.Karte = KarteSuchen(D, Quellen, Melder, Abruf);
         // Right after the map's own report, so the log reads cause, then effect.
         if (auswertung.Karte.isNull())

@@ -162,7 +162,7 @@ void TEinstellungen::Laden()
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
     ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
     ConnectTimeout = ini.LiesZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
-    GoogleMap = ini.LiesSchalter(AbschnittQmx, "GoogleMap", GoogleMap);
+    MitKarte = ini.LiesSchalter(AbschnittQmx, "GoogleMap", MitKarte);
     NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     KarteSuchHost = NichtLeerLaden(ini, "KarteSuchHost", KarteSuchHost);
     KarteBildHost = NichtLeerLaden(ini, "KarteBildHost", KarteBildHost);
@@ -226,7 +226,7 @@ void TEinstellungen::Speichern()
     ini.SchreibeZahl(AbschnittQmx, "BildDPI", BildDPI);
     ini.SchreibeZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
     ini.SchreibeZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
-    ini.SchreibeSchalter(AbschnittQmx, "GoogleMap", GoogleMap);
+    ini.SchreibeSchalter(AbschnittQmx, "GoogleMap", MitKarte);
     ini.SchreibeZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     ComSpeichern(ini, AbschnittEingang, Eingang);
     ComSpeichern(ini, AbschnittAusgang, Ausgang);

@@ -109,7 +109,9 @@ public:
     // file's layout, and a save must not drop a key the station's file holds.
     std::int32_t ReadTimeout = -1;
     std::int32_t ConnectTimeout = 0;
-    bool GoogleMap = true;
+    // Whether an alarm page gets a map, from whichever map service is set; its key is
+    // "GoogleMap", from the days when there was only that one.
+    bool MitKarte = true;
     std::int32_t NichtWendborgZoom = 3;
     // Host names of the map service, each with an optional ":port"; read, never written.
     std::string KarteSuchHost = "maps.google.com";

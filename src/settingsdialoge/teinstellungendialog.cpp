@@ -221,12 +221,12 @@ void TEinstellungenDialog::SetzeConnectTimeout(std::int32_t Wert)
     ConnectTimeoutEdit->setText(QString::number(Wert));
 }
 
-bool TEinstellungenDialog::GoogleMap() const
+bool TEinstellungenDialog::MitKarte() const
 {
     return GoogleMapChkBox->isChecked();
 }
 
-void TEinstellungenDialog::SetzeGoogleMap(bool Wert)
+void TEinstellungenDialog::SetzeMitKarte(bool Wert)
 {
     GoogleMapChkBox->setChecked(Wert);
 }
