@@ -411,7 +411,7 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);
-    seite.GetLogo(); // once, not by every copy
+    seite.LogoMachen(); // once, not by every copy
     auto ausgabe = std::make_shared<TAusgabe>();
     Auftrag.Ausgabe = ausgabe;
     ausgabe->Bild = seite.Kopie();

@@ -412,15 +412,20 @@ void TDruck::BildStrecken(const QImage& Quelle, double Links, double Oben, doubl
     Canvas->drawImage(ziel, Quelle);
 }
 
+void TDruck::LogoMachen()
+{
+    if (!Logo.isNull())
+        return;
+    QImage logo(LogoGroesse, LogoGroesse, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter maler(&logo);
+    maler.drawImage(0, 0, ProgrammIconBild(LogoGroesse));
+    maler.end();
+    Logo = std::move(logo);
+}
+
 const QImage& TDruck::GetLogo()
 {
-    if (Logo.isNull()) {
-        QImage logo(LogoGroesse, LogoGroesse, QImage::Format_RGB32);
-        logo.fill(Qt::white);
-        QPainter maler(&logo);
-        maler.drawImage(0, 0, ProgrammIconBild(LogoGroesse));
-        maler.end();
-        Logo = std::move(logo);
-    }
+    LogoMachen();
     return Logo;
 }

@@ -122,6 +122,9 @@ public:
                         double Rechts, double Oben);
 
     const QImage& GetLogo();
+    // Makes the logo unless it is there: before the page is copied, so that every copy
+    // shares the one image.
+    void LogoMachen();
 
 protected:
     // For Kopie: title and logo; Bild and the pass are the copy's own.
