@@ -229,8 +229,8 @@ void TAuswertung::Anhalten()
         m_melder.Melden("Programmende: " + std::to_string(m_warteschlange.size()) +
                         u8" Depeschen nicht fertig ausgewertet; sie werden beim nächsten Start "
                         u8"gedruckt"_ansi);
-        if (Fertig)
-            Fertig();
+        if (StoppAufgegeben)
+            StoppAufgegeben();
     });
 }
 
@@ -321,8 +321,8 @@ void TAuswertung::Weiter()
     // What the pages of a burst needed goes back to the system, on a worker: the threads'
     // heaps would otherwise keep it until the next burst.
     m_ausgabe.start([] { malloc_trim(0); });
-    if (Fertig)
-        Fertig();
+    if (LeerGelaufen)
+        LeerGelaufen();
 }
 
 // One step of the front record; true once its evaluation has ended.
@@ -334,7 +334,7 @@ bool TAuswertung::Schritt(TAuftrag& Auftrag)
         Stufe(Auftrag, TStufe::Karte, KartenGrenze());
         [[fallthrough]];
     case TStufe::Karte:
-        if (Auftrag.Karte && !Auftrag.Karte->Fertig && !Abgelaufen(Auftrag))
+        if (Auftrag.Karte && !Auftrag.Karte->Angekommen && !Abgelaufen(Auftrag))
             return false;
         SeiteBauenUndAusgeben(Auftrag);
         [[fallthrough]];
@@ -389,7 +389,7 @@ std::chrono::milliseconds TAuswertung::KartenGrenze() const
 TKartenAntwort TAuswertung::KarteNehmen(TAuftrag& Auftrag)
 {
     TKartenAntwort antwort;
-    if (Auftrag.Karte && Auftrag.Karte->Fertig)
+    if (Auftrag.Karte && Auftrag.Karte->Angekommen)
         return std::move(Auftrag.Karte->Antwort);
     antwort.Fehler = std::make_exception_ptr(
         Auftrag.Karte ? EHttpFehler("Die Karte kam nicht innerhalb von " +
@@ -573,7 +573,7 @@ std::shared_ptr<TAuswertung::TKarte> TAuswertung::KarteStarten(TKartenDienst Die
             karte->Antwort = std::move(*antwort);
             if (Fehler)
                 karte->Antwort.Fehler = Fehler;
-            karte->Fertig = true;
+            karte->Angekommen = true;
             Weiter();
         });
     return karte;

@@ -111,8 +111,8 @@ public:
     void Wiederaufnehmen();
 
     // The program is being stopped: the queue runs on with its maps for StoppKartenGrenze,
-    // then without the maps still missing; after StoppGrenze Fertig is called although
-    // records may remain (the journal keeps them).
+    // then without the maps still missing; after StoppGrenze StoppAufgegeben is called
+    // although records may remain (the journal keeps them).
     void Anhalten();
     bool Aufgegeben() const { return m_aufgegeben; }
 
@@ -123,15 +123,16 @@ public:
     // Called with the record at the start of every evaluation, before anything else (the
     // screen is woken, the window says which dispatch comes).
     std::function<void(const TDepesche&)> Beginn;
-    // Called when the queue has run empty, or a stop gave up (the window closes then if it
-    // was asked to).
-    std::function<void()> Fertig;
+    // Called when the queue has run empty.
+    std::function<void()> LeerGelaufen;
+    // Called when a stop gave up with records left, after StoppGrenze.
+    std::function<void()> StoppAufgegeben;
 
 private:
-    // A map fetch under way on the pool; Antwort is the worker's until Fertig.
+    // A map fetch under way on the pool; Antwort is the worker's until Angekommen.
     struct TKarte {
         TKartenAntwort Antwort;
-        bool Fertig = false; // set on this thread by the fetch's continuation
+        bool Angekommen = false; // set on this thread by the fetch's continuation
     };
     // What the printers, the screen and the archive of the running evaluation bring.
     struct TAusgabe {

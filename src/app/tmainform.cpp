@@ -141,11 +141,15 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem)
             BildschirmWecken(*this);
         Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
-    Auswertung->Fertig = [this] {
+    // Either way nothing is being evaluated any more: the page shows, and a close that
+    // waited for the queue goes ahead.
+    const auto ruhig = [this] {
         Lage->SeiteGezeigt();
         if (m_schliessenAngefragt)
             QTimer::singleShot(0, this, [this] { close(); });
     };
+    Auswertung->LeerGelaufen = ruhig;
+    Auswertung->StoppAufgegeben = ruhig;
 }
 
 // The parts report to this window while they go (it is their TMelder), so they are ended here,
