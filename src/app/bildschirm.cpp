@@ -6,9 +6,7 @@
 #include <X11/extensions/dpms.h>
 #include <vector>
 
-namespace {
-
-void X11Wecken()
+void BildschirmAnschalten()
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* anzeige = x11 ? x11->display() : nullptr;
@@ -20,6 +18,8 @@ void X11Wecken()
         DPMSForceLevel(anzeige, DPMSModeOn);
     XFlush(anzeige);
 }
+
+namespace {
 
 // Without a window manager (a kiosk session) nobody keeps a dialog above its owner, and
 // raising the window buries an open modal dialog under it, out of the crew's reach. The
@@ -42,12 +42,11 @@ bool DialogeHeben(const QWidget& Fenster)
 
 } // namespace
 
-void BildschirmWecken(QWidget& Fenster)
+void FensterNachVorn(QWidget& Fenster)
 {
     if (Fenster.isMinimized())
         Fenster.showNormal();
     Fenster.raise();
     if (!DialogeHeben(Fenster))
         Fenster.activateWindow();
-    X11Wecken();
 }

@@ -5,7 +5,9 @@
 
 class QWidget;
 
-// Raises and activates Fenster and wakes the screen where the desktop allows it; silent
-// where it does not (Wayland, no display). An open modal dialog stays above Fenster and
-// keeps the keyboard.
-void BildschirmWecken(QWidget& Fenster);
+// Restores, raises and activates Fenster; an open modal dialog stays above it and keeps the
+// keyboard.
+void FensterNachVorn(QWidget& Fenster);
+// Ends the screen saver and switches a blanked X11 screen on; silent where the desktop does
+// not allow it (Wayland, no display).
+void BildschirmAnschalten();

@@ -137,8 +137,10 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem)
     };
     Lage = new TFensterLage(*this, *ScrollBox, Einstellungen, Leitungen);
     Auswertung->Beginn = [this](const TDepesche& D) {
-        if (Einstellungen.BildschirmWecken)
-            BildschirmWecken(*this);
+        if (Einstellungen.BildschirmWecken) {
+            FensterNachVorn(*this);
+            BildschirmAnschalten();
+        }
         Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
     // Either way nothing is being evaluated any more: the page shows, and a close that
