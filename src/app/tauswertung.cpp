@@ -405,9 +405,7 @@ void TAuswertung::SeiteBauenUndAusgeben(TAuftrag& Auftrag)
     const TEinstellungen& einstellungen = m_teile.Einstellungen;
     const TSeitenQuellen quellen{einstellungen, Auftrag.StichwortInfo.get(), Auftrag.OrtInfo.get()};
     const TDepesche& D = *Auftrag.D;
-    Auftrag.Seite = SeiteBauen(
-        D, Auftrag.Stichwort, quellen, m_melder,
-        [&](const TKartenDienst&, const std::string&, int) { return KarteNehmen(Auftrag); });
+    Auftrag.Seite = SeiteBauen(D, Auftrag.Stichwort, quellen, m_melder, KarteNehmen(Auftrag));
     TDruck& seite = *Auftrag.Seite;
     if (Auftrag.NachNeustart)
         seite.SetTitel(seite.Titel + NachNeustartTitel);

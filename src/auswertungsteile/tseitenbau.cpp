@@ -23,17 +23,47 @@ TOrtErgebnis OrtSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelde
     }
 }
 
-QImage KarteSuchen(const TDepesche& D, const TSeitenQuellen& Quellen, TMelder& Melder,
-                   const TKartenAbruf& Abruf)
+// The map's answer, however it came; its failures are reported here.
+using TKartenAntwortHolen = std::function<TKartenAntwort()>;
+
+QImage KarteSuchen(const TSeitenQuellen& Quellen, TMelder& Melder,
+                   const TKartenAntwortHolen& Antwort)
 {
     TGoogleMap karte(Quellen.Einstellungen, Melder);
     try {
-        const TKartenAnfrage anfrage = KartenAnfrage(D, Quellen.Einstellungen);
-        karte.Uebernehmen(Abruf(anfrage.Dienst, anfrage.Adresse, anfrage.Zoomstufe));
+        karte.Uebernehmen(Antwort());
     } catch (const std::exception& E) {
         Melder.FehlerMelden(E);
     }
     return karte.Bitmap ? *karte.Bitmap : QImage();
+}
+
+std::unique_ptr<TDruck> GebauteSeite(const TDepesche& D, const TStichwortElement* Stichwort,
+                                     const TSeitenQuellen& Quellen, TMelder& Melder,
+                                     const TKartenAntwortHolen& Antwort)
+{
+    const TEinstellungen& einstellungen = Quellen.Einstellungen;
+    if (!AlarmSeite(D, einstellungen)) {
+        auto seite = std::make_unique<TDruckSimpel>(einstellungen.BildDPI);
+        SimpelFuellen(*seite, D, einstellungen);
+        if (D.Abgeschnitten) {
+            // Right under the telegram, which shows how far it came.
+            auto& zeilen = seite->Zeilen;
+            const auto telegramm = std::find(zeilen.begin(), zeilen.end(), D.Telegramm);
+            zeilen.insert(telegramm == zeilen.end() ? telegramm : telegramm + 1, Unvollstaendig);
+        }
+        return seite;
+    }
+    auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
+    SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
+    TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
+    if (einstellungen.MitKarte) {
+        auswertung.Karte = KarteSuchen(Quellen, Melder, Antwort);
+        // Right after the map's own report, so the log reads cause, then effect.
+        if (auswertung.Karte.isNull())
+            Melder.Melden(OhneKarte);
+    }
+    return seite;
 }
 
 } // namespace
@@ -84,28 +114,17 @@ std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* 
                                    const TSeitenQuellen& Quellen, TMelder& Melder,
                                    const TKartenAbruf& Abruf)
 {
-    const TEinstellungen& einstellungen = Quellen.Einstellungen;
-    if (!AlarmSeite(D, einstellungen)) {
-        auto seite = std::make_unique<TDruckSimpel>(einstellungen.BildDPI);
-        SimpelFuellen(*seite, D, einstellungen);
-        if (D.Abgeschnitten) {
-            // Right under the telegram, which shows how far it came.
-            auto& zeilen = seite->Zeilen;
-            const auto telegramm = std::find(zeilen.begin(), zeilen.end(), D.Telegramm);
-            zeilen.insert(telegramm == zeilen.end() ? telegramm : telegramm + 1, Unvollstaendig);
-        }
-        return seite;
-    }
-    auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
-    SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
-    TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
-    if (einstellungen.MitKarte) {
-        auswertung.Karte = KarteSuchen(D, Quellen, Melder, Abruf);
-        // Right after the map's own report, so the log reads cause, then effect.
-        if (auswertung.Karte.isNull())
-            Melder.Melden(OhneKarte);
-    }
-    return seite;
+    return GebauteSeite(D, Stichwort, Quellen, Melder, [&] {
+        const TKartenAnfrage anfrage = KartenAnfrage(D, Quellen.Einstellungen);
+        return Abruf(anfrage.Dienst, anfrage.Adresse, anfrage.Zoomstufe);
+    });
+}
+
+std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* Stichwort,
+                                   const TSeitenQuellen& Quellen, TMelder& Melder,
+                                   TKartenAntwort Karte)
+{
+    return GebauteSeite(D, Stichwort, Quellen, Melder, [&] { return std::move(Karte); });
 }
 
 std::vector<std::string> SeitenDrucker(const TDepesche& D, const TEinstellungen& Einstellungen)

@@ -50,10 +50,15 @@ bool AlarmSeite(const TDepesche& D, const TEinstellungen& Einstellungen);
 const TStichwortElement* StichwortSuchen(const TDepesche& D, const TSeitenQuellen& Quellen,
                                          TMelder& Melder);
 
-// The filled page, ready for Drucken. Stichwort is the row StichwortSuchen found.
+// The filled page, ready for Drucken. Stichwort is the row StichwortSuchen found. The map,
+// when the page gets one, is fetched by Abruf with the request KartenAnfrage makes, or is the
+// answer Karte of a fetch begun before with that request.
 std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* Stichwort,
                                    const TSeitenQuellen& Quellen, TMelder& Melder,
                                    const TKartenAbruf& Abruf = KarteHolen);
+std::unique_ptr<TDruck> SeiteBauen(const TDepesche& D, const TStichwortElement* Stichwort,
+                                   const TSeitenQuellen& Quellen, TMelder& Melder,
+                                   TKartenAntwort Karte);
 
 // The printer list of the page: the configured one for the alarm page, one copy on each
 // printer for the call-back page.
