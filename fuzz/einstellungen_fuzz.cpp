@@ -38,7 +38,7 @@ void GleichGeladen(const TEinstellungen& A, const TEinstellungen& B)
 {
     Sicher(OhneCr(A.Feuerwehr) == B.Feuerwehr, "Feuerwehr bleibt");
     Sicher(A.BildDPI == B.BildDPI && A.ReadTimeout == B.ReadTimeout &&
-               A.ConnectTimeout == B.ConnectTimeout && A.MitKarte == B.MitKarte &&
+               A.ConnectTimeout == B.ConnectTimeout && A.KarteAn == B.KarteAn &&
                A.NichtWendborgZoom == B.NichtWendborgZoom,
            "Zahlen bleiben");
     Sicher(A.Eingang == B.Eingang && A.Ausgang == B.Ausgang, "Leitungen bleiben");

@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<const TAlarm>> ArchivAlarme(const TSeitenQuellen& Qu
     if (folge.size() > Anzahl)
         folge.erase(folge.begin(), folge.end() - std::ptrdiff_t(Anzahl));
     TEinstellungen ohneKarte = Quellen.Einstellungen;
-    ohneKarte.MitKarte = false;
+    ohneKarte.KarteAn = false;
     const TSeitenQuellen quellen{ohneKarte, Quellen.StichwortInfo, Quellen.OrtInfo};
     TStillerMelder melder;
     std::vector<std::shared_ptr<const TAlarm>> alarme;

@@ -57,7 +57,7 @@ std::unique_ptr<TDruck> GebauteSeite(const TDepesche& D, const TStichwortElement
     auto seite = std::make_unique<TDruckDepesche>(einstellungen.BildDPI);
     SeiteFuellen(*seite, D, Stichwort, OrtSuchen(D, Quellen, Melder), einstellungen);
     TDruckAuswertung& auswertung = *seite->Daten->Auswertung;
-    if (einstellungen.MitKarte) {
+    if (einstellungen.KarteAn) {
         auswertung.Karte = KarteSuchen(Quellen, Melder, Antwort);
         // Right after the map's own report, so the log reads cause, then effect.
         if (auswertung.Karte.isNull())
@@ -83,7 +83,7 @@ TKartenAnfrage KartenAnfrage(const TDepesche& D, const TEinstellungen& Einstellu
 
 bool MitKarte(const TDepesche& D, const TEinstellungen& Einstellungen)
 {
-    return AlarmSeite(D, Einstellungen) && Einstellungen.MitKarte;
+    return AlarmSeite(D, Einstellungen) && Einstellungen.KarteAn;
 }
 
 bool IstWache(const TDepesche& D, const TEinstellungen& Einstellungen)

@@ -162,7 +162,7 @@ void TEinstellungen::Laden()
     BildDPI = ini.LiesZahl(AbschnittQmx, "BildDPI", BildDPI);
     ReadTimeout = ini.LiesZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
     ConnectTimeout = ini.LiesZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
-    MitKarte = ini.LiesSchalter(AbschnittQmx, "GoogleMap", MitKarte);
+    KarteAn = ini.LiesSchalter(AbschnittQmx, "GoogleMap", KarteAn);
     NichtWendborgZoom = ini.LiesZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     KarteSuchHost = NichtLeerLaden(ini, "KarteSuchHost", KarteSuchHost);
     KarteBildHost = NichtLeerLaden(ini, "KarteBildHost", KarteBildHost);
@@ -226,7 +226,7 @@ void TEinstellungen::Speichern()
     ini.SchreibeZahl(AbschnittQmx, "BildDPI", BildDPI);
     ini.SchreibeZahl(AbschnittQmx, "ReadTimeout", ReadTimeout);
     ini.SchreibeZahl(AbschnittQmx, "ConnectTimeout", ConnectTimeout);
-    ini.SchreibeSchalter(AbschnittQmx, "GoogleMap", MitKarte);
+    ini.SchreibeSchalter(AbschnittQmx, "GoogleMap", KarteAn);
     ini.SchreibeZahl(AbschnittQmx, "NichtWendborgZoom", NichtWendborgZoom);
     ComSpeichern(ini, AbschnittEingang, Eingang);
     ComSpeichern(ini, AbschnittAusgang, Ausgang);

@@ -111,7 +111,7 @@ public:
     std::int32_t ConnectTimeout = 0;
     // Whether an alarm page gets a map, from whichever map service is set; its key is
     // "GoogleMap", from the days when there was only that one.
-    bool MitKarte = true;
+    bool KarteAn = true;
     std::int32_t NichtWendborgZoom = 3;
     // Host names of the map service, each with an optional ":port"; read, never written.
     std::string KarteSuchHost = "maps.google.com";

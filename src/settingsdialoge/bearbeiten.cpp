@@ -97,7 +97,7 @@ void Zurueckschreiben(const TEinstellungenDialog& Dialog, TEinstellungen& Einste
     Einstellungen.Ausgang.ComNumber = ausgang;
     Einstellungen.Eingang.ComNumber = eingang;
     Einstellungen.ConnectTimeout = Dialog.ConnectTimeout();
-    Einstellungen.MitKarte = Dialog.MitKarte();
+    Einstellungen.KarteAn = Dialog.KarteAn();
     Einstellungen.Speichern();
 }
 
@@ -122,7 +122,7 @@ void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQu
     dialog->SetzeEingang(Einstellungen.Eingang.ComNumber);
     dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
     dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
-    dialog->SetzeMitKarte(Einstellungen.MitKarte);
+    dialog->SetzeKarteAn(Einstellungen.KarteAn);
     VerzeichnisZeigen(*dialog, Einstellungen.Verzeichnis());
     GeraeteZeigen(*dialog, Einstellungen.Eingang.Geraet, Einstellungen.Ausgang.Geraet);
     if (NurAnsehen(Einstellungen))

@@ -221,12 +221,12 @@ void TEinstellungenDialog::SetzeConnectTimeout(std::int32_t Wert)
     ConnectTimeoutEdit->setText(QString::number(Wert));
 }
 
-bool TEinstellungenDialog::MitKarte() const
+bool TEinstellungenDialog::KarteAn() const
 {
     return GoogleMapChkBox->isChecked();
 }
 
-void TEinstellungenDialog::SetzeMitKarte(bool Wert)
+void TEinstellungenDialog::SetzeKarteAn(bool Wert)
 {
     GoogleMapChkBox->setChecked(Wert);
 }

@@ -39,8 +39,8 @@ public:
     // The time-out field's text as an integer, 0 when it is none.
     std::int32_t ConnectTimeout() const;
     void SetzeConnectTimeout(std::int32_t Wert);
-    bool MitKarte() const;
-    void SetzeMitKarte(bool Wert);
+    bool KarteAn() const;
+    void SetzeKarteAn(bool Wert);
     // The working copy of the printer list, and for each entry its queue's name (empty only
     // for an entry that names no printer).
     const std::vector<std::string>& Drucker() const { return m_drucker; }

@@ -42,7 +42,7 @@ struct TStation : ::testing::Test {
                       "F1;Feuer klein;TLF;11\r\nF2;Feuer mittel;LF 1, TLF 2;12\r\n");
         dir.Schreiben("OrtInfo.txt",
                       u8"[Neuhof]\r\nLange Strasse;21b;;;H2 Ecke Mühlenweg\r\n"_ansi);
-        teile.Einstellungen.MitKarte = false;
+        teile.Einstellungen.KarteAn = false;
         teile.Einstellungen.Feuerwehr = "Nordstadt";
         teile.Einstellungen.Drucker = {"0=3", "2=1"};
         teile.Einstellungen.Ausgang.Geraet = ausgang.Pfad();
@@ -186,7 +186,7 @@ TEST_F(TStation, TheOwnUnitIsTheStationsEigeneEinheit)
 // The close zoom (the map fetcher's 1) is for the home town only, compared exactly.
 TEST_F(TStation, OnlyTheHomeTownKeepsTheCloseZoom)
 {
-    teile.Einstellungen.MitKarte = true;
+    teile.Einstellungen.KarteAn = true;
     teile.Einstellungen.NichtWendborgZoom = 4;
     const struct {
         const char* Heimatort; // null: the key is absent

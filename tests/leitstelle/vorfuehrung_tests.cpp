@@ -125,7 +125,7 @@ TEST(Vorfuehrung, PreparedDirectoryCarriesTheFirstSampleAlarmAndTheOutputCommand
     EXPECT_EQ(einstellungen.Eingang.Geraet, verzeichnis.Datei("eingang-programm"));
     EXPECT_EQ(einstellungen.Ausgang.Geraet, verzeichnis.Datei("ausgang-programm"));
     EXPECT_EQ(einstellungen.Feuerwehr, u8"Neuhof (Vorführung)"_ansi);
-    EXPECT_FALSE(einstellungen.MitKarte);
+    EXPECT_FALSE(einstellungen.KarteAn);
     EXPECT_TRUE(einstellungen.Drucker.empty());
     EXPECT_EQ(verzeichnis.Lesen("OrtInfo.txt"),
               DateiLesen(std::string(MELVORAD_QUELLEN) + "/data/OrtInfo.txt"));

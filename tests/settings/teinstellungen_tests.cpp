@@ -36,7 +36,7 @@ TEST(TEinstellungen, WithoutAFileEveryFieldHasItsDefaultAndNoFileAppears)
     EXPECT_EQ(e.BildDPI, 92);
     EXPECT_EQ(e.ReadTimeout, -1);
     EXPECT_EQ(e.ConnectTimeout, 0);
-    EXPECT_TRUE(e.MitKarte);
+    EXPECT_TRUE(e.KarteAn);
     EXPECT_EQ(e.NichtWendborgZoom, 3);
     EXPECT_EQ(e.KarteSuchHost, "maps.google.com");
     EXPECT_EQ(e.KarteBildHost, "mt.google.com");
@@ -64,9 +64,9 @@ TEST(TEinstellungen, LoadsTheEdgeCasesOfAHandWrittenFile)
         std::function<void(const TEinstellungen&)> Pruefen;
     };
     const Fall faelle[] = {
-        {"[QMX]\nGoogleMap=0\n", [](auto& e) { EXPECT_FALSE(e.MitKarte); }},
-        {"[QMX]\nGoogleMap=2\n", [](auto& e) { EXPECT_TRUE(e.MitKarte); }},
-        {"[QMX]\nGoogleMap=ja\n", [](auto& e) { EXPECT_TRUE(e.MitKarte); }},
+        {"[QMX]\nGoogleMap=0\n", [](auto& e) { EXPECT_FALSE(e.KarteAn); }},
+        {"[QMX]\nGoogleMap=2\n", [](auto& e) { EXPECT_TRUE(e.KarteAn); }},
+        {"[QMX]\nGoogleMap=ja\n", [](auto& e) { EXPECT_TRUE(e.KarteAn); }},
         {"[QMX]\nBildDPI=0x60\n", [](auto& e) { EXPECT_EQ(e.BildDPI, 96); }},
         {"[QMX]\nBildDPI=abc\n", [](auto& e) { EXPECT_EQ(e.BildDPI, 92); }},
         {"[QMX]\nReadTimeout=$10\nConnectTimeout=5000\n",

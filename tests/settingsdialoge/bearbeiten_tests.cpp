@@ -54,7 +54,7 @@ TEST_F(TFlow, LockedShowsTheValuesAndOnlyCloses)
     Einstellungen.Drucker = {"1=2"};
     Einstellungen.Eingang.ComNumber = 3;
     Einstellungen.ConnectTimeout = 1500;
-    Einstellungen.MitKarte = false;
+    Einstellungen.KarteAn = false;
     const TEinstellungen vorher = Einstellungen;
     ASSERT_TRUE(Bearbeite([](TEinstellungenDialog& D) {
         EXPECT_EQ(D.FeuerwehrEdit->text(), "Wendborg");
@@ -135,7 +135,7 @@ TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
     EXPECT_EQ(Einstellungen.Eingang.ComNumber, 1);
     EXPECT_EQ(Einstellungen.Ausgang.ComNumber, 3);
     EXPECT_EQ(Einstellungen.ConnectTimeout, 500);
-    EXPECT_FALSE(Einstellungen.MitKarte);
+    EXPECT_FALSE(Einstellungen.KarteAn);
     EXPECT_EQ(Einstellungen.Drucker, std::vector<std::string>{"0=1"});
     EXPECT_EQ(Datei(), "[QMX]\nFeuerwehr=Wendborg\nBildDPI=92\nReadTimeout=-1\n"
                        "ConnectTimeout=500\nGoogleMap=0\nNichtWendborgZoom=3\n"

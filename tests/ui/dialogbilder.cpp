@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     einstellungen.SetzeEingang(1);
     einstellungen.SetzeAusgang(2);
     einstellungen.SetzeConnectTimeout(0);
-    einstellungen.SetzeMitKarte(true);
+    einstellungen.SetzeKarteAn(true);
     gut &= Speichern(einstellungen, ziel, "einstellungen");
     for (QWidget* control : einstellungen.Bearbeitbare())
         control->setEnabled(false);
