@@ -4,8 +4,36 @@
 #include "verbindung.h"
 
 #include <algorithm>
+#include <mqtt/async_client.h>
 
 namespace {
+
+// Paho's word on each event, on Paho's thread: kept aside under a lock of its own, since Paho
+// may hold its own lock while it calls, and taken into the buffer under the client's lock.
+class TQuittung : public mqtt::iaction_listener {
+public:
+    void on_success(const mqtt::token& Token) override
+    {
+        std::lock_guard sperre(m_sperre);
+        m_bestaetigt.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
+    }
+    void on_failure(const mqtt::token& Token) override
+    {
+        std::lock_guard sperre(m_sperre);
+        m_gescheitert.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
+    }
+    void Abholen(std::vector<std::uint64_t>& Bestaetigt, std::vector<std::uint64_t>& Gescheitert)
+    {
+        std::lock_guard sperre(m_sperre);
+        Bestaetigt.swap(m_bestaetigt);
+        Gescheitert.swap(m_gescheitert);
+    }
+
+private:
+    std::mutex m_sperre;
+    std::vector<std::uint64_t> m_bestaetigt;
+    std::vector<std::uint64_t> m_gescheitert;
+};
 
 constexpr int QosEinmal = 1;
 // The goodbye ("offline", then the disconnect) gets this much each, so that a close takes at most
@@ -49,10 +77,17 @@ unsigned RundeAus(std::uint64_t Kontext)
 
 } // namespace
 
+struct TMqttKlient::TPaho {
+    TQuittung Quittung; // outlives the client, whose tokens call it
+    mqtt::connect_options Verbindung;
+    std::unique_ptr<mqtt::async_client> Client; // anew for each connection
+};
+
 TMqttKlient::TMqttKlient(TMqttOptionen Optionen, TMeldung Meldung, TEmpfang Empfang)
-    : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang))
+    : m_optionen(std::move(Optionen)), m_meldung(std::move(Meldung)), m_empfang(std::move(Empfang)),
+      m_paho(std::make_unique<TPaho>())
 {
-    m_verbindung = Verbindungsoptionen(m_optionen, true, [this](const std::string& Text) {
+    m_paho->Verbindung = Verbindungsoptionen(m_optionen, true, [this](const std::string& Text) {
         std::lock_guard rufe(m_rufe);
         if (m_stumm)
             return;
@@ -83,25 +118,26 @@ TMqttKlient::~TMqttKlient()
     }
     if (verbunden) {
         try {
-            m_client
+            m_paho->Client
                 ->publish(m_optionen.Status(), StatusOffline, std::strlen(StatusOffline), QosEinmal,
                           true)
                 ->wait_for(AbschiedsFrist);
-            m_client->disconnect(int(AbschiedsFrist.count()))->wait_for(AbschiedsFrist);
+            m_paho->Client->disconnect(int(AbschiedsFrist.count()))->wait_for(AbschiedsFrist);
         } catch (const std::exception&) {
             // The broker went first: its will says "offline" for us.
         }
     }
     try {
-        m_client->disable_callbacks(); // Paho refuses while a connection is still up
+        m_paho->Client->disable_callbacks(); // Paho refuses while a connection is still up
     } catch (const mqtt::exception&) {
     }
-    m_client.reset();
+    m_paho->Client.reset();
 }
 
 // Waits for Paho's token up to Frist, or until the client is being closed; false then. Raises
 // Paho's exception when the action failed.
-bool TMqttKlient::Abwarten(const mqtt::token_ptr& Token, std::chrono::milliseconds Frist)
+bool TMqttKlient::Abwarten(const std::shared_ptr<mqtt::token>& Token,
+                           std::chrono::milliseconds Frist)
 {
     const auto ende = std::chrono::steady_clock::now() + Frist;
     for (;;) {
@@ -122,11 +158,12 @@ bool TMqttKlient::Abwarten(const mqtt::token_ptr& Token, std::chrono::millisecon
 // nothing. The broker keeps the session, which belongs to the client id.
 void TMqttKlient::NeuerKlient()
 {
-    m_client = std::make_unique<mqtt::async_client>(m_optionen.Adresse(), m_optionen.ClientId,
-                                                    Erzeugungsoptionen());
-    m_client->set_connection_lost_handler(
+    m_paho->Client = std::make_unique<mqtt::async_client>(m_optionen.Adresse(), m_optionen.ClientId,
+                                                          Erzeugungsoptionen());
+    m_paho->Client->set_connection_lost_handler(
         [this](const std::string& Ursache) { Verloren(Ursache); });
-    m_client->set_message_callback([this](mqtt::const_message_ptr N) { Angekommen(std::move(N)); });
+    m_paho->Client->set_message_callback(
+        [this](mqtt::const_message_ptr N) { Angekommen(std::move(N)); });
 }
 
 bool TMqttKlient::Verbunden() const
@@ -191,7 +228,7 @@ bool TMqttKlient::Senden(const std::string& Thema, const std::string& Inhalt, bo
     if (m_optionen.Eingang && ThemaPasst(m_optionen.EingangThema, Thema))
         m_wache.Gesendet(Thema, Inhalt);
     try {
-        m_client->publish(Thema, Inhalt.data(), Inhalt.size(), QosEinmal, Behalten);
+        m_paho->Client->publish(Thema, Inhalt.data(), Inhalt.size(), QosEinmal, Behalten);
         return true;
     } catch (const mqtt::exception&) {
         return false;
@@ -205,8 +242,9 @@ bool TMqttKlient::Senden(const TNachricht& Nachricht, unsigned Runde)
     if (m_optionen.Eingang && ThemaPasst(m_optionen.EingangThema, Nachricht.Thema))
         m_wache.Gesendet(Nachricht.Thema, Nachricht.Inhalt);
     try {
-        m_client->publish(mqtt::make_message(Nachricht.Thema, Nachricht.Inhalt, QosEinmal, false),
-                          Kontext(Nachricht.Nummer, Runde), m_quittung);
+        m_paho->Client->publish(
+            mqtt::make_message(Nachricht.Thema, Nachricht.Inhalt, QosEinmal, false),
+            Kontext(Nachricht.Nummer, Runde), m_paho->Quittung);
         return true;
     } catch (const mqtt::exception&) {
         return false;
@@ -218,7 +256,7 @@ bool TMqttKlient::Senden(const TNachricht& Nachricht, unsigned Runde)
 void TMqttKlient::Quittungen()
 {
     std::vector<std::uint64_t> bestaetigt, gescheitert;
-    m_quittung.Abholen(bestaetigt, gescheitert);
+    m_paho->Quittung.Abholen(bestaetigt, gescheitert);
     const auto finden = [this](std::uint64_t Nummer) {
         const auto n = std::lower_bound(
             m_puffer.begin(), m_puffer.end(), Nummer,
@@ -237,26 +275,6 @@ void TMqttKlient::Quittungen()
             m_wecker.notify_all();
         }
     }
-}
-
-void TMqttKlient::TQuittung::on_success(const mqtt::token& Token)
-{
-    std::lock_guard sperre(m_sperre);
-    m_bestaetigt.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
-}
-
-void TMqttKlient::TQuittung::on_failure(const mqtt::token& Token)
-{
-    std::lock_guard sperre(m_sperre);
-    m_gescheitert.push_back(reinterpret_cast<std::uintptr_t>(Token.get_user_context()));
-}
-
-void TMqttKlient::TQuittung::Abholen(std::vector<std::uint64_t>& Bestaetigt,
-                                     std::vector<std::uint64_t>& Gescheitert)
-{
-    std::lock_guard sperre(m_sperre);
-    Bestaetigt.swap(m_bestaetigt);
-    Gescheitert.swap(m_gescheitert);
 }
 
 // Under the lock; true when it is the first event dropped since the broker went, which the
@@ -363,21 +381,21 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         verluste = m_verluste;
     }
     try {
-        if (m_client->is_connected())
-            Abwarten(m_client->disconnect(), TrennFrist);
+        if (m_paho->Client->is_connected())
+            Abwarten(m_paho->Client->disconnect(), TrennFrist);
     } catch (const mqtt::exception&) {
     }
     if (m_runde > 0) {
         std::lock_guard senden(m_senden);
         try {
-            m_client->disable_callbacks();
+            m_paho->Client->disable_callbacks();
         } catch (const mqtt::exception&) {
         }
         NeuerKlient();
     }
     try {
         // Paho ends a connect attempt itself after MqttVerbindungsFrist.
-        if (!Abwarten(m_client->connect(m_verbindung),
+        if (!Abwarten(m_paho->Client->connect(m_paho->Verbindung),
                       MqttVerbindungsFrist + std::chrono::seconds(2))) {
             Grund = "keine Antwort des Brokers";
             return false;
@@ -414,7 +432,7 @@ bool TMqttKlient::Verbinden(std::string& Grund)
     for (const TNachricht& n : nachzusenden)
         if (!(angenommen = Senden(n, runde)))
             break;
-    const bool verbunden = m_client->is_connected();
+    const bool verbunden = m_paho->Client->is_connected();
     std::unique_lock sperre(m_sperre);
     const std::size_t nachgesendet = nachzusenden.size();
     const std::size_t verworfen = std::exchange(m_verworfen, 0);
@@ -449,7 +467,8 @@ void TMqttKlient::Abonnieren()
     if (!m_optionen.Eingang)
         return;
     try {
-        Abwarten(m_client->subscribe(m_optionen.EingangThema, QosEinmal), MqttVerbindungsFrist);
+        Abwarten(m_paho->Client->subscribe(m_optionen.EingangThema, QosEinmal),
+                 MqttVerbindungsFrist);
     } catch (const mqtt::exception& E) {
         m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
                                      ": Abonnement von " + Utf8ZuAnsi(m_optionen.EingangThema) +
@@ -473,7 +492,7 @@ void TMqttKlient::Verloren(const std::string& Ursache)
 
 // A persistent session may still hold a subscription of earlier settings: only the input
 // topic counts, and only while the input is switched on. On Paho's thread, without the lock.
-void TMqttKlient::Angekommen(mqtt::const_message_ptr Nachricht)
+void TMqttKlient::Angekommen(std::shared_ptr<const mqtt::message> Nachricht)
 {
     std::lock_guard rufe(m_rufe);
     if (m_stumm || !Nachricht || !m_optionen.Eingang ||

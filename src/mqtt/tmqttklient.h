@@ -21,11 +21,16 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mqtt/async_client.h>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Paho stays behind this header: its users need neither its headers nor its library.
+namespace mqtt {
+class message;
+class token;
+} // namespace mqtt
 
 class TMqttKlient {
 public:
@@ -73,23 +78,11 @@ private:
         std::string Thema;
         std::string Inhalt;
     };
-    // Paho's word on each event, on Paho's thread: kept aside under a lock of its own, since
-    // Paho may hold its own lock while it calls, and taken into the buffer under m_sperre.
-    class TQuittung : public mqtt::iaction_listener {
-    public:
-        void on_success(const mqtt::token& Token) override;
-        void on_failure(const mqtt::token& Token) override;
-        void Abholen(std::vector<std::uint64_t>& Bestaetigt,
-                     std::vector<std::uint64_t>& Gescheitert);
-
-    private:
-        std::mutex m_sperre;
-        std::vector<std::uint64_t> m_bestaetigt;
-        std::vector<std::uint64_t> m_gescheitert;
-    };
+    // Paho's client, its connect options and its word on each event (tmqttklient.cpp).
+    struct TPaho;
 
     void NeuerKlient();
-    bool Abwarten(const mqtt::token_ptr& Token, std::chrono::milliseconds Frist);
+    bool Abwarten(const std::shared_ptr<mqtt::token>& Token, std::chrono::milliseconds Frist);
     void Laufen();
     bool Verbinden(std::string& Grund);
     void Abonnieren();
@@ -99,14 +92,13 @@ private:
     bool Puffern(TNachricht Nachricht);
     void Ueberlauf();
     void Verloren(const std::string& Ursache);
-    void Angekommen(mqtt::const_message_ptr Nachricht);
+    void Angekommen(std::shared_ptr<const mqtt::message> Nachricht);
 
     // Declared before the Paho client, so that all its callbacks touch outlives it; the
     // destructor switches its callbacks off and ends it before anything else goes.
     const TMqttOptionen m_optionen;
     const TMeldung m_meldung;
     const TEmpfang m_empfang;
-    mutable TQuittung m_quittung; // outlives the client, whose tokens call it
     TEingangsWache m_wache;
     // Held by each of Paho's callbacks while it runs; once m_stumm is set they do nothing.
     std::mutex m_rufe;
@@ -126,7 +118,6 @@ private:
     std::deque<TNachricht> m_puffer;                // events not yet acknowledged, oldest first
     std::size_t m_verworfen = 0;                    // dropped since the broker went
     std::map<std::string, std::string> m_zustaende; // topic → newest retained state
-    mqtt::connect_options m_verbindung;
-    std::unique_ptr<mqtt::async_client> m_client; // anew for each connection
+    const std::unique_ptr<TPaho> m_paho;
     std::thread m_faden;
 };

@@ -3,7 +3,6 @@
 #include "common/datei.h"
 #include "common/fehler.h"
 #include "common/text.h"
-#include "verbindung.h"
 
 #include <QString>
 #include <arpa/inet.h>
@@ -205,4 +204,24 @@ std::optional<TMqttOptionen> MqttOptionen(const TEinstellungen& Einstellungen)
     o.EingangThema = OderVorgabe(mqtt.EingangThema, o.Telegramm());
     o.WeitergabeThema = OderVorgabe(mqtt.WeitergabeThema, o.Telegramm());
     return o;
+}
+
+bool ThemaPasst(const std::string& Filter, const std::string& Thema)
+{
+    std::size_t f = 0;
+    std::size_t t = 0;
+    while (f < Filter.size()) {
+        const std::size_t fEnde = std::min(Filter.find('/', f), Filter.size());
+        const std::string_view ebene(Filter.data() + f, fEnde - f);
+        if (ebene == "#")
+            return true;
+        if (t > Thema.size())
+            return false;
+        const std::size_t tEnde = std::min(Thema.find('/', t), Thema.size());
+        if (ebene != "+" && ebene != std::string_view(Thema.data() + t, tEnde - t))
+            return false;
+        f = fEnde + 1;
+        t = tEnde + 1;
+    }
+    return t > Thema.size();
 }

@@ -69,3 +69,6 @@ std::string InstallationsKennung(const std::filesystem::path& Verzeichnis);
 // The first line of the password file; EMqttFehler when it is readable by group or others,
 // or cannot be read.
 std::string PasswortLesen(const std::filesystem::path& Pfad);
+
+// Whether a topic matches a subscription filter with "+" and "#".
+bool ThemaPasst(const std::string& Filter, const std::string& Thema);

@@ -94,23 +94,3 @@ bool TcpErreichbar(const std::string& Host, int Port, std::chrono::milliseconds 
     ::freeaddrinfo(adressen);
     return erreicht;
 }
-
-bool ThemaPasst(const std::string& Filter, const std::string& Thema)
-{
-    std::size_t f = 0;
-    std::size_t t = 0;
-    while (f < Filter.size()) {
-        const std::size_t fEnde = std::min(Filter.find('/', f), Filter.size());
-        const std::string_view ebene(Filter.data() + f, fEnde - f);
-        if (ebene == "#")
-            return true;
-        if (t > Thema.size())
-            return false;
-        const std::size_t tEnde = std::min(Thema.find('/', t), Thema.size());
-        if (ebene != "+" && ebene != std::string_view(Thema.data() + t, tEnde - t))
-            return false;
-        f = fEnde + 1;
-        t = tEnde + 1;
-    }
-    return t > Thema.size();
-}

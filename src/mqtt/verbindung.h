@@ -1,7 +1,8 @@
 #pragma once
-// How a client of this program meets the broker, shared by the program and the check tool:
-// the connect options (MQTT 3.1.1, keep-alive, the last will "offline", login, TLS) and the
-// German text of a failed connect.
+// How a client of this program meets the broker, shared by the program, the check tool and the
+// setup: the connect options (MQTT 3.1.1, keep-alive, the last will "offline", login, TLS) and
+// the German text of a failed connect. Paho's own types: whoever includes this uses Paho
+// itself and links it on its own.
 
 #include "tmqttoptionen.h"
 
@@ -31,5 +32,3 @@ std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& T
 // it tells a broker that is not there from a certificate that does not fit.
 bool TcpErreichbar(const std::string& Host, int Port, std::chrono::milliseconds Frist);
 
-// Whether a topic matches a subscription filter with "+" and "#".
-bool ThemaPasst(const std::string& Filter, const std::string& Thema);

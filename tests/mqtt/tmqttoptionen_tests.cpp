@@ -3,7 +3,6 @@
 
 #include "common/text.h"
 #include "mqtt/tmqttoptionen.h"
-#include "mqtt/verbindung.h"
 #include "testhilfe.h"
 
 #include <filesystem>
