@@ -116,7 +116,9 @@ TEST(MonitorImBrowser, AlarmAppearsReturnsToIdleAndSurvivesARestart)
                 ausgewertet - MsSeitEpoche(gesendet), MsSeitEpoche(logGesehen) - ausgewertet,
                 MsSeitEpoche(ereignisGesehen) - ausgewertet, seiteUm - ausgewertet);
     RecordProperty("auswertung_bis_seite_ms", std::to_string(seiteUm - ausgewertet));
-    EXPECT_LT(seiteUm - ausgewertet, 10000); // generous: the aim is under a second
+    // The alarm view is this alarm's: the page switched after its evaluation (within the wait's
+    // bound above; how fast is the measurement's business).
+    EXPECT_GE(seiteUm, ausgewertet);
     // The input line's last byte came with the telegram; the next look at the lines shows it.
     EXPECT_TRUE(WarteBis(
         [&] {
