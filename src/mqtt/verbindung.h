@@ -31,4 +31,3 @@ std::string VerbindungsFehlerText(const mqtt::exception& E, const std::string& T
 // Whether a TCP connection to Host:Port comes about within Frist: after a failed TLS connect
 // it tells a broker that is not there from a certificate that does not fit.
 bool TcpErreichbar(const std::string& Host, int Port, std::chrono::milliseconds Frist);
-
