@@ -143,15 +143,17 @@ TMainForm::TMainForm(TDrucksystem& Drucksystem)
         }
         Lage->AuswertungBeginnt(D.Stichwort, AdressText(D));
     };
-    // Either way nothing is being evaluated any more: the page shows, and a close that
-    // waited for the queue goes ahead.
-    const auto ruhig = [this] {
-        Lage->SeiteGezeigt();
-        if (m_schliessenAngefragt)
-            QTimer::singleShot(0, this, [this] { close(); });
-    };
-    Auswertung->LeerGelaufen = ruhig;
-    Auswertung->StoppAufgegeben = ruhig;
+    Auswertung->LeerGelaufen = [this] { AuswertungRuht(); };
+    Auswertung->StoppAufgegeben = [this] { AuswertungRuht(); };
+}
+
+// The queue ran empty or a stop gave up: either way nothing is being evaluated any more, so
+// the page shows, and a close that waited for the queue goes ahead.
+void TMainForm::AuswertungRuht()
+{
+    Lage->SeiteGezeigt();
+    if (m_schliessenAngefragt)
+        QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // The parts report to this window while they go (it is their TMelder), so they are ended here,

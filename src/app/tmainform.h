@@ -108,6 +108,7 @@ private:
     bool VomBrokerSchon(const std::string& Telegramm);
     void FormClose();
     bool SchliessenBestaetigt();
+    void AuswertungRuht();
 
     void EinstellungenMenuClick();
     void AssistentMenuClick();
