@@ -93,6 +93,27 @@ TEST_F(PruefenAnLeitung, EmpfangenPrintsEachTelegramAndKeepsTheTrace)
     EXPECT_FALSE(std::filesystem::exists(verzeichnis.Datei("DebugLog.tmp")));
 }
 
+// A telegram the line cuts off (quiet for TelegrammPause before its NUL): the record's JSON is
+// the alarm's, with what did not arrive as null, never as number 0 or "without special rights".
+TEST_F(PruefenAnLeitung, EmpfangenShowsWhatACutTelegramLacksAsNull)
+{
+    Einstellen("Eingang");
+    Starten({"empfangen", "--json"});
+    std::string fehler;
+    ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", fehler)) << fehler;
+    geraet.Schreiben("Wache / Toralarm:12:34*B 2*Brand*Schule*Weg 5");
+    std::string ausgabe;
+    ASSERT_TRUE(WarteBis([&] {
+        ausgabe += prozess.readAllStandardOutput().toStdString();
+        return ausgabe.find("\"AlsText\"") != std::string::npos;
+    })) << ausgabe;
+    EXPECT_THAT(ausgabe, HasSubstr("\"Stichwort\": \"B 2\""));
+    EXPECT_THAT(ausgabe, HasSubstr("\"Nummer\": null"));
+    EXPECT_THAT(ausgabe, HasSubstr("\"Sonderrechte\": null"));
+    prozess.terminate();
+    ASSERT_TRUE(prozess.waitForFinished(10000));
+}
+
 // A line the program holds: both verbs give up at once and name the holder, instead of
 // waiting to take the line over when the program restarts.
 TEST_F(PruefenAnLeitung, LineInUseEndsAtOnceNamingTheHolder)
