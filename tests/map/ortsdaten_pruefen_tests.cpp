@@ -12,9 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +153,56 @@ TEST_F(PruefenOrtsdaten, GekappterAuszugBehaeltDieDaten)
     Karte("Kirchgasse 4, Neuhof", ergebnis);
     EXPECT_NE(ergebnis.Ausgabe.find("(aus den Ortsdaten)"), std::string::npos) << ergebnis.Ausgabe;
     EXPECT_EQ(Pruefen("osm-einlesen").Code, 2);
+}
+
+// An import that runs (its extract comes through a pipe, half written) holds the data: a
+// second one is refused and names it, the maps meanwhile come from the old data, and when the
+// first ends its data take their place.
+TEST_F(PruefenOrtsdaten, ZweitesEinlesenWirdAbgewiesen)
+{
+    AuszugSchreiben(Verzeichnis.Datei("alt.osm"), false);
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("alt.osm") + Dir).Code, 0);
+    const std::string rohr = Verzeichnis.Datei("lauf.osm");
+    ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
+    const std::string befehl = std::string(PRUEFEN) + " osm-einlesen " + rohr + Dir + " 2>&1";
+    FILE* erstes = popen(befehl.c_str(), "r");
+    ASSERT_NE(erstes, nullptr);
+    // Opening blocks until the import reads: by then it holds the lock.
+    const int schreiben = ::open(rohr.c_str(), O_WRONLY);
+    ASSERT_GE(schreiben, 0);
+    const std::string xml = AuszugXml();
+    const std::size_t haelfte = xml.size() / 2;
+    ASSERT_EQ(::write(schreiben, xml.data(), haelfte), ssize_t(haelfte));
+
+    const TErgebnis zweites = Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir);
+    EXPECT_EQ(zweites.Code, 2);
+    EXPECT_NE(zweites.Ausgabe.find("Es läuft schon ein Einlesen in diese Ortsdaten (Prozess "),
+              std::string::npos)
+        << zweites.Ausgabe;
+    EXPECT_NE(zweites.Ausgabe.find(", Auszug lauf.osm). Dieses wird nicht gestartet; die Wache "
+                                   "arbeitet mit den bisherigen Ortsdaten weiter"),
+              std::string::npos)
+        << zweites.Ausgabe;
+    TErgebnis waehrend;
+    Karte("Hauptstraße 5, Neuhof", waehrend);
+    EXPECT_NE(waehrend.Ausgabe.find("Straße nicht in den Ortsdaten"), std::string::npos)
+        << waehrend.Ausgabe;
+
+    ASSERT_EQ(::write(schreiben, xml.data() + haelfte, xml.size() - haelfte),
+              ssize_t(xml.size() - haelfte));
+    ::close(schreiben);
+    std::string ausgabe;
+    char puffer[512];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, erstes))
+        ausgabe.append(puffer, n);
+    const int status = pclose(erstes);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("Adressen: 9 "), std::string::npos) << ausgabe;
+    TErgebnis danach;
+    Karte("Hauptstraße 5, Neuhof", danach);
+    EXPECT_NE(danach.Ausgabe.find("(aus den Ortsdaten)"), std::string::npos) << danach.Ausgabe;
+    // The lock went with its process: the next import runs.
+    EXPECT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
 }
 
 TEST_F(PruefenOrtsdaten, DateienNenntFehlendeUndBeschaedigteOrtsdaten)
