@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -255,4 +257,98 @@ TEST_F(PruefenOrtsdaten, KartenvorratAuchUmDieAdressen)
     Karte("Hauptstraße 21b, Neuhof", karte);
     EXPECT_NE(karte.Ausgabe.find("15 aus dem Kartenspeicher, 0 geholt"), std::string::npos)
         << karte.Ausgabe;
+}
+
+// The streets of the place table: the point from the offline data where they have the street,
+// else from the search service, asked only after the count and the question, one a second
+// with the contact, its answers (not-found ones too) kept in the cache.
+TEST_F(PruefenOrtsdaten, KartenvorratUmDieStrassenDerOrtstabelle)
+{
+    constexpr double BahnhofBreite = TestBreite + 0.03;
+    TKartenServer dienst([&](const std::string& Ziel) {
+        if (Ziel.starts_with("/search?") && Ziel.find("Bahnhof") != std::string::npos)
+            return Inhalt(NominatimListe(BahnhofBreite, TestLaenge), "application/json");
+        if (Ziel.starts_with("/search?") && Ziel.find("Unbekannt") != std::string::npos)
+            return Inhalt("[]", "application/json");
+        return OsmAntwort(Ziel);
+    });
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
+                              dienst.Host() + "/search\r\nOsmKacheln=http://" + dienst.Host() +
+                              "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\n");
+    // Hauptstraße twice in Neuhof; the last row in Neuhof and Altdorf.
+    Verzeichnis.Schreiben("OrtInfo.txt", "[Neuhof]\r\nHauptstraße;;;;\r\nBahnhofstraße;;;;\r\n"
+                                         "Hauptstraße;1-9;;;\r\n[Altdorf]\r\nUnbekanntweg;;;;\r\n");
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    const auto suchen = [&] {
+        std::vector<std::size_t> stellen;
+        const auto ziele = dienst.Ziele();
+        for (std::size_t i = 0; i < ziele.size(); ++i)
+            if (ziele[i].starts_with("/search?"))
+                stellen.push_back(i);
+        return stellen;
+    };
+    // The Bahnhofstraße's tile at level 14 (Neuhof is not the home town).
+    const double welt = 256.0 * (1 << 14);
+    const double b = BahnhofBreite * M_PI / 180;
+    const std::string bahnhofKachel =
+        "/14/" + std::to_string(int((TestLaenge + 180) / 360 * welt / 256)) + "/" +
+        std::to_string(int((1 - std::log(std::tan(b) + 1 / std::cos(b)) / M_PI) / 2 * welt / 256)) +
+        ".png";
+    const auto geholt = [&](const std::string& Ziel) {
+        const auto ziele = dienst.Ziele();
+        return std::find(ziele.begin(), ziele.end(), Ziel) != ziele.end();
+    };
+    Verzeichnis.Schreiben("ja", "j\n");
+    Verzeichnis.Schreiben("nein", "n\n");
+    const std::string aufruf = "kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16" + Dir + " <";
+    const char* zaehlung = "Ortstabelle: 4 Straßen, davon 1 aus den Ortsdaten, 0 aus dem "
+                           "Kartenspeicher, 0 dem Suchdienst unbekannt; 3 brauchen die "
+                           "Adresssuche bei 127.0.0.1:";
+
+    // Declined: only the town is searched, the street from the extract still seeded.
+    const TErgebnis nein = Pruefen(aufruf + Verzeichnis.Datei("nein"));
+    EXPECT_EQ(nein.Code, 0) << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find(zaehlung), std::string::npos) << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find("3 Straßen beim Suchdienst suchen? [j/N] Ohne diese Straßen "
+                                "weiter."),
+              std::string::npos)
+        << nein.Ausgabe;
+    // The Hauptstraße's map at level 14: 15 tiles, none of them in the area at level 16.
+    EXPECT_NE(nein.Ausgabe.find("Ortstabelle: 1 Straßen mit bekannter Lage, dazu 15 Kacheln um "
+                                "sie außerhalb des Gebiets"),
+              std::string::npos)
+        << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find("Geladen: 30 Kacheln, 0 fehlgeschlagen"), std::string::npos)
+        << nein.Ausgabe;
+    EXPECT_EQ(suchen().size(), 1u);
+    EXPECT_FALSE(geholt(bahnhofKachel));
+
+    // Agreed: three searches a second apart with the contact, the new street's tiles loaded.
+    const TErgebnis ja = Pruefen(aufruf + Verzeichnis.Datei("ja"));
+    EXPECT_EQ(ja.Code, 0) << ja.Ausgabe;
+    EXPECT_NE(ja.Ausgabe.find(zaehlung), std::string::npos) << ja.Ausgabe;
+    EXPECT_NE(ja.Ausgabe.find("Adresssuche: 1 gefunden, 2 unbekannt, 0 fehlgeschlagen"),
+              std::string::npos)
+        << ja.Ausgabe;
+    const auto stellen = suchen();
+    ASSERT_EQ(stellen.size(), 4u) << ja.Ausgabe; // the town's answer came from the cache
+    const auto zeiten = dienst.Zeiten();
+    const auto kennungen = dienst.Kennungen();
+    for (std::size_t i = 1; i < stellen.size(); ++i) {
+        EXPECT_NE(kennungen[stellen[i]].find("wache@example.org"), std::string::npos);
+        if (i > 1)
+            EXPECT_GE(zeiten[stellen[i]] - zeiten[stellen[i - 1]], std::chrono::milliseconds(1000));
+    }
+    EXPECT_TRUE(geholt(bahnhofKachel)) << ja.Ausgabe;
+
+    // Again: every answer is in the cache, the service is not asked.
+    const TErgebnis wieder = Pruefen(aufruf + Verzeichnis.Datei("ja"));
+    EXPECT_EQ(wieder.Code, 0) << wieder.Ausgabe;
+    EXPECT_NE(wieder.Ausgabe.find("Ortstabelle: 4 Straßen, davon 1 aus den Ortsdaten, 1 aus dem "
+                                  "Kartenspeicher, 2 dem Suchdienst unbekannt; 0 brauchen"),
+              std::string::npos)
+        << wieder.Ausgabe;
+    EXPECT_EQ(wieder.Ausgabe.find("suchen?"), std::string::npos) << wieder.Ausgabe;
+    EXPECT_EQ(suchen().size(), 4u);
 }
