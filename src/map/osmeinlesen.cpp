@@ -91,22 +91,6 @@ std::string Tag(const osmium::TagList& Tags, const char* Schluessel)
     return wert ? Trim(Utf8ZuAnsi(std::string_view(wert))) : std::string();
 }
 
-int ErsteZahl(const std::string& Text)
-{
-    int zahl = 0;
-    bool ziffern = false;
-    for (const char c : Text) {
-        if (c >= '0' && c <= '9') {
-            ziffern = true;
-            if (zahl < 100000)
-                zahl = zahl * 10 + (c - '0');
-        } else if (ziffern) {
-            break;
-        }
-    }
-    return zahl;
-}
-
 class TLeser : public osmium::handler::Handler {
 public:
     TLeser(sqlite3* Db, TEinleseBilanz& Bilanz)
@@ -202,30 +186,8 @@ private:
     {
         TWasserArt art;
         std::string kurz;
-        if (Art == "fire_hydrant") {
-            const std::string typ = Tag(Tags, "fire_hydrant:type");
-            if (typ == "pillar") {
-                art = TWasserArt::Ueberflur;
-                kurz = "OH";
-            } else if (typ == "wall" || typ == "pipe") {
-                art = TWasserArt::Wand;
-                kurz = "WH";
-            } else {
-                art = TWasserArt::Unterflur;
-                kurz = typ == "underground" ? "UH" : "H";
-            }
-        } else if (Art == "suction_point") {
-            art = TWasserArt::Saugstelle;
-            kurz = "SST";
-        } else if (Art == "water_tank") {
-            art = TWasserArt::Behaelter;
-            kurz = "LWB";
-        } else if (Art == "fire_water_pond") {
-            art = TWasserArt::Behaelter;
-            kurz = "LWT";
-        } else {
+        if (!WasserArtLesen(Art, Tag(Tags, "fire_hydrant:type"), art, kurz))
             return;
-        }
         std::string durchmesser = Tag(Tags, "fire_hydrant:diameter");
         if (durchmesser.empty())
             durchmesser = Tag(Tags, "diameter");
@@ -234,7 +196,7 @@ private:
         m_wasser.Zahl(1, id)
             .Zahl(2, int(art))
             .Text(3, kurz)
-            .Zahl(4, ErsteZahl(durchmesser))
+            .Zahl(4, DurchmesserLesen(durchmesser))
             .Text(5, Tag(Tags, "ref"))
             .Kommazahl(6, B)
             .Kommazahl(7, L)

@@ -352,3 +352,63 @@ TEST_F(PruefenOrtsdaten, KartenvorratUmDieStrassenDerOrtstabelle)
     EXPECT_EQ(wieder.Ausgabe.find("suchen?"), std::string::npos) << wieder.Ausgabe;
     EXPECT_EQ(suchen().size(), 4u);
 }
+
+// A station without an extract: the real program asks the Overpass server for the map's water
+// points; once an extract covers the point it asks nobody. The check tool names the key when
+// it cannot work.
+TEST_F(PruefenOrtsdaten, OverpassNurOhneEingeleseneDaten)
+{
+    const std::string wasser =
+        R"({"elements":[{"type":"node","id":1,"lat":52.371,"lon":9.73,"tags":{"emergency":)"
+        R"("fire_hydrant","fire_hydrant:type":"underground","fire_hydrant:diameter":"100"}}]})";
+    TKartenServer dienst([&](const std::string& Ziel) {
+        if (Ziel.starts_with("/api/interpreter?data="))
+            return Inhalt(wasser, "application/json");
+        return OsmAntwort(Ziel);
+    });
+    const std::string ini =
+        "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" + dienst.Host() +
+        "/search\r\nOsmKacheln=http://" + dienst.Host() +
+        "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\nOverpassServer=http://" +
+        dienst.Host() + "/api/interpreter\r\n";
+    Verzeichnis.Schreiben("Einstellungen.ini", ini + "Hydranten=1\r\n");
+    const auto overpassFragen = [&] {
+        const auto ziele = dienst.Ziele();
+        return std::count_if(ziele.begin(), ziele.end(), [](const std::string& Z) {
+            return Z.starts_with("/api/interpreter?");
+        });
+    };
+    EXPECT_EQ(Pruefen("dateien" + Dir).Ausgabe.find("OverpassServer"), std::string::npos);
+    TErgebnis ohne;
+    const QImage karte = Karte("Hauptstraße 5, Neuhof", ohne);
+    EXPECT_EQ(ohne.Code, 0) << ohne.Ausgabe;
+    EXPECT_TRUE(std::regex_search(ohne.Ausgabe, std::regex("Wasserstellen: [0-9]+ ms \\(1 beim "
+                                                           "Dienst 127\\.0\\.0\\.1:[0-9]+\\)\n")))
+        << ohne.Ausgabe;
+    const QJsonArray naechste =
+        QJsonDocument::fromJson(karte.text("Wasserstellen").toUtf8()).array();
+    ASSERT_EQ(naechste.size(), 1);
+    EXPECT_EQ(naechste[0].toObject()["Text"].toString(), QString::fromUtf8("UH 100 · 111 m N"));
+    EXPECT_EQ(overpassFragen(), 1);
+
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    TErgebnis mit;
+    Karte("Hauptstraße 7, Neuhof", mit);
+    EXPECT_EQ(mit.Ausgabe.find("Wasserstellen:"), std::string::npos) << mit.Ausgabe;
+    EXPECT_EQ(overpassFragen(), 1);
+
+    // Without Hydranten=1, or not a web address: a finding on the key's line.
+    Verzeichnis.Schreiben("Einstellungen.ini", ini);
+    EXPECT_NE(Pruefen("dateien" + Dir)
+                  .Ausgabe.find("OverpassServer wirkt nur mit Hydranten=1 und "
+                                "Kartendienst=osm: das Programm fragt ihn nicht."),
+              std::string::npos);
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nKartendienst=osm\r\nOsmKontakt=wache@example.org\r\n"
+                          "Hydranten=1\r\nOverpassServer=ftp://wasser.example/\r\n");
+    EXPECT_NE(Pruefen("dateien" + Dir)
+                  .Ausgabe.find("\"ftp://wasser.example/\" ist keine http- oder "
+                                "https-Adresse"),
+              std::string::npos)
+        << Pruefen("dateien" + Dir).Ausgabe;
+}
