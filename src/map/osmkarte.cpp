@@ -398,7 +398,7 @@ OverpassAbschliessen(TOverpass& Abruf, std::vector<std::exception_ptr>& Hinweise
     } catch (const std::exception& E) {
         Hinweise.push_back(std::make_exception_ptr(
             EHttpFehler(std::string(E.what()) + "; die Karte kommt ohne Wasserstellen")));
-        Fehlt = "Wasserstellen: Dienst antwortet nicht rechtzeitig";
+        Fehlt = "Wasserstellen: keine rechtzeitige Antwort des Dienstes";
     }
     if (Abruf.Alt) {
         Abruf.Woher = "alt aus dem Kartenspeicher, der Dienst antwortet nicht";
@@ -580,21 +580,23 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, fuerSpeicher);
     TWasserEbene ebene;
     std::optional<std::vector<TWasserstelle>> vomDienst;
+    const long kachelMs = MsSeit(kachelStart);
     if (overpass) {
-        const auto wasserStart = TUhr::now();
         vomDienst = OverpassAbschliessen(*overpass, antwort.Hinweise, fuerSpeicher, ebene.Fehlt);
         if (vomDienst)
             ebene.Fehlt = "Keine Wasserstelle beim Dienst";
-        antwort.Schritte.push_back(
-            {"Wasserstellen", MsSeit(wasserStart),
-             (vomDienst ? std::to_string(vomDienst->size()) + " " : std::string()) +
-                 overpass->Woher});
     }
     SpeicherAuftragGeben(std::move(auftrag));
     if (bilanz.Fehlen > 0)
         antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
     antwort.Schritte.push_back(
-        {"Kacheln", MsSeit(kachelStart), KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
+        {"Kacheln", kachelMs, KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
+    // From the tiles' start, as the query ran beside them.
+    if (overpass)
+        antwort.Schritte.push_back(
+            {"Wasserstellen", MsSeit(kachelStart),
+             (vomDienst ? std::to_string(vomDienst->size()) + " " : std::string()) +
+                 overpass->Woher});
 
     const auto bildStart = TUhr::now();
     std::vector<TKachelBild> bilder;
