@@ -334,6 +334,7 @@ struct TOverpass {
     std::string Host;
     TOrtsPunkt Mitte; // of the area, kept with the answer
     std::string Woher;
+    std::string Fehlt; // the map box's text when there are none
 };
 
 TOverpass OverpassBeginnen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen, bool Netz,
@@ -361,8 +362,9 @@ TOverpass OverpassBeginnen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen
         abruf.Alt = std::move(stellen);
     }
     if (!Netz) {
+        // The settings forbid asking (their report is made already).
         abruf.Woher = "nicht im Kartenspeicher, keine Anfrage";
-        abruf.Stellen.emplace();
+        abruf.Fehlt = "Wasserstellen: keine Anfrage erlaubt (OsmKontakt)";
         return abruf;
     }
     const auto grenze = std::chrono::milliseconds(Grenzen.ZeitMs);
@@ -381,8 +383,11 @@ std::optional<std::vector<TWasserstelle>>
 OverpassAbschliessen(TOverpass& Abruf, std::vector<std::exception_ptr>& Hinweise,
                      TSpeicherAuftrag* Auftrag, std::string& Fehlt)
 {
-    if (!Abruf.Antwort.valid())
+    if (!Abruf.Antwort.valid()) {
+        if (!Abruf.Stellen)
+            Fehlt = Abruf.Fehlt;
         return std::move(Abruf.Stellen);
+    }
     try {
         auto stellen = OverpassLesen(Abruf.Antwort.get());
         Abruf.Woher = "beim Dienst " + Abruf.Host;
