@@ -132,8 +132,7 @@ void Schreiben(const fs::path& Pbf)
                                      satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
                                      _nodes(knoten), _tag("highway", "residential"),
                                      _tag("name", name));
-        }
-        else
+        } else
             osmium::builder::add_way(puffer, _id(weg++), _version(1), _nodes(knoten),
                                      _tag("highway", "residential"));
         weiter();
