@@ -122,6 +122,7 @@ public:
             return std::move(m_befunde);
         }
         BereichsfehlerMelden();
+        DoppelteAbschnitteMelden();
         for (const TFehlzeichen& zeichen : m_ini.Fehlzeichen())
             Melden(zeichen.Zeile, FehlzeichenSatz(zeichen));
         if (m_geladen.Ladefehler)
@@ -148,6 +149,25 @@ public:
 
 private:
     void Melden(int Zeile, const std::string& Text) { m_befunde.push_back({IniName, Zeile, Text}); }
+
+    // The program reads only the first section of a name; what stands under a later header of
+    // the same name is silently without effect.
+    void DoppelteAbschnitteMelden()
+    {
+        const auto abschnitte = m_ini.Abschnitte();
+        for (std::size_t i = 0; i < abschnitte.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!GleichOhneAnsiFall(abschnitte[i].Name, abschnitte[j].Name))
+                    continue;
+                const std::string erste = std::to_string(abschnitte[j].Zeile);
+                Melden(abschnitte[i].Zeile,
+                       "Der Abschnitt [" + abschnitte[i].Name + "] steht schon in Zeile " + erste +
+                           u8". Melvorad liest nur den ersten (Zeile "_ansi + erste +
+                           u8"); was unter diesem steht, gilt nicht. Die Schlüssel in den ersten "
+                           u8"übernehmen und diesen Abschnitt löschen."_ansi);
+                break;
+            }
+    }
 
     std::string Wert(std::string_view Abschnitt, std::string_view Schluessel) const
     {
