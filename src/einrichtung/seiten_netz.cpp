@@ -96,7 +96,7 @@ TKarteSeite::TKarteSeite()
     Inhalt->addWidget(OsmRadio);
     Inhalt->addWidget(regeln);
     auto* osm = new QFormLayout;
-    osm->addRow(QString::fromUtf8("Kontakt&adresse:"), KontaktEdit);
+    osm->addRow(QString::fromUtf8("Kon&taktadresse:"), KontaktEdit);
     Inhalt->addLayout(osm);
     AuszugBtn = new QPushButton(QString::fromUtf8("Kreis-Auszug ein&lesen …"), this);
     AuszugLabel = new QLabel(
