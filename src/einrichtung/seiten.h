@@ -81,6 +81,7 @@ public:
     ~TEingangSeite() override;
     void Laden(const TProfilDatei& Ini) override;
     void cleanupPage() override;
+    bool validatePage() override;
 
     TGeraeteWahl Geraet;
     QComboBox* BaudBox = nullptr;

@@ -12,6 +12,7 @@
 #include "serial/tleitungen.h"
 #include "settings/tprofildatei.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -103,6 +104,29 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
     setPage(SeiteMqtt, MqttSeite);
     setPage(SeiteZusammenfassung, Zusammenfassung);
     setPage(SeiteProbe, Probe);
+    // The skip box is made with the page, before its fields: a page opens with its first
+    // field, not with the box that would throw it away, and Tab reaches the box last.
+    for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
+                                                        MonitorSeite, MqttSeite}) {
+        QWidget* letztes = seite->UeberspringenChkBox;
+        for (QWidget* w = letztes->nextInFocusChain(); seite->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            letztes = w;
+        if (letztes != seite->UeberspringenChkBox)
+            QWidget::setTabOrder(letztes, seite->UeberspringenChkBox);
+    }
+    connect(this, &QWizard::currentIdChanged, this, [this] {
+        auto* seite = dynamic_cast<TSeite*>(currentPage());
+        if (!seite || QApplication::focusWidget() != seite->UeberspringenChkBox)
+            return;
+        for (QWidget* w = seite->nextInFocusChain(); seite->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w != seite->UeberspringenChkBox && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isVisibleTo(seite) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    });
     if (m_teile.Alarme)
         m_abo = m_teile.Alarme->Abonnieren([this](const std::shared_ptr<const TAlarm>& Alarm) {
             Station->TelegrammGesehen(Alarm->Depesche.Einheit);

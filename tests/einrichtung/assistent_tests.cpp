@@ -246,6 +246,10 @@ TEST_F(TAssistentTest, Tastatur)
     QTest::keyClicks(a.Station->FeuerwehrEdit, "Neudorf");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(a.currentId(), TAssistent::SeiteEingang);
+    // The page opens with its device, not with the box that would skip it.
+    EXPECT_TRUE(a.Eingang->Geraet.Box->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == a.Eingang->Geraet.Box)
+        << QApplication::focusWidget()->metaObject()->className();
     EXPECT_LE(a.width(), 1366);
     EXPECT_LE(a.frameGeometry().height(), 768 - 40);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -276,6 +280,10 @@ TEST_F(TAssistentTest, LiveansichtErkenntTelegrammDesSimulators)
     EXPECT_TRUE(a.Eingang->TextAnsicht->toPlainText().contains("*Probealarm*"));
     EXPECT_TRUE(a.Eingang->HexAnsicht->toPlainText().contains("2A 50 72 6F 62 65"));
     Foto(a, "assistent-eingang-telegramm");
+    // Forward ends the live view: the running program must find the device free.
+    a.next();
+    EXPECT_FALSE(a.Eingang->MithoerenBtn->isChecked());
+    a.back();
     a.back();
     ASSERT_TRUE(a.Station->UebernehmenBtn->isEnabled());
     EXPECT_TRUE(a.Station->WarteLabel->text().contains("empfangen: Wache / Toralarm"));
