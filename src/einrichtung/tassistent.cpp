@@ -87,7 +87,7 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
     Ausgang = new TAusgangSeite(m_teile.ProbeCode.empty() ? std::string()
                                                           : AusgangBefehl(m_teile.ProbeCode));
     Drucker = new TDruckerSeite(m_teile.Drucker);
-    Karte = new TKarteSeite;
+    Karte = new TKarteSeite(m_teile.IniDatei.parent_path());
     MonitorSeite = new TMonitorSeite;
     MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
     for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,

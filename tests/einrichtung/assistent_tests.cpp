@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -289,4 +290,39 @@ TEST_F(TAssistentTest, LiveansichtErkenntTelegrammDesSimulators)
     EXPECT_TRUE(a.Station->WarteLabel->text().contains("empfangen: Wache / Toralarm"));
     QTest::mouseClick(a.Station->UebernehmenBtn, Qt::LeftButton);
     EXPECT_EQ(a.Station->EinheitEdit->text(), "Wache / Toralarm");
+}
+
+// The map page's district extract: a tiny XML extract chosen in the file dialog is imported by
+// the check tool into the settings' directory, and the page shows its result. Dialog and
+// import run beside the event loop: the click returns at once, with the import under way.
+TEST_F(TAssistentTest, KreisAuszugWirdEingelesenOhneZuWarten)
+{
+    qputenv("PATH", QByteArray(MELVORAD_PRUEFEN_ORDNER) + ":" + qgetenv("PATH"));
+    Verzeichnis.Schreiben("auszug.osm",
+                          R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+ <node id="1" lat="52.5000" lon="13.4000"><tag k="addr:street" v="Am Markt"/>)"
+                          R"(<tag k="addr:housenumber" v="1"/><tag k="addr:city" v="Neuhof"/></node>
+ <node id="2" lat="52.5005" lon="13.4000"><tag k="emergency" v="fire_hydrant"/>)"
+                          R"(<tag k="fire_hydrant:type" v="underground"/></node>
+</osm>
+)");
+    TAssistent a(Teile());
+    a.show();
+    while (a.currentId() != TAssistent::SeiteKarte)
+        a.next();
+    QTest::mouseClick(a.Karte->AuszugBtn, Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = a.findChild<QFileDialog*>()) && dialog->isVisible());
+    dialog->selectFile(QString::fromStdString(Verzeichnis.Datei("auszug.osm")));
+    static_cast<QDialog*>(dialog)->accept(); // as Enter in the dialog
+    EXPECT_FALSE(a.Karte->AuszugBtn->isEnabled());
+    EXPECT_TRUE(a.Karte->AuszugLabel->text().startsWith("Lese "))
+        << a.Karte->AuszugLabel->text().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(a.Karte->AuszugBtn->isEnabled(), 30000);
+    const std::string ergebnis = a.Karte->AuszugLabel->text().toStdString();
+    EXPECT_NE(ergebnis.find("Adressen: 1 "), std::string::npos) << ergebnis;
+    EXPECT_NE(ergebnis.find("1 Unterflurhydranten"), std::string::npos) << ergebnis;
+    EXPECT_EQ(ergebnis.find("Fehler"), std::string::npos) << ergebnis;
+    EXPECT_TRUE(std::filesystem::exists(Verzeichnis.Datei("Ortsdaten.sqlite")));
 }
