@@ -326,3 +326,29 @@ TEST_F(TAssistentTest, KreisAuszugWirdEingelesenOhneZuWarten)
     EXPECT_EQ(ergebnis.find("Fehler"), std::string::npos) << ergebnis;
     EXPECT_TRUE(std::filesystem::exists(Verzeichnis.Datei("Ortsdaten.sqlite")));
 }
+
+// The printer rows by keyboard: the arrows choose a row, Space ticks it, Tab leaves the list
+// for the row's copies.
+TEST_F(TAssistentTest, DruckerPerTastatur)
+{
+    TAssistentTeile teile = Teile();
+    teile.Drucker = [] { return QStringList{"Buero", "Halle"}; };
+    TAssistent a(teile);
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    while (a.currentId() != TAssistent::SeiteDrucker)
+        a.next();
+    QTableWidget* t = a.Drucker->Tabelle;
+    t->setFocus();
+    EXPECT_EQ(t->currentRow(), 0);
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::keyClick(t, Qt::Key_Space);
+    EXPECT_EQ(t->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(t->item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(a.Drucker->Gewaehlt(), std::vector<std::string>{"Buero"});
+    QTest::keyClick(t, Qt::Key_Tab);
+    QWidget* fokus = QApplication::focusWidget();
+    ASSERT_TRUE(fokus);
+    EXPECT_TRUE(t->isAncestorOf(fokus)) << fokus->metaObject()->className();
+}
