@@ -4,7 +4,9 @@
 // the file and finding an address (known and unknown house numbers), and the water points of
 // a map.
 //
-//   ortsdaten_bench [--adressen N] [--knoten N] [benchmark options]
+//   ortsdaten_bench [--adressen N] [--knoten N] [--wirklich] [benchmark options]
+//   ortsdaten_bench [--adressen N] [--knoten N] [--wirklich] --nur-auszug DATEI.osm.pbf
+//     only writes the extract, for timing melvorad-pruefen osm-einlesen on it
 
 #include "common/text.h"
 #include "map/ortsdaten.h"
@@ -30,6 +32,10 @@ constexpr int Orte = 200, Strassen = 50;
 long g_adressen = 500000;
 long g_knoten = 0; // untagged nodes beside the addresses, as the bulk of a real extract
 fs::path g_datei;
+// Whether the untagged nodes and ways look like a real extract's: scattered coordinates, each
+// object with its version, time, changeset and user, a tenth of the ways buildings, so that
+// the file weighs about what a real one of that many objects does.
+bool g_wirklich = false;
 
 int Nummern()
 {
@@ -83,10 +89,31 @@ void Schreiben(const fs::path& Pbf)
         }
     }
     const long erster = id;
+    // Objects come in changesets of a few hundred, each of one user at one time.
+    std::mt19937 zufall(29);
+    const auto streuung = [&](int Bis) { return int(zufall() % unsigned(2 * Bis + 1)) - Bis; };
+    struct TSatz {
+        long Satz;
+        auto Version() const { return _version(1 + Satz % 5); }
+        auto Zeit() const
+        {
+            return _timestamp(osmium::Timestamp(1200000000 + Satz * 7919 % 500000000));
+        }
+        auto Satznummer() const { return _cid(100000000 + Satz); }
+        auto Nummer() const { return _uid(1 + Satz % 3000); }
+        std::string Name() const { return "nutzer" + std::to_string(1 + Satz % 3000); }
+    };
     for (long k = 0; k < g_knoten; ++k) {
-        osmium::builder::add_node(puffer, _id(id++), _version(1),
-                                  _location(osmium::Location(8.0 + double(k % 4000) * 0.0004,
-                                                             51.0 + double(k / 4000) * 0.0001)));
+        const osmium::Location ort(
+            8.0 + double(k % 4000) * 0.0004 + (g_wirklich ? streuung(1500) * 1e-7 : 0),
+            51.0 + double(k / 4000) * 0.0001 + (g_wirklich ? streuung(400) * 1e-7 : 0));
+        const TSatz satz{k / 300};
+        if (g_wirklich)
+            osmium::builder::add_node(puffer, _id(id++), satz.Version(), satz.Zeit(),
+                                      satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
+                                      _location(ort));
+        else
+            osmium::builder::add_node(puffer, _id(id++), _version(1), _location(ort));
         weiter();
     }
     long weg = 1;
@@ -94,8 +121,19 @@ void Schreiben(const fs::path& Pbf)
         std::vector<osmium::object_id_type> knoten;
         for (long i = 0; i < 10; ++i)
             knoten.push_back(erster + k + i);
-        osmium::builder::add_way(puffer, _id(weg++), _version(1), _nodes(knoten),
-                                 _tag("highway", "residential"));
+        const TSatz satz{k / 300};
+        if (g_wirklich && weg % 10 == 0)
+            osmium::builder::add_way(puffer, _id(weg++), satz.Version(), satz.Zeit(),
+                                     satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
+                                     _nodes(knoten), _tag("building", "yes"));
+        else if (g_wirklich)
+            osmium::builder::add_way(puffer, _id(weg++), satz.Version(), satz.Zeit(),
+                                     satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
+                                     _nodes(knoten), _tag("highway", "residential"),
+                                     _tag("name", "Weg " + std::to_string(weg % 3000)));
+        else
+            osmium::builder::add_way(puffer, _id(weg++), _version(1), _nodes(knoten),
+                                     _tag("highway", "residential"));
         weiter();
     }
     schreiber(std::move(puffer));
@@ -171,13 +209,22 @@ BENCHMARK(WasserDerKarte)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     std::vector<char*> argumente;
+    fs::path nurAuszug;
     for (int i = 0; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--adressen") && i + 1 < argc)
             g_adressen = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--knoten") && i + 1 < argc)
             g_knoten = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--wirklich"))
+            g_wirklich = true;
+        else if (!std::strcmp(argv[i], "--nur-auszug") && i + 1 < argc)
+            nurAuszug = argv[++i];
         else
             argumente.push_back(argv[i]);
+    }
+    if (!nurAuszug.empty()) {
+        Schreiben(nurAuszug); // for timing the check tool's import on its own
+        return 0;
     }
     char muster[] = "/tmp/ortsdaten-bench-XXXXXX";
     const fs::path verzeichnis = mkdtemp(muster);

@@ -70,9 +70,19 @@ std::string ZugriffsHinweis(const std::string& Pfad)
 {
     std::string gruppe = "dialout";
     struct stat st {};
-    if (::stat(Pfad.c_str(), &st) == 0)
+    const bool bekannt = ::stat(Pfad.c_str(), &st) == 0;
+    if (bekannt)
         if (const group* gr = ::getgrgid(st.st_gid))
             gruppe = gr->gr_name;
+    // Joining the device's group helps only where the group may read and write it, and the
+    // station's user never joins root's group.
+    const bool gruppeDarf =
+        !bekannt || ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0);
+    if (!gruppeDarf)
+        return "Kein Zugriff auf " + Pfad + ": nur sein Besitzer darf das Gerät öffnen, nicht " +
+               "die Gruppe " + gruppe + ". Abhilfe: das richtige Gerät wählen, oder die Rechte " +
+               "des Geräts prüfen (ls -l " + Pfad + "; üblich: Gruppe dialout, Lesen und " +
+               "Schreiben).";
     return "Kein Zugriff auf " + Pfad + ": der Benutzer ist nicht in der Gruppe " + gruppe +
            ". Abhilfe: sudo usermod -aG " + gruppe + " " + Benutzername() +
            ", dann ab- und wieder anmelden.";

@@ -46,6 +46,7 @@ TKartenDienst KartenDienst(const TEinstellungen& Einstellungen)
     dienst.Osm.Kontakt = Einstellungen.OsmKontakt;
     dienst.Osm.Ortsdaten = Einstellungen.OrtsdatenDatei;
     dienst.Osm.Hydranten = Einstellungen.Hydranten;
+    dienst.Osm.Overpass = Einstellungen.OverpassServer;
     if (Einstellungen.KartenspeicherMB > 0) {
         dienst.Osm.Speicher = Einstellungen.KartenspeicherDatei;
         dienst.Osm.SpeicherBytes = std::int64_t(Einstellungen.KartenspeicherMB) * 1024 * 1024;

@@ -115,6 +115,51 @@ std::string Himmelsrichtung(double Grad)
     return Namen[teil];
 }
 
+bool WasserArtLesen(const std::string& Emergency, const std::string& Typ, TWasserArt& Art,
+                    std::string& Kurz)
+{
+    if (Emergency == "fire_hydrant") {
+        if (Typ == "pillar") {
+            Art = TWasserArt::Ueberflur;
+            Kurz = "OH";
+        } else if (Typ == "wall" || Typ == "pipe") {
+            Art = TWasserArt::Wand;
+            Kurz = "WH";
+        } else {
+            Art = TWasserArt::Unterflur;
+            Kurz = Typ == "underground" ? "UH" : "H";
+        }
+    } else if (Emergency == "suction_point") {
+        Art = TWasserArt::Saugstelle;
+        Kurz = "SST";
+    } else if (Emergency == "water_tank") {
+        Art = TWasserArt::Behaelter;
+        Kurz = "LWB";
+    } else if (Emergency == "fire_water_pond") {
+        Art = TWasserArt::Behaelter;
+        Kurz = "LWT";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int DurchmesserLesen(const std::string& Text)
+{
+    int zahl = 0;
+    bool ziffern = false;
+    for (const char c : Text) {
+        if (c >= '0' && c <= '9') {
+            ziffern = true;
+            if (zahl < 100000)
+                zahl = zahl * 10 + (c - '0');
+        } else if (ziffern) {
+            break;
+        }
+    }
+    return zahl;
+}
+
 std::string WasserstelleText(const TWasserstelle& Stelle)
 {
     std::string text = Stelle.Kurz;
@@ -276,6 +321,20 @@ std::vector<TWasserstelle> TOrtsdaten::Wasserstellen(double Sued, double West, d
         stellen.push_back(std::move(stelle));
     }
     return stellen;
+}
+
+bool TOrtsdaten::HatDatenIm(double Sued, double West, double Nord, double Ost)
+{
+    for (const char* sql : {"SELECT 1 FROM adressen_index WHERE max_b>=? AND min_b<=? AND "
+                            "max_l>=? AND min_l<=? LIMIT 1",
+                            "SELECT 1 FROM wasser_index WHERE max_b>=? AND min_b<=? AND "
+                            "max_l>=? AND min_l<=? LIMIT 1"}) {
+        TAbfrage abfrage(m_db, sql);
+        abfrage.Kommazahl(1, Sued).Kommazahl(2, Nord).Kommazahl(3, West).Kommazahl(4, Ost);
+        if (abfrage.Weiter())
+            return true;
+    }
+    return false;
 }
 
 std::vector<TOrtsPunkt> TOrtsdaten::AdressenIn(const std::string& Ort)

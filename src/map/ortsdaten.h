@@ -41,6 +41,13 @@ struct TWasserstelle {
     std::string Richtung;
 };
 
+// The kind and short name of a point by its emergency tag and fire_hydrant:type; false for
+// an emergency value that is no water point. Shared by the import and the online source.
+bool WasserArtLesen(const std::string& Emergency, const std::string& Typ, TWasserArt& Art,
+                    std::string& Kurz);
+// The millimetres of a diameter tag ("DN150", "100 mm"): its first number; 0 without one.
+int DurchmesserLesen(const std::string& Text);
+
 // "UH 100 · 45 m NO" (UTF-8), as the map box and the monitor show it.
 std::string WasserstelleText(const TWasserstelle& Stelle);
 
@@ -79,6 +86,9 @@ public:
     std::optional<TAdressTreffer> Suchen(const std::string& StrasseText, const std::string& Ort);
     // The water points inside the rectangle.
     std::vector<TWasserstelle> Wasserstellen(double Sued, double West, double Nord, double Ost);
+    // Whether the data hold any address or water point inside the rectangle: then the
+    // extract covers it, and its water points there are all there are.
+    bool HatDatenIm(double Sued, double West, double Nord, double Ost);
     // The points of every address of the town, for pre-fetching tiles.
     std::vector<TOrtsPunkt> AdressenIn(const std::string& Ort);
 
@@ -102,6 +112,7 @@ struct TEinleseBilanz {
 // Reads the extract (.osm.pbf, .osm, .osm.bz2, .osm.gz) into a new database and puts it in
 // place of Ziel at once; a fetch meanwhile reads the old one. Fortschritt gets 0..100. An
 // unreadable or cut-off extract, or one without any address or water point, raises
-// EOrtsdaten and leaves Ziel as it was.
+// EOrtsdaten and leaves Ziel as it was; so does an import into Ziel while another runs
+// (the lock file Ziel + ".sperre" names the running one).
 TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::filesystem::path& Ziel,
                            void (*Fortschritt)(int Prozent) = nullptr);

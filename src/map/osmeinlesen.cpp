@@ -17,6 +17,7 @@
 #include <osmium/visitor.hpp>
 #include <set>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -88,22 +89,6 @@ std::string Tag(const osmium::TagList& Tags, const char* Schluessel)
 {
     const char* wert = Tags.get_value_by_key(Schluessel);
     return wert ? Trim(Utf8ZuAnsi(std::string_view(wert))) : std::string();
-}
-
-int ErsteZahl(const std::string& Text)
-{
-    int zahl = 0;
-    bool ziffern = false;
-    for (const char c : Text) {
-        if (c >= '0' && c <= '9') {
-            ziffern = true;
-            if (zahl < 100000)
-                zahl = zahl * 10 + (c - '0');
-        } else if (ziffern) {
-            break;
-        }
-    }
-    return zahl;
 }
 
 class TLeser : public osmium::handler::Handler {
@@ -201,30 +186,8 @@ private:
     {
         TWasserArt art;
         std::string kurz;
-        if (Art == "fire_hydrant") {
-            const std::string typ = Tag(Tags, "fire_hydrant:type");
-            if (typ == "pillar") {
-                art = TWasserArt::Ueberflur;
-                kurz = "OH";
-            } else if (typ == "wall" || typ == "pipe") {
-                art = TWasserArt::Wand;
-                kurz = "WH";
-            } else {
-                art = TWasserArt::Unterflur;
-                kurz = typ == "underground" ? "UH" : "H";
-            }
-        } else if (Art == "suction_point") {
-            art = TWasserArt::Saugstelle;
-            kurz = "SST";
-        } else if (Art == "water_tank") {
-            art = TWasserArt::Behaelter;
-            kurz = "LWB";
-        } else if (Art == "fire_water_pond") {
-            art = TWasserArt::Behaelter;
-            kurz = "LWT";
-        } else {
+        if (!WasserArtLesen(Art, Tag(Tags, "fire_hydrant:type"), art, kurz))
             return;
-        }
         std::string durchmesser = Tag(Tags, "fire_hydrant:diameter");
         if (durchmesser.empty())
             durchmesser = Tag(Tags, "diameter");
@@ -233,7 +196,7 @@ private:
         m_wasser.Zahl(1, id)
             .Zahl(2, int(art))
             .Text(3, kurz)
-            .Zahl(4, ErsteZahl(durchmesser))
+            .Zahl(4, DurchmesserLesen(durchmesser))
             .Text(5, Tag(Tags, "ref"))
             .Kommazahl(6, B)
             .Kommazahl(7, L)
@@ -260,6 +223,57 @@ void Festschreiben(const std::filesystem::path& Datei)
     ::close(fd);
 }
 
+// The lock of the imports into one file: taken for the whole import, so that a second import
+// neither writes into the first one's new file nor replaces the data under it. The lock
+// file names the running import; the kernel drops the lock when its process ends, however it
+// ends, so a crashed import never blocks the next. The file itself stays.
+class TEinleseSperre {
+public:
+    TEinleseSperre(const std::filesystem::path& Ziel, const std::filesystem::path& Auszug)
+    {
+        std::filesystem::path datei = Ziel;
+        datei += ".sperre";
+        m_fd = ::open(datei.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            throw EOrtsdaten("Ortsdaten: Sperrdatei " + datei.native() +
+                             " nicht anlegbar, nichts eingelesen");
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const std::string laufend = Lesen();
+            ::close(m_fd);
+            throw EOrtsdaten(
+                u8"Es läuft schon ein Einlesen in diese Ortsdaten"_ansi +
+                (laufend.empty() ? std::string() : " (" + laufend + ")") +
+                u8". Dieses wird nicht gestartet; die Wache arbeitet mit den bisherigen "
+                u8"Ortsdaten weiter, bis das laufende fertig ist."_ansi);
+        }
+        char zeit[32] = "";
+        const std::time_t jetzt = std::time(nullptr);
+        std::tm ortszeit{};
+        localtime_r(&jetzt, &ortszeit);
+        std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M:%S", &ortszeit);
+        const std::string text = "Prozess " + std::to_string(::getpid()) + ", seit " + zeit +
+                                 ", Auszug " + Auszug.filename().string();
+        if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, text.data(), text.size(), 0) < 0) {
+            // Only the name of the running import is lost; the lock holds.
+        }
+    }
+    ~TEinleseSperre() { ::close(m_fd); }
+    TEinleseSperre(const TEinleseSperre&) = delete;
+    TEinleseSperre& operator=(const TEinleseSperre&) = delete;
+
+private:
+    // What the running import wrote; Windows-1252 like every report.
+    std::string Lesen() const
+    {
+        char puffer[512];
+        const ssize_t n = ::pread(m_fd, puffer, sizeof puffer - 1, 0);
+        if (n <= 0)
+            return {};
+        return Utf8ZuAnsi(std::string_view(puffer, std::size_t(n)));
+    }
+    int m_fd = -1;
+};
+
 } // namespace
 
 TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::filesystem::path& Ziel,
@@ -267,6 +281,7 @@ TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::files
 {
     const auto start = std::chrono::steady_clock::now();
     TEinleseBilanz bilanz;
+    const TEinleseSperre sperre(Ziel, Auszug);
     std::filesystem::path neu = Ziel;
     neu += ".neu";
     std::error_code ec;
@@ -284,7 +299,11 @@ TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::files
         Ausfuehren(db, "BEGIN");
         auto leser = std::make_unique<TLeser>(db, bilanz);
         {
-            const std::size_t groesse = std::filesystem::file_size(Auszug);
+            // A pipe has no size: the bar then stays at 0 until the end.
+            std::error_code ohneGroesse;
+            std::size_t groesse = std::filesystem::file_size(Auszug, ohneGroesse);
+            if (ohneGroesse)
+                groesse = 0;
             osmium::io::Reader reader(osmium::io::File(Auszug.native()),
                                       osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
             using TIndex =

@@ -7,12 +7,14 @@
 #include "kartenspeicher.h"
 #include "ortsdaten.h"
 #include "osmbild.h"
+#include "overpass.h"
 #include "wasserbild.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -260,7 +262,34 @@ TOrtsPunkt WeltOrt(QPointF Pixel, int Z)
     return punkt;
 }
 
-// The water points within the map, where they go and the three nearest.
+// The map's rectangle around the point.
+struct TRechteck {
+    double Sued = 0, West = 0, Nord = 0, Ost = 0;
+};
+TRechteck KartenRechteck(const TOrtsPunkt& Punkt, int Stufe, QPointF ImBild)
+{
+    const QPointF links = WeltPixel(Punkt, Stufe) - ImBild;
+    const TOrtsPunkt nw = WeltOrt(links, Stufe);
+    const TOrtsPunkt so =
+        WeltOrt(links + QPointF(KartenGroesse.width(), KartenGroesse.height()), Stufe);
+    return {so.Breite, nw.Laenge, nw.Breite, so.Laenge};
+}
+
+// Where the water points go on the map, and the three nearest.
+void WasserPlatzieren(std::vector<TWasserstelle> Stellen, const TOrtsPunkt& Punkt, int Stufe,
+                      QPointF ImBild, TWasserEbene& Ebene)
+{
+    const QPointF links = WeltPixel(Punkt, Stufe) - ImBild;
+    NachEntfernung(Stellen, Punkt.Breite, Punkt.Laenge);
+    for (const TWasserstelle& stelle : Stellen) {
+        Ebene.Stellen.push_back(
+            {WeltPixel({stelle.Breite, stelle.Laenge, {}}, Stufe) - links, stelle});
+        if (Ebene.Naechste.size() < 3)
+            Ebene.Naechste.push_back(stelle);
+    }
+}
+
+// The water points of the offline data within the map.
 void WasserSammeln(TOrtsdaten* Daten, const TOrtsPunkt& Punkt, int Stufe, QPointF ImBild,
                    TWasserEbene& Ebene, std::vector<std::exception_ptr>& Hinweise)
 {
@@ -268,26 +297,120 @@ void WasserSammeln(TOrtsdaten* Daten, const TOrtsPunkt& Punkt, int Stufe, QPoint
         Ebene.Fehlt = "Keine Ortsdaten eingelesen";
         return;
     }
-    const QPointF mitte = WeltPixel(Punkt, Stufe);
-    const QPointF links = mitte - ImBild;
-    const TOrtsPunkt nw = WeltOrt(links, Stufe);
-    const TOrtsPunkt so =
-        WeltOrt(links + QPointF(KartenGroesse.width(), KartenGroesse.height()), Stufe);
+    const TRechteck r = KartenRechteck(Punkt, Stufe, ImBild);
     std::vector<TWasserstelle> stellen;
     try {
-        stellen = Daten->Wasserstellen(so.Breite, nw.Laenge, nw.Breite, so.Laenge);
+        stellen = Daten->Wasserstellen(r.Sued, r.West, r.Nord, r.Ost);
     } catch (...) {
         Hinweise.push_back(std::current_exception());
         Ebene.Fehlt = "Ortsdaten nicht lesbar";
         return;
     }
-    NachEntfernung(stellen, Punkt.Breite, Punkt.Laenge);
-    for (const TWasserstelle& stelle : stellen) {
-        Ebene.Stellen.push_back(
-            {WeltPixel({stelle.Breite, stelle.Laenge, {}}, Stufe) - links, stelle});
-        if (Ebene.Naechste.size() < 3)
-            Ebene.Naechste.push_back(stelle);
+    WasserPlatzieren(std::move(stellen), Punkt, Stufe, ImBild, Ebene);
+}
+
+// Whether the offline data cover the map: then its water points come from them alone.
+bool OrtsdatenDecken(TOrtsdaten* Daten, const TRechteck& R,
+                     std::vector<std::exception_ptr>& Hinweise)
+{
+    if (!Daten)
+        return false;
+    try {
+        return Daten->HatDatenIm(R.Sued, R.West, R.Nord, R.Ost);
+    } catch (...) {
+        Hinweise.push_back(std::current_exception());
+        return false;
     }
+}
+
+// The water points from the Overpass server for a map the offline data do not cover: from
+// the cache when it holds them younger than 30 days, else asked in the server's queue on a
+// thread of their own while the tiles come, the answer due within the map's bound.
+struct TOverpass {
+    std::optional<std::vector<TWasserstelle>> Stellen; // the cache's, at once
+    std::optional<std::vector<TWasserstelle>> Alt;     // old ones, should the server fail
+    std::future<std::string> Antwort;
+    std::string Schluessel;
+    std::string Host;
+    TOrtsPunkt Mitte; // of the area, kept with the answer
+    std::string Woher;
+    std::string Fehlt; // the map box's text when there are none
+};
+
+TOverpass OverpassBeginnen(const TOsmDienst& Dienst, const THttpGrenzen& Grenzen, bool Netz,
+                           const TRechteck& R, TKartenspeicher* Speicher, TUhr::time_point Start)
+{
+    TOverpass abruf;
+    const TOverpassGebiet gebiet = OverpassGebiet(R.Sued, R.West, R.Nord, R.Ost);
+    abruf.Schluessel = OverpassSchluessel(Dienst.Overpass, gebiet);
+    abruf.Host = UrlHost(Dienst.Overpass);
+    abruf.Mitte = {(gebiet.Sued + gebiet.Nord) / 2, (gebiet.West + gebiet.Ost) / 2, {}};
+    std::optional<TKartenspeicher::TOrt> gemerkt;
+    if (!Dienst.Speicher.empty())
+        if (const auto ausstehend = AusstehendeSuche(Dienst.Speicher, abruf.Schluessel);
+            ausstehend && ausstehend->has_value())
+            gemerkt = TKartenspeicher::TOrt{**ausstehend, false, true};
+    if (!gemerkt && Speicher)
+        gemerkt = Speicher->Suche(abruf.Schluessel);
+    if (gemerkt && gemerkt->Gefunden) {
+        auto stellen = WasserstellenAusZeilen(gemerkt->Punkt.Name);
+        if (!gemerkt->Alt || !Netz) {
+            abruf.Stellen = std::move(stellen);
+            abruf.Woher = gemerkt->Alt ? "alt aus dem Kartenspeicher" : "aus dem Kartenspeicher";
+            return abruf;
+        }
+        abruf.Alt = std::move(stellen);
+    }
+    if (!Netz) {
+        // The settings forbid asking (their report is made already).
+        abruf.Woher = "nicht im Kartenspeicher, keine Anfrage";
+        abruf.Fehlt = "Wasserstellen: keine Anfrage erlaubt (OsmKontakt)";
+        return abruf;
+    }
+    const auto grenze = std::chrono::milliseconds(Grenzen.ZeitMs);
+    abruf.Antwort = std::async(
+        std::launch::async,
+        [url = OverpassUrl(Dienst.Overpass, gebiet), Grenzen,
+         wozu = "Wasserstellen bei " + abruf.Host, spaetestens = Start + grenze * 3 / 2,
+         ende = Start + 2 * grenze] { return SucheHolen(url, Grenzen, wozu, spaetestens, ende); });
+    return abruf;
+}
+
+// The server's points, once its answer is there (it comes or fails by the map's bound). A
+// failure is reported and the map drawn without them, or with the cache's old ones. The new
+// answer goes into the job for the cache.
+std::optional<std::vector<TWasserstelle>>
+OverpassAbschliessen(TOverpass& Abruf, std::vector<std::exception_ptr>& Hinweise,
+                     TSpeicherAuftrag* Auftrag, std::string& Fehlt)
+{
+    if (!Abruf.Antwort.valid()) {
+        if (!Abruf.Stellen)
+            Fehlt = Abruf.Fehlt;
+        return std::move(Abruf.Stellen);
+    }
+    try {
+        auto stellen = OverpassLesen(Abruf.Antwort.get());
+        Abruf.Woher = "beim Dienst " + Abruf.Host;
+        if (Auftrag)
+            Auftrag->Suchen.emplace_back(
+                Abruf.Schluessel,
+                TOrtsPunkt{Abruf.Mitte.Breite, Abruf.Mitte.Laenge, WasserstellenZeilen(stellen)});
+        return stellen;
+    } catch (const EKartenAntwort& E) {
+        Hinweise.push_back(std::make_exception_ptr(EKartenAntwort(
+            std::string(E.what()) + " (" + Abruf.Host + "); die Karte kommt ohne Wasserstellen")));
+        Fehlt = "Wasserstellen: Antwort des Dienstes unbrauchbar";
+    } catch (const std::exception& E) {
+        Hinweise.push_back(std::make_exception_ptr(
+            EHttpFehler(std::string(E.what()) + "; die Karte kommt ohne Wasserstellen")));
+        Fehlt = "Wasserstellen: keine rechtzeitige Antwort des Dienstes";
+    }
+    if (Abruf.Alt) {
+        Abruf.Woher = "alt aus dem Kartenspeicher, der Dienst antwortet nicht";
+        return std::move(Abruf.Alt);
+    }
+    Abruf.Woher = "fehlgeschlagen";
+    return std::nullopt;
 }
 
 } // namespace
@@ -442,6 +565,12 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
          KachelnUm(WeltPixel(*punkt, stufe), stufe, KartenGroesse, imBild))
         stuecke.push_back({platz, {}, {}, false});
     const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get(), Dienst.Speicher, auftrag);
+    std::optional<TOverpass> overpass;
+    if (Dienst.Hydranten && !Dienst.Overpass.empty()) {
+        const TRechteck rechteck = KartenRechteck(*punkt, stufe, imBild);
+        if (!OrtsdatenDecken(ortsdaten.get(), rechteck, antwort.Hinweise))
+            overpass = OverpassBeginnen(Dienst, Grenzen, netz, rechteck, speicher.get(), start);
+    }
     speicher.reset();
     // The search's answer is served from memory at once, so the same address right after is
     // not asked again; its tiles follow once fetched.
@@ -454,21 +583,37 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     // The whole fetch within two time limits, each request within one.
     Grenzen.ZeitMs = std::max(1L, std::min(Grenzen.ZeitMs, 2 * Grenzen.ZeitMs - MsSeit(start)));
     const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, fuerSpeicher);
+    TWasserEbene ebene;
+    std::optional<std::vector<TWasserstelle>> vomDienst;
+    const long kachelMs = MsSeit(kachelStart);
+    if (overpass) {
+        vomDienst = OverpassAbschliessen(*overpass, antwort.Hinweise, fuerSpeicher, ebene.Fehlt);
+        if (vomDienst)
+            ebene.Fehlt = "Keine Wasserstelle beim Dienst";
+    }
     SpeicherAuftragGeben(std::move(auftrag));
     if (bilanz.Fehlen > 0)
         antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
     antwort.Schritte.push_back(
-        {"Kacheln", MsSeit(kachelStart), KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
+        {"Kacheln", kachelMs, KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
+    // From the tiles' start, as the query ran beside them.
+    if (overpass)
+        antwort.Schritte.push_back(
+            {"Wasserstellen", MsSeit(kachelStart),
+             (vomDienst ? std::to_string(vomDienst->size()) + " " : std::string()) +
+                 overpass->Woher});
 
     const auto bildStart = TUhr::now();
     std::vector<TKachelBild> bilder;
     for (const TStueck& stueck : stuecke)
         bilder.push_back({stueck.Platz.Ort, stueck.Bild});
-    TWasserEbene ebene;
     ebene.Hydranten = Dienst.Hydranten;
     ebene.Ungefaehr = antwort.Ungefaehr;
     if (Dienst.Hydranten) {
-        WasserSammeln(ortsdaten.get(), *punkt, stufe, imBild, ebene, antwort.Hinweise);
+        if (vomDienst)
+            WasserPlatzieren(std::move(*vomDienst), *punkt, stufe, imBild, ebene);
+        else if (!overpass)
+            WasserSammeln(ortsdaten.get(), *punkt, stufe, imBild, ebene, antwort.Hinweise);
         antwort.Wasserstellen = ebene.Naechste;
     }
     antwort.Karte = KarteZusammensetzen(bilder, imBild, KartenGroesse, [&](QPainter& Maler) {

@@ -25,6 +25,9 @@ struct TOsmDienst {
     // The imported extract (ortsdaten.h), asked before the search service; none when empty.
     std::filesystem::path Ortsdaten;
     bool Hydranten = false; // the water points drawn on the map
+    // An Overpass-compatible server asked for the water points of a map the imported data do
+    // not cover (with Hydranten only); none when empty.
+    std::string Overpass;
 };
 
 // The tile level of the page's zoom value: 1 (the home town) gives the close view 16, the

@@ -172,6 +172,7 @@ void TEinstellungen::Laden()
     OsmKontakt = ini.LiesText(AbschnittQmx, "OsmKontakt", OsmKontakt);
     KartenspeicherMB = ini.LiesZahl(AbschnittQmx, "KartenspeicherMB", KartenspeicherMB);
     Hydranten = ini.LiesSchalter(AbschnittQmx, "Hydranten", Hydranten);
+    OverpassServer = Trim(ini.LiesText(AbschnittQmx, "OverpassServer", OverpassServer));
     BildschirmWecken = ini.LiesSchalter(AbschnittQmx, "BildschirmWecken", BildschirmWecken);
     Archiv = ini.LiesSchalter(AbschnittQmx, "Archiv", Archiv);
     DebugLogMB = ini.LiesZahl(AbschnittQmx, "DebugLogMB", DebugLogMB);

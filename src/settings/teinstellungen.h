@@ -128,6 +128,10 @@ public:
     // QMX (read, never written) the osm map shows the water points.
     std::filesystem::path OrtsdatenDatei;
     bool Hydranten = false;
+    // An Overpass-compatible server (its interpreter URL) asked for the water points of a map
+    // the imported data do not cover; key "OverpassServer" of section QMX, read, never
+    // written; empty: never asked.
+    std::string OverpassServer;
     // Whether each alarm wakes the screen and brings the window to the front; key
     // "BildschirmWecken" of section QMX, read, never written.
     bool BildschirmWecken = true;

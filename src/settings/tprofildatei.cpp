@@ -176,6 +176,16 @@ TProfilDatei::SchluesselZeilen(std::string_view Abschnitt) const
     return schluessel;
 }
 
+std::vector<TProfilDatei::TSchluesselZeile> TProfilDatei::Abschnitte() const
+{
+    LesefehlerMelden();
+    std::vector<TSchluesselZeile> abschnitte;
+    for (std::size_t i = 0; i < m_zeilen.size(); ++i)
+        if (const auto name = AbschnittsName(m_zeilen[i].Text))
+            abschnitte.push_back({std::string(*name), int(i) + 1});
+    return abschnitte;
+}
+
 std::string TProfilDatei::LiesText(std::string_view Abschnitt, std::string_view Schluessel,
                                    const std::string& Vorgabe) const
 {

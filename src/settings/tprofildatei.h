@@ -52,6 +52,8 @@ public:
     // The keys of the section that Wert reads (the first of that name), in file order. Raises
     // like Wert.
     std::vector<TSchluesselZeile> SchluesselZeilen(std::string_view Abschnitt) const;
+    // Every section header, repeated ones included, in file order. Raises like Wert.
+    std::vector<TSchluesselZeile> Abschnitte() const;
 
     // Each of these writes the whole file at once; failing, it raises EIniFileException
     // "In %s kann nicht geschrieben werden" and the file stays as it was.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -127,14 +129,24 @@ TEST(Geraete, GefundenInDieserReihenfolge)
     EXPECT_EQ(SerielleGeraete(w)[0].Name, "FTDI FT232R (X1) = ttyUSB2");
 }
 
+// The group is the remedy only where it may read and write the device and is not root's.
 TEST(Geraete, OhneZugriffMitAbhilfe)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the file another group needs root";
     TOrdner ordner;
     ordner.Schreiben("tty", "");
-    ::chmod(ordner.Datei("tty").c_str(), 0);
-    const std::string hinweis = ZugriffsHinweis(ordner.Datei("tty"));
-    EXPECT_NE(hinweis.find("Kein Zugriff auf " + ordner.Datei("tty")), std::string::npos);
-    EXPECT_NE(hinweis.find("sudo usermod -aG "), std::string::npos) << hinweis;
+    const std::string tty = ordner.Datei("tty");
+    constexpr gid_t dialout = 20, root = 0;
+    for (const auto& [modus, gruppe, usermod] :
+         {std::tuple{0060, dialout, true}, {0600, dialout, false}, {0660, root, false}}) {
+        ASSERT_EQ(::chown(tty.c_str(), -1, gruppe), 0);
+        ASSERT_EQ(::chmod(tty.c_str(), modus), 0);
+        const std::string hinweis = ZugriffsHinweis(tty);
+        EXPECT_EQ(hinweis.rfind("Kein Zugriff auf " + tty + ": ", 0), 0u) << hinweis;
+        EXPECT_EQ(hinweis.find("sudo usermod -aG ") != std::string::npos, usermod)
+            << std::oct << modus << " " << gruppe << ": " << hinweis;
+    }
 }
 
 TEST(Zugang, ZufallUndQrCode)

@@ -35,7 +35,7 @@ for datei in /usr/bin/melvorad /usr/bin/melvorad-pruefen /usr/bin/melvorad-leits
     /usr/share/melvorad/systemd/melvorad.service \
     /usr/share/melvorad/beispiel/StichwortInfo.txt /usr/share/melvorad/beispiel/OrtInfo.txt \
     /usr/share/doc/melvorad/handbuch.md /usr/share/doc/melvorad/copyright \
-    /usr/share/doc/melvorad/changelog.gz; do
+    /usr/share/doc/melvorad/changelog.gz /usr/sbin/wache-einrichten; do
     pruefe "im Paket: $datei" enthaelt "$tmp/liste" "$datei"
 done
 pruefe "nur die Programme in /usr/bin" \
@@ -64,6 +64,19 @@ dpkg_w() {
     dpkg --root="$w" --log="$tmp/dpkg.log" --force-depends "${nicht_root[@]}" "$@"
 }
 dpkg_w -i "$deb" > "$tmp/dpkg-i.log" 2>&1 || { cat "$tmp/dpkg-i.log" >&2; exit 1; }
+# Every library an installed executable links (its NEEDED entries, as dpkg-shlibdeps reads
+# them) comes from a package named in Depends, so apt brings it along on a bare station.
+namen="$(tr ',' '\n' <<< "$abhaengig" | sed 's/^ *//; s/[ (].*//')"
+for programm_datei in "$w"/usr/bin/*; do
+    for bibliothek in $(readelf -d "$programm_datei" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        pfad="$(ldd "$programm_datei" | awk -v n="$bibliothek" '$1 == n && $3 ~ /^\// { print $3 }')"
+        [ -n "$pfad" ] || continue # the dynamic loader itself
+        paket="$(dpkg -S "$(readlink -f "$pfad")" 2> /dev/null || dpkg -S "$pfad" 2> /dev/null || true)"
+        paket="${paket%%:*}"
+        pruefe "$(basename "$programm_datei"): $bibliothek aus ${paket:-?} steht in Depends" \
+            grep -qxF "${paket:-?}" <<< "$namen"
+    done
+done
 dienst="$w/usr/share/melvorad/systemd/melvorad.service"
 for zeile in "Type=notify" "WatchdogSec=30" "Restart=on-failure" "ExecStart=/usr/bin/melvorad"; do
     pruefe "Dienst: $zeile" enthaelt "$dienst" "$zeile"

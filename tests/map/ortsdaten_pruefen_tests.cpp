@@ -11,10 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +157,56 @@ TEST_F(PruefenOrtsdaten, GekappterAuszugBehaeltDieDaten)
     EXPECT_EQ(Pruefen("osm-einlesen").Code, 2);
 }
 
+// An import that runs (its extract comes through a pipe, half written) holds the data: a
+// second one is refused and names it, the maps meanwhile come from the old data, and when the
+// first ends its data take their place.
+TEST_F(PruefenOrtsdaten, ZweitesEinlesenWirdAbgewiesen)
+{
+    AuszugSchreiben(Verzeichnis.Datei("alt.osm"), false);
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("alt.osm") + Dir).Code, 0);
+    const std::string rohr = Verzeichnis.Datei("lauf.osm");
+    ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
+    const std::string befehl = std::string(PRUEFEN) + " osm-einlesen " + rohr + Dir + " 2>&1";
+    FILE* erstes = popen(befehl.c_str(), "r");
+    ASSERT_NE(erstes, nullptr);
+    // Opening blocks until the import reads: by then it holds the lock.
+    const int schreiben = ::open(rohr.c_str(), O_WRONLY);
+    ASSERT_GE(schreiben, 0);
+    const std::string xml = AuszugXml();
+    const std::size_t haelfte = xml.size() / 2;
+    ASSERT_EQ(::write(schreiben, xml.data(), haelfte), ssize_t(haelfte));
+
+    const TErgebnis zweites = Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir);
+    EXPECT_EQ(zweites.Code, 2);
+    EXPECT_NE(zweites.Ausgabe.find("Es läuft schon ein Einlesen in diese Ortsdaten (Prozess "),
+              std::string::npos)
+        << zweites.Ausgabe;
+    EXPECT_NE(zweites.Ausgabe.find(", Auszug lauf.osm). Dieses wird nicht gestartet; die Wache "
+                                   "arbeitet mit den bisherigen Ortsdaten weiter"),
+              std::string::npos)
+        << zweites.Ausgabe;
+    TErgebnis waehrend;
+    Karte("Hauptstraße 5, Neuhof", waehrend);
+    EXPECT_NE(waehrend.Ausgabe.find("Straße nicht in den Ortsdaten"), std::string::npos)
+        << waehrend.Ausgabe;
+
+    ASSERT_EQ(::write(schreiben, xml.data() + haelfte, xml.size() - haelfte),
+              ssize_t(xml.size() - haelfte));
+    ::close(schreiben);
+    std::string ausgabe;
+    char puffer[512];
+    while (std::size_t n = std::fread(puffer, 1, sizeof puffer, erstes))
+        ausgabe.append(puffer, n);
+    const int status = pclose(erstes);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("Adressen: 9 "), std::string::npos) << ausgabe;
+    TErgebnis danach;
+    Karte("Hauptstraße 5, Neuhof", danach);
+    EXPECT_NE(danach.Ausgabe.find("(aus den Ortsdaten)"), std::string::npos) << danach.Ausgabe;
+    // The lock went with its process: the next import runs.
+    EXPECT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+}
+
 TEST_F(PruefenOrtsdaten, DateienNenntFehlendeUndBeschaedigteOrtsdaten)
 {
     const auto befund = [&] {
@@ -202,4 +257,158 @@ TEST_F(PruefenOrtsdaten, KartenvorratAuchUmDieAdressen)
     Karte("Hauptstraße 21b, Neuhof", karte);
     EXPECT_NE(karte.Ausgabe.find("15 aus dem Kartenspeicher, 0 geholt"), std::string::npos)
         << karte.Ausgabe;
+}
+
+// The streets of the place table: the point from the offline data where they have the street,
+// else from the search service, asked only after the count and the question, one a second
+// with the contact, its answers (not-found ones too) kept in the cache.
+TEST_F(PruefenOrtsdaten, KartenvorratUmDieStrassenDerOrtstabelle)
+{
+    constexpr double BahnhofBreite = TestBreite + 0.03;
+    TKartenServer dienst([&](const std::string& Ziel) {
+        if (Ziel.starts_with("/search?") && Ziel.find("Bahnhof") != std::string::npos)
+            return Inhalt(NominatimListe(BahnhofBreite, TestLaenge), "application/json");
+        if (Ziel.starts_with("/search?") && Ziel.find("Unbekannt") != std::string::npos)
+            return Inhalt("[]", "application/json");
+        return OsmAntwort(Ziel);
+    });
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" +
+                              dienst.Host() + "/search\r\nOsmKacheln=http://" + dienst.Host() +
+                              "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\n");
+    // Hauptstraße twice in Neuhof; the last row in Neuhof and Altdorf.
+    Verzeichnis.Schreiben("OrtInfo.txt", "[Neuhof]\r\nHauptstraße;;;;\r\nBahnhofstraße;;;;\r\n"
+                                         "Hauptstraße;1-9;;;\r\n[Altdorf]\r\nUnbekanntweg;;;;\r\n");
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    const auto suchen = [&] {
+        std::vector<std::size_t> stellen;
+        const auto ziele = dienst.Ziele();
+        for (std::size_t i = 0; i < ziele.size(); ++i)
+            if (ziele[i].starts_with("/search?"))
+                stellen.push_back(i);
+        return stellen;
+    };
+    // The Bahnhofstraße's tile at level 14 (Neuhof is not the home town).
+    const double welt = 256.0 * (1 << 14);
+    const double b = BahnhofBreite * M_PI / 180;
+    const std::string bahnhofKachel =
+        "/14/" + std::to_string(int((TestLaenge + 180) / 360 * welt / 256)) + "/" +
+        std::to_string(int((1 - std::log(std::tan(b) + 1 / std::cos(b)) / M_PI) / 2 * welt / 256)) +
+        ".png";
+    const auto geholt = [&](const std::string& Ziel) {
+        const auto ziele = dienst.Ziele();
+        return std::find(ziele.begin(), ziele.end(), Ziel) != ziele.end();
+    };
+    Verzeichnis.Schreiben("ja", "j\n");
+    Verzeichnis.Schreiben("nein", "n\n");
+    const std::string aufruf = "kartenvorrat Neuhof --umkreis 0.1 --stufen 16-16" + Dir + " <";
+    const char* zaehlung = "Ortstabelle: 4 Straßen, davon 1 aus den Ortsdaten, 0 aus dem "
+                           "Kartenspeicher, 0 dem Suchdienst unbekannt; 3 brauchen die "
+                           "Adresssuche bei 127.0.0.1:";
+
+    // Declined: only the town is searched, the street from the extract still seeded.
+    const TErgebnis nein = Pruefen(aufruf + Verzeichnis.Datei("nein"));
+    EXPECT_EQ(nein.Code, 0) << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find(zaehlung), std::string::npos) << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find("3 Straßen beim Suchdienst suchen? [j/N] Ohne diese Straßen "
+                                "weiter."),
+              std::string::npos)
+        << nein.Ausgabe;
+    // The Hauptstraße's map at level 14: 15 tiles, none of them in the area at level 16.
+    EXPECT_NE(nein.Ausgabe.find("Ortstabelle: 1 Straßen mit bekannter Lage, dazu 15 Kacheln um "
+                                "sie außerhalb des Gebiets"),
+              std::string::npos)
+        << nein.Ausgabe;
+    EXPECT_NE(nein.Ausgabe.find("Geladen: 30 Kacheln, 0 fehlgeschlagen"), std::string::npos)
+        << nein.Ausgabe;
+    EXPECT_EQ(suchen().size(), 1u);
+    EXPECT_FALSE(geholt(bahnhofKachel));
+
+    // Agreed: three searches a second apart with the contact, the new street's tiles loaded.
+    const TErgebnis ja = Pruefen(aufruf + Verzeichnis.Datei("ja"));
+    EXPECT_EQ(ja.Code, 0) << ja.Ausgabe;
+    EXPECT_NE(ja.Ausgabe.find(zaehlung), std::string::npos) << ja.Ausgabe;
+    EXPECT_NE(ja.Ausgabe.find("Adresssuche: 1 gefunden, 2 unbekannt, 0 fehlgeschlagen"),
+              std::string::npos)
+        << ja.Ausgabe;
+    const auto stellen = suchen();
+    ASSERT_EQ(stellen.size(), 4u) << ja.Ausgabe; // the town's answer came from the cache
+    const auto zeiten = dienst.Zeiten();
+    const auto kennungen = dienst.Kennungen();
+    for (std::size_t i = 1; i < stellen.size(); ++i) {
+        EXPECT_NE(kennungen[stellen[i]].find("wache@example.org"), std::string::npos);
+        if (i > 1)
+            EXPECT_GE(zeiten[stellen[i]] - zeiten[stellen[i - 1]], std::chrono::milliseconds(1000));
+    }
+    EXPECT_TRUE(geholt(bahnhofKachel)) << ja.Ausgabe;
+
+    // Again: every answer is in the cache, the service is not asked.
+    const TErgebnis wieder = Pruefen(aufruf + Verzeichnis.Datei("ja"));
+    EXPECT_EQ(wieder.Code, 0) << wieder.Ausgabe;
+    EXPECT_NE(wieder.Ausgabe.find("Ortstabelle: 4 Straßen, davon 1 aus den Ortsdaten, 1 aus dem "
+                                  "Kartenspeicher, 2 dem Suchdienst unbekannt; 0 brauchen"),
+              std::string::npos)
+        << wieder.Ausgabe;
+    EXPECT_EQ(wieder.Ausgabe.find("suchen?"), std::string::npos) << wieder.Ausgabe;
+    EXPECT_EQ(suchen().size(), 4u);
+}
+
+// A station without an extract: the real program asks the Overpass server for the map's water
+// points; once an extract covers the point it asks nobody. The check tool names the key when
+// it cannot work.
+TEST_F(PruefenOrtsdaten, OverpassNurOhneEingeleseneDaten)
+{
+    const std::string wasser =
+        R"({"elements":[{"type":"node","id":1,"lat":52.371,"lon":9.73,"tags":{"emergency":)"
+        R"("fire_hydrant","fire_hydrant:type":"underground","fire_hydrant:diameter":"100"}}]})";
+    TKartenServer dienst([&](const std::string& Ziel) {
+        if (Ziel.starts_with("/api/interpreter?data="))
+            return Inhalt(wasser, "application/json");
+        return OsmAntwort(Ziel);
+    });
+    const std::string ini =
+        "[QMX]\r\nConnectTimeout=2000\r\nKartendienst=osm\r\nOsmSuche=http://" + dienst.Host() +
+        "/search\r\nOsmKacheln=http://" + dienst.Host() +
+        "/{z}/{x}/{y}.png\r\nOsmKontakt=wache@example.org\r\nOverpassServer=http://" +
+        dienst.Host() + "/api/interpreter\r\n";
+    Verzeichnis.Schreiben("Einstellungen.ini", ini + "Hydranten=1\r\n");
+    const auto overpassFragen = [&] {
+        const auto ziele = dienst.Ziele();
+        return std::count_if(ziele.begin(), ziele.end(), [](const std::string& Z) {
+            return Z.starts_with("/api/interpreter?");
+        });
+    };
+    EXPECT_EQ(Pruefen("dateien" + Dir).Ausgabe.find("OverpassServer"), std::string::npos);
+    TErgebnis ohne;
+    const QImage karte = Karte("Hauptstraße 5, Neuhof", ohne);
+    EXPECT_EQ(ohne.Code, 0) << ohne.Ausgabe;
+    EXPECT_TRUE(std::regex_search(ohne.Ausgabe, std::regex("Wasserstellen: [0-9]+ ms \\(1 beim "
+                                                           "Dienst 127\\.0\\.0\\.1:[0-9]+\\)\n")))
+        << ohne.Ausgabe;
+    const QJsonArray naechste =
+        QJsonDocument::fromJson(karte.text("Wasserstellen").toUtf8()).array();
+    ASSERT_EQ(naechste.size(), 1);
+    EXPECT_EQ(naechste[0].toObject()["Text"].toString(), QString::fromUtf8("UH 100 · 111 m N"));
+    EXPECT_EQ(overpassFragen(), 1);
+
+    ASSERT_EQ(Pruefen("osm-einlesen " + Verzeichnis.Datei("kreis.osm") + Dir).Code, 0);
+    TErgebnis mit;
+    Karte("Hauptstraße 7, Neuhof", mit);
+    EXPECT_EQ(mit.Ausgabe.find("Wasserstellen:"), std::string::npos) << mit.Ausgabe;
+    EXPECT_EQ(overpassFragen(), 1);
+
+    // Without Hydranten=1, or not a web address: a finding on the key's line.
+    Verzeichnis.Schreiben("Einstellungen.ini", ini);
+    EXPECT_NE(Pruefen("dateien" + Dir)
+                  .Ausgabe.find("OverpassServer wirkt nur mit Hydranten=1 und "
+                                "Kartendienst=osm: das Programm fragt ihn nicht."),
+              std::string::npos);
+    Verzeichnis.Schreiben("Einstellungen.ini",
+                          "[QMX]\r\nKartendienst=osm\r\nOsmKontakt=wache@example.org\r\n"
+                          "Hydranten=1\r\nOverpassServer=ftp://wasser.example/\r\n");
+    EXPECT_NE(Pruefen("dateien" + Dir)
+                  .Ausgabe.find("\"ftp://wasser.example/\" ist keine http- oder "
+                                "https-Adresse"),
+              std::string::npos)
+        << Pruefen("dateien" + Dir).Ausgabe;
 }

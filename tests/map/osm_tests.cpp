@@ -286,7 +286,7 @@ TEST(OsmEinstellungen, WerdenGelesenUndNieGeschrieben)
     const std::string ini = "[QMX]\r\nKartendienst=OSM\r\nOsmSuche=http://geo.example/s\r\n"
                             "OsmKacheln=http://kacheln.example/{z}/{x}/{y}.png\r\n"
                             "OsmKontakt=wache@example.org\r\nKartenspeicherMB=20\r\n"
-                            "ConnectTimeout=1500\r\n";
+                            "ConnectTimeout=1500\r\nOverpassServer= http://wasser.example/api \r\n";
     verzeichnis.Schreiben("Einstellungen.ini", ini);
     TEinstellungen einstellungen(verzeichnis.Pfad());
     const TKartenDienst dienst = KartenDienst(einstellungen);
@@ -297,12 +297,14 @@ TEST(OsmEinstellungen, WerdenGelesenUndNieGeschrieben)
     EXPECT_EQ(dienst.Osm.Speicher, verzeichnis.Datei("Kartenspeicher.mbtiles"));
     EXPECT_EQ(dienst.Osm.SpeicherBytes, 20 * 1024 * 1024);
     EXPECT_EQ(dienst.Grenzen.ZeitMs, 1500);
+    EXPECT_EQ(dienst.Osm.Overpass, "http://wasser.example/api");
     einstellungen.Speichern();
     const std::string danach = verzeichnis.Lesen("Einstellungen.ini");
     for (const char* zeile : {"Kartendienst=OSM", "OsmSuche=http://geo.example/s",
                               "OsmKontakt=wache@example.org", "KartenspeicherMB=20"})
         EXPECT_NE(danach.find(zeile), std::string::npos) << zeile;
     EXPECT_EQ(danach.find("Kartendienst", danach.find("Kartendienst=OSM") + 1), std::string::npos);
+    EXPECT_EQ(danach.find("OverpassServer", danach.find("OverpassServer=") + 1), std::string::npos);
 
     TTestVerzeichnis leer;
     const TKartenDienst vorgabe = KartenDienst(TEinstellungen(leer.Pfad()));
@@ -310,6 +312,7 @@ TEST(OsmEinstellungen, WerdenGelesenUndNieGeschrieben)
     EXPECT_EQ(vorgabe.Osm.Suche, "https://nominatim.openstreetmap.org/search");
     EXPECT_EQ(vorgabe.Osm.Kacheln, "https://tile.openstreetmap.org/{z}/{x}/{y}.png");
     EXPECT_EQ(vorgabe.Osm.SpeicherBytes, std::int64_t(500) * 1024 * 1024);
+    EXPECT_EQ(vorgabe.Osm.Overpass, "");
     leer.Schreiben("Einstellungen.ini", "[QMX]\r\nKartendienst=osm\r\nKartenspeicherMB=0\r\n");
     EXPECT_EQ(KartenDienst(TEinstellungen(leer.Pfad())).Osm.Speicher, "");
 }

@@ -145,6 +145,32 @@ TEST_F(PruefenVerben, DateienFindsNothingInTheSampleFiles)
                                 "gefunden.\n");
 }
 
+// A repeated section is named at its header with the line of the first, which is the one read:
+// an out-of-range value under the second header is no finding, as the program never sees it.
+TEST_F(PruefenVerben, DateienNamesARepeatedSectionAndTheOneThatHolds)
+{
+    const std::string daten = std::string(MELVORAD_TESTDATEN) + "/../../data/";
+    m_verzeichnis.Schreiben("StichwortInfo.txt", DateiLesen(daten + "StichwortInfo.txt"));
+    m_verzeichnis.Schreiben("OrtInfo.txt", DateiLesen(daten + "OrtInfo.txt"));
+    m_verzeichnis.Schreiben("Einstellungen.ini",
+                            "[QMX]\r\nFeuerwehr=Neuhof\r\n[Eingang]\r\n"
+                            "Geraet=/dev/null\r\n[Ausgang]\r\n"
+                            "Geraet=/dev/null\r\n[QMX]\r\n"
+                            "NichtWendborgZoom=12\r\n[qmx]\r\nFeuerwehr=X\r\n");
+    const TLauf lauf = Lauf({"dateien"});
+    EXPECT_EQ(lauf.Status, 1) << lauf.Ausgabe;
+    for (const char* erwartet : {
+             "Einstellungen.ini, Zeile 7: Der Abschnitt [QMX] steht schon in Zeile 1. Melvorad "
+             "liest nur den ersten (Zeile 1); was unter diesem steht, gilt nicht. Die Schlüssel "
+             "in den ersten übernehmen und diesen Abschnitt löschen.\n",
+             "Einstellungen.ini, Zeile 9: Der Abschnitt [qmx] steht schon in Zeile 1.",
+             "3 Auffälligkeit(en) gefunden.\n",
+         })
+        EXPECT_NE(lauf.Ausgabe.find(erwartet), std::string::npos) << erwartet << "\n"
+                                                                  << lauf.Ausgabe;
+    EXPECT_EQ(lauf.Ausgabe.find("NichtWendborgZoom"), std::string::npos) << lauf.Ausgabe;
+}
+
 // The bounds on disk: a negative value is named with what the program makes of it, and a
 // margin of free space the disk cannot give (2 PB) warns, with or without a settings file.
 TEST_F(PruefenVerben, DateienChecksTheBoundsOnDiskAndTheFreeSpace)

@@ -34,11 +34,14 @@ geaenderte_pfade() { # geaenderte_pfade VORHER NACHHER: the station paths that d
 }
 aenderungen() { grep -E '^(Befehl|Datei|alt|neu):' <<< "$1" || true; }
 genannte_pfade() { sed -n 's/^Datei: //p' <<< "$1" | sed 's#/$##' | sort -u; }
-# Beside the named paths, what the standard tools write: shadow's backups ("/etc/passwd-") and
-# the files useradd copies from /etc/skel into a new home.
-nebenbei() { # nebenbei NEUES_HEIM: drops those from a list of paths
+# Beside the named paths, what the standard tools write: shadow's backups ("/etc/passwd-"), the
+# files useradd copies from /etc/skel into a new home, and the user tables, which a shown
+# useradd or usermod command writes.
+nebenbei() { # nebenbei NEUES_HEIM AUSGABE: drops those from a list of paths
     local muster='^/etc/(passwd|group|shadow|gshadow|subuid|subgid)-$'
     [ -z "$1" ] || muster="$muster|^$1/."
+    ! grep -qE '^Befehl: (useradd|usermod) ' <<< "$2" ||
+        muster="$muster|^/etc/(passwd|group|shadow|gshadow|subuid|subgid)$"
     grep -vE "$muster" || true
 }
 
@@ -61,7 +64,7 @@ runde() { # runde WURZEL NEUES_HEIM ARGUMENTE... (NEUES_HEIM empty for an existi
     gleich "$*: jede genannte Datei ist geändert" "" \
         "$(comm -23 <(genannte_pfade "$lauf") <(printf '%s\n' "$geaendert"))"
     gleich "$*: nichts außer den genannten Dateien geändert" "" \
-        "$(comm -13 <(genannte_pfade "$lauf") <(printf '%s\n' "$geaendert") | nebenbei "$heim")"
+        "$(comm -13 <(genannte_pfade "$lauf") <(printf '%s\n' "$geaendert") | nebenbei "$heim" "$lauf")"
     zweiter="$("$skript" --wurzel "$w" "$@")" || rc=$?
     pruefe "zweiter Lauf $* Rückgabe $rc" test "$rc" = 0
     gleich "zweiter Lauf $* ändert nichts" "$nach" "$(bestand "$w")"
@@ -80,6 +83,9 @@ w="$(neue_wurzel gdm)"
 mkdir "$w/home"
 runde "$w" /home/wache wache
 pruefe "gdm: sagt, dass es wache anlegt" grep -qF "Befehl: useradd " <<< "$gezeigt"
+pruefe "gdm: nennt useradd unter Würde ausführen" bash -c \
+    'grep -A1 "^Würde ausführen:" <<< "$1" | grep -qE "^  useradd .* wache$"' _ "$gezeigt"
+pruefe "gdm: Bericht nennt useradd als ausgeführt" grep -qE "^  useradd .* wache$" <<< "$lauf"
 gleich "gdm: daemon.conf, nur die drei Zeilen" "$(printf '%s\n' \
     '-#WaylandEnable=false' '-#  AutomaticLoginEnable = true' '-#  AutomaticLogin = user1' \
     '+WaylandEnable=false' '+AutomaticLoginEnable=true' '+AutomaticLogin=wache')" \

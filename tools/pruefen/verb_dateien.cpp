@@ -122,6 +122,7 @@ public:
             return std::move(m_befunde);
         }
         BereichsfehlerMelden();
+        DoppelteAbschnitteMelden();
         for (const TFehlzeichen& zeichen : m_ini.Fehlzeichen())
             Melden(zeichen.Zeile, FehlzeichenSatz(zeichen));
         if (m_geladen.Ladefehler)
@@ -148,6 +149,25 @@ public:
 
 private:
     void Melden(int Zeile, const std::string& Text) { m_befunde.push_back({IniName, Zeile, Text}); }
+
+    // The program reads only the first section of a name; what stands under a later header of
+    // the same name is silently without effect.
+    void DoppelteAbschnitteMelden()
+    {
+        const auto abschnitte = m_ini.Abschnitte();
+        for (std::size_t i = 0; i < abschnitte.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!GleichOhneAnsiFall(abschnitte[i].Name, abschnitte[j].Name))
+                    continue;
+                const std::string erste = std::to_string(abschnitte[j].Zeile);
+                Melden(abschnitte[i].Zeile,
+                       "Der Abschnitt [" + abschnitte[i].Name + "] steht schon in Zeile " + erste +
+                           u8". Melvorad liest nur den ersten (Zeile "_ansi + erste +
+                           u8"); was unter diesem steht, gilt nicht. Die Schlüssel in den ersten "
+                           u8"übernehmen und diesen Abschnitt löschen."_ansi);
+                break;
+            }
+    }
 
     std::string Wert(std::string_view Abschnitt, std::string_view Schluessel) const
     {
@@ -247,10 +267,28 @@ private:
                 ohne + u8"kein Hinweis, wenn der Datenträger voll wird (Vorgabe 1024)"_ansi);
     }
 
+    // OverpassServer: a finding when it is never asked (no Hydranten=1, not osm) or is no
+    // web address the program would ask.
+    void OverpassPruefen()
+    {
+        if (m_e.OverpassServer.empty())
+            return;
+        const int zeile = m_ini.Zeile("QMX", "OverpassServer");
+        const std::string& url = m_e.OverpassServer;
+        if (!url.starts_with("http://") && !url.starts_with("https://"))
+            Melden(zeile, Wert("QMX", "OverpassServer") + " " + Zitat(url) +
+                              u8" ist keine http- oder https-Adresse: das Programm fragt ihn "
+                              u8"nicht, die Karte kommt ohne seine Wasserstellen."_ansi);
+        else if (!m_e.Hydranten || KartenDienst(m_e).Art != TKartenArt::Osm)
+            Melden(zeile, u8"OverpassServer wirkt nur mit Hydranten=1 und Kartendienst=osm: "
+                          u8"das Programm fragt ihn nicht."_ansi);
+    }
+
     // Hydranten=1 and the offline data it draws from: a finding when the map cannot show
     // them, none when the key is off or absent.
     void OrtsdatenPruefen()
     {
+        OverpassPruefen();
         if (!m_e.Hydranten)
             return;
         const int zeile = m_ini.Zeile("QMX", "Hydranten");
@@ -259,8 +297,13 @@ private:
                           u8"Wasserstellen."_ansi);
             return;
         }
+        // Without (readable) offline data the map asks the Overpass server, when one is set.
+        const bool overpass =
+            m_e.OverpassServer.starts_with("http://") || m_e.OverpassServer.starts_with("https://");
         std::error_code fehler;
         if (!std::filesystem::exists(m_e.OrtsdatenDatei, fehler)) {
+            if (overpass)
+                return;
             Melden(zeile,
                    u8"Hydranten=1, aber keine Ortsdaten eingelesen (melvorad-pruefen "
                    u8"osm-einlesen DATEI.osm.pbf): die Karte nennt keine Wasserstellen."_ansi);
@@ -269,8 +312,11 @@ private:
         try {
             TOrtsdaten daten(m_e.OrtsdatenDatei);
         } catch (const std::exception& E) {
-            Melden(zeile, FehlerText(E) + u8": die Karte nennt keine Wasserstellen, die Adressen "
-                                          u8"kommen vom Suchdienst."_ansi);
+            Melden(zeile, FehlerText(E) +
+                              (overpass ? u8": die Wasserstellen kommen vom OverpassServer, die "
+                                          u8"Adressen vom Suchdienst."_ansi
+                                        : u8": die Karte nennt keine Wasserstellen, die Adressen "
+                                          u8"kommen vom Suchdienst."_ansi));
         }
     }
 

@@ -10,12 +10,14 @@
 #include "map/ortsdaten.h"
 #include "map/osmbild.h"
 #include "pruefen.h"
+#include "reference/tortinfo.h"
 #include "settings/teinstellungen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -127,11 +129,41 @@ std::vector<TKachel> Fehlende(const std::vector<TStufe>& Stufen)
     return fehlen;
 }
 
+// Whether the seeding's area holds the tile at its level.
+bool ImGebiet(const TKachel& K, const std::vector<TStufe>& Stufen)
+{
+    return std::any_of(Stufen.begin(), Stufen.end(), [&](const TStufe& S) {
+        const auto& b = S.Bereich;
+        return b.Z == K.Z && b.X0 <= K.X && K.X <= b.X1 && b.Y0 <= K.Y && K.Y <= b.Y1;
+    });
+}
+
+// The tiles of the maps around the points at level Z beyond the area, those the cache holds
+// fresh and those in Schon; they join Schon.
+std::vector<TKachel> KachelnUmPunkte(const std::vector<TOrtsPunkt>& Punkte, int Z,
+                                     const std::vector<TStufe>& Stufen, TKartenspeicher& Speicher,
+                                     std::set<TKachel>& Schon)
+{
+    std::set<TKachel> menge;
+    for (const TOrtsPunkt& punkt : Punkte) {
+        QPointF imBild;
+        for (const TKachelPlatz& platz : KachelnUm(WeltPixel(punkt, Z), Z, KartenGroesse, imBild))
+            menge.insert(platz.Kachel);
+    }
+    std::vector<TKachel> kacheln;
+    for (const TKachel& k : menge)
+        if (!ImGebiet(k, Stufen) && !Schon.count(k) && !Speicher.HatFrisch(k)) {
+            kacheln.push_back(k);
+            Schon.insert(k);
+        }
+    return kacheln;
+}
+
 // The tiles the maps around the imported addresses of the town need at the home town's level,
 // beyond the area's and those the cache holds fresh; none without offline data for it.
 std::vector<TKachel> AdressKacheln(const TEinstellungen& Einstellungen, const std::string& Ort,
                                    const std::vector<TStufe>& Stufen, TKartenspeicher& Speicher,
-                                   std::size_t& Adressen)
+                                   std::set<TKachel>& Schon, std::size_t& Adressen)
 {
     Adressen = 0;
     std::error_code fehler;
@@ -146,23 +178,7 @@ std::vector<TKachel> AdressKacheln(const TEinstellungen& Einstellungen, const st
         return {};
     }
     Adressen = punkte.size();
-    const int z = OsmStufe(1);
-    std::set<TKachel> menge;
-    for (const TOrtsPunkt& punkt : punkte) {
-        QPointF imBild;
-        for (const TKachelPlatz& platz : KachelnUm(WeltPixel(punkt, z), z, KartenGroesse, imBild))
-            menge.insert(platz.Kachel);
-    }
-    std::vector<TKachel> kacheln;
-    for (const TKachel& k : menge) {
-        const bool imGebiet = std::any_of(Stufen.begin(), Stufen.end(), [&](const TStufe& S) {
-            const auto& b = S.Bereich;
-            return b.Z == k.Z && b.X0 <= k.X && k.X <= b.X1 && b.Y0 <= k.Y && k.Y <= b.Y1;
-        });
-        if (!imGebiet && !Speicher.HatFrisch(k))
-            kacheln.push_back(k);
-    }
-    return kacheln;
+    return KachelnUmPunkte(punkte, OsmStufe(1), Stufen, Speicher, Schon);
 }
 
 std::string Mb(std::int64_t Bytes)
@@ -179,6 +195,118 @@ bool Fragen(const std::string& Frage)
         return false;
     }
     return antwort == "j" || antwort == "J" || antwort == "ja" || antwort == "Ja";
+}
+
+// A street of the place table in one of its towns: the query an alarm there would make, the
+// map's level there, and where its point comes from.
+struct TTabellenStrasse {
+    std::string Anfrage;
+    std::string Strasse, Ort;
+    int Stufe = 0;
+    std::optional<TOrtsPunkt> Punkt;
+};
+
+// Every street of the place table once per town, the point from the offline data where they
+// have the street, else from the cache when it holds a fresh answer; the rest is left to the
+// search service. None when there is no place table.
+std::vector<TTabellenStrasse> TabellenStrassen(const TEinstellungen& Einstellungen,
+                                               TKartenspeicher& Speicher, int& AusOrtsdaten,
+                                               int& AusSpeicher, int& Unbekannt)
+{
+    AusOrtsdaten = AusSpeicher = Unbekannt = 0;
+    std::error_code fehler;
+    if (!std::filesystem::exists(Einstellungen.OrtInfoDatei, fehler))
+        return {};
+    std::unique_ptr<TOrtInfo> tabelle;
+    try {
+        tabelle = std::make_unique<TOrtInfo>(Einstellungen);
+    } catch (const std::exception& E) {
+        FehlerAusgeben(FehlerText(E) + u8" – ohne die Straßen der Ortstabelle.\n"_ansi);
+        return {};
+    }
+    std::unique_ptr<TOrtsdaten> daten;
+    if (std::filesystem::exists(Einstellungen.OrtsdatenDatei, fehler)) {
+        try {
+            daten = std::make_unique<TOrtsdaten>(Einstellungen.OrtsdatenDatei);
+        } catch (const std::exception& E) {
+            FehlerAusgeben(FehlerText(E) + "\n");
+        }
+    }
+    std::map<std::string, std::size_t> gesehen;
+    std::vector<TTabellenStrasse> strassen;
+    for (const auto& element : tabelle->Elemente) {
+        const std::string strasse = Trim(element->Strasse);
+        if (strasse.empty())
+            continue;
+        std::vector<std::string> orte;
+        for (const int nummer : element->Orte)
+            if (nummer >= 0 && std::size_t(nummer) < tabelle->OrtNamen.size())
+                orte.push_back(tabelle->OrtNamen[std::size_t(nummer)]);
+        if (orte.empty())
+            orte.push_back({}); // a row before any town line: the station's town
+        for (const std::string& ort : orte) {
+            const std::string schluessel = OrtsSchluessel(strasse) + "\n" + OrtsSchluessel(ort);
+            if (!gesehen.emplace(schluessel, strassen.size()).second)
+                continue;
+            TTabellenStrasse eintrag;
+            eintrag.Strasse = strasse;
+            eintrag.Ort = ort.empty() ? Einstellungen.Feuerwehr : ort;
+            eintrag.Anfrage = OsmAnfrage(strasse, ort, Einstellungen.Feuerwehr);
+            eintrag.Stufe =
+                OsmStufe(ort == Einstellungen.Heimatort ? 1 : Einstellungen.NichtWendborgZoom);
+            if (daten && !eintrag.Ort.empty()) {
+                try {
+                    if (const auto treffer = daten->Suchen(strasse, eintrag.Ort))
+                        eintrag.Punkt = treffer->Punkt;
+                } catch (const std::exception& E) {
+                    FehlerAusgeben(FehlerText(E) + "\n");
+                    daten.reset();
+                }
+            }
+            if (eintrag.Punkt) {
+                ++AusOrtsdaten;
+            } else if (const auto gemerkt = Speicher.Suche(eintrag.Anfrage);
+                       gemerkt && !gemerkt->Alt) {
+                if (gemerkt->Gefunden) {
+                    eintrag.Punkt = gemerkt->Punkt;
+                    ++AusSpeicher;
+                } else {
+                    ++Unbekannt; // the service said so lately: not asked again
+                    continue;
+                }
+            }
+            strassen.push_back(std::move(eintrag));
+        }
+    }
+    return strassen;
+}
+
+// Asks the search service for the streets still without a point, one after the other in its
+// queue; a run of failures in a row ends it (the service is not there).
+void StrassenSuchen(std::vector<TTabellenStrasse>& Strassen, const TOsmDienst& Dienst,
+                    const THttpGrenzen& Grenzen, TKartenspeicher& Speicher, int& Gefunden,
+                    int& Unbekannt, int& Fehler)
+{
+    static constexpr int MaxFehlerInFolge = 3;
+    int inFolge = 0;
+    for (TTabellenStrasse& strasse : Strassen) {
+        if (strasse.Punkt)
+            continue;
+        if (inFolge == MaxFehlerInFolge) {
+            ++Fehler;
+            continue;
+        }
+        std::string woher;
+        try {
+            strasse.Punkt = OsmSuchen(Dienst, Grenzen, strasse.Anfrage, &Speicher, true, woher);
+            inFolge = 0;
+            ++(strasse.Punkt ? Gefunden : Unbekannt);
+        } catch (const std::exception& E) {
+            if (Fehler++ == 0)
+                FehlerAusgeben(FehlerText(E) + "\n");
+            ++inFolge;
+        }
+    }
 }
 
 // A bar on a terminal; elsewhere (a log, a pipe) a line at every tenth.
@@ -364,13 +492,62 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
     if (!Passend(stufen, fasst))
         return 1;
     std::size_t adressen = 0;
-    const std::vector<TKachel> umAdressen =
-        AdressKacheln(Einstellungen, Aufruf.Ort, stufen, speicher, adressen);
+    std::set<TKachel> dazu;
+    std::vector<TKachel> umAdressen =
+        AdressKacheln(Einstellungen, Aufruf.Ort, stufen, speicher, dazu, adressen);
     if (adressen > 0)
         Ausgeben("Ortsdaten: " + std::to_string(adressen) + " Adressen in " + Aufruf.Ort +
                  ", dazu " + std::to_string(umAdressen.size()) + " Kacheln der Stufe " +
                  std::to_string(OsmStufe(1)) + u8" um sie außerhalb des Gebiets, etwa "_ansi +
                  Mb(std::int64_t(umAdressen.size()) * KachelBytes) + "\n");
+    // The streets of the place table: their points first, the search service asked only for
+    // those neither the offline data nor the cache know, and only when the administrator agrees.
+    int ausOrtsdaten = 0, ausSpeicher = 0, unbekannt = 0;
+    std::vector<TTabellenStrasse> strassen =
+        TabellenStrassen(Einstellungen, speicher, ausOrtsdaten, ausSpeicher, unbekannt);
+    const auto suchen = std::count_if(strassen.begin(), strassen.end(),
+                                      [](const TTabellenStrasse& S) { return !S.Punkt; });
+    if (!strassen.empty() || unbekannt > 0) {
+        char dauer[32];
+        std::snprintf(dauer, sizeof dauer, "%.0f", double(suchen) * 1.05);
+        Ausgeben(u8"Ortstabelle: "_ansi + std::to_string(strassen.size() + std::size_t(unbekannt)) +
+                 u8" Straßen, davon "_ansi + std::to_string(ausOrtsdaten) + " aus den Ortsdaten, " +
+                 std::to_string(ausSpeicher) + " aus dem Kartenspeicher, " +
+                 std::to_string(unbekannt) + " dem Suchdienst unbekannt; " +
+                 std::to_string(suchen) + " brauchen die Adresssuche bei " +
+                 UrlHost(dienst.Osm.Suche) + " (eine je 1,05 s, etwa " + dauer + " s)\n");
+    }
+    if (suchen > 0) {
+        if (Fragen(std::to_string(suchen) + u8" Straßen beim Suchdienst suchen?"_ansi)) {
+            int gefunden = 0, nichtGefunden = 0, fehler = 0;
+            StrassenSuchen(strassen, dienst.Osm, grenzen, speicher, gefunden, nichtGefunden,
+                           fehler);
+            Ausgeben("Adresssuche: " + std::to_string(gefunden) + " gefunden, " +
+                     std::to_string(nichtGefunden) + " unbekannt, " + std::to_string(fehler) +
+                     " fehlgeschlagen\n");
+        } else {
+            Ausgeben(u8"Ohne diese Straßen weiter.\n"_ansi);
+        }
+    }
+    std::vector<TKachel> umStrassen;
+    if (!strassen.empty()) {
+        std::map<int, std::vector<TOrtsPunkt>> jeStufe;
+        std::size_t mitPunkt = 0;
+        for (const TTabellenStrasse& strasse : strassen)
+            if (strasse.Punkt) {
+                jeStufe[strasse.Stufe].push_back(*strasse.Punkt);
+                ++mitPunkt;
+            }
+        for (const auto& [z, punkte] : jeStufe) {
+            const auto neu = KachelnUmPunkte(punkte, z, stufen, speicher, dazu);
+            umStrassen.insert(umStrassen.end(), neu.begin(), neu.end());
+        }
+        Ausgeben(u8"Ortstabelle: "_ansi + std::to_string(mitPunkt) +
+                 u8" Straßen mit bekannter Lage, dazu "_ansi + std::to_string(umStrassen.size()) +
+                 u8" Kacheln um sie außerhalb des Gebiets, etwa "_ansi +
+                 Mb(std::int64_t(umStrassen.size()) * KachelBytes) + "\n");
+    }
+    umAdressen.insert(umAdressen.end(), umStrassen.begin(), umStrassen.end());
     fehlen = std::int64_t(umAdressen.size());
     for (const TStufe& stufe : stufen)
         fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
