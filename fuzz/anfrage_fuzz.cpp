@@ -1,5 +1,6 @@
-// The monitor's own reading of a request: the check of the head before the HTTP library sees
-// it, and the token taken from the query, the cookie or the Authorization header.
+// The monitor's own reading of a request: the check of the head as its bytes come, the head
+// taken apart once whole, and the token taken from the query, the cookie or the Authorization
+// header.
 
 #include "common/text.h"
 #include "fuzzhilfe.h"
@@ -26,6 +27,10 @@ void KopfEigenschaften(const std::string& Puffer)
         const TKopfBefund allein = KopfPruefen(Puffer.substr(0, befund.Laenge));
         Sicher(allein.Art == TKopfBefund::Fertig && allein.Laenge == befund.Laenge,
                "der Kopf allein ist derselbe Kopf");
+        const TAnfrage anfrage = AnfrageZerlegen(std::string_view(Puffer).substr(0, befund.Laenge));
+        Sicher(anfrage.Methode == "GET" || anfrage.Methode == "HEAD", "nur GET und HEAD");
+        Sicher(!anfrage.Weg.empty() && anfrage.Weg.front() == '/', "der Weg beginnt mit /");
+        Sicher(anfrage.Koepfe.size() <= KopfzeilenGrenze, "nicht mehr Kopfzeilen als erlaubt");
     } else if (Abgewiesen(befund)) {
         Sicher(befund.Status == 400 || befund.Status == 405 || befund.Status == 414 ||
                    befund.Status == 431,

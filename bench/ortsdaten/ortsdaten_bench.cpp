@@ -126,12 +126,13 @@ void Schreiben(const fs::path& Pbf)
             osmium::builder::add_way(puffer, _id(weg++), satz.Version(), satz.Zeit(),
                                      satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
                                      _nodes(knoten), _tag("building", "yes"));
-        else if (g_wirklich)
+        else if (g_wirklich) {
+            const std::string name = "Weg " + std::to_string(weg % 3000);
             osmium::builder::add_way(puffer, _id(weg++), satz.Version(), satz.Zeit(),
                                      satz.Satznummer(), satz.Nummer(), _user(satz.Name()),
                                      _nodes(knoten), _tag("highway", "residential"),
-                                     _tag("name", "Weg " + std::to_string(weg % 3000)));
-        else
+                                     _tag("name", name));
+        } else
             osmium::builder::add_way(puffer, _id(weg++), _version(1), _nodes(knoten),
                                      _tag("highway", "residential"));
         weiter();

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "common/tsperrdatei.h"
 #include "drucker/tqtdrucksystem.h"
+#include "settings/teinstellungen.h"
 #include "startbericht.h"
 #include "tapplication.h"
 #include "tauswertung.h"
@@ -12,6 +13,9 @@
 #include "twachhund.h"
 #include "ui/deutsch.h"
 
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,23 +31,40 @@ constexpr const char* SperrDateiName = "melvorad.lock";
 // what the program makes, its user may read and write, its group only read, nobody else.
 constexpr mode_t Dateirechte = 027;
 constexpr int LaeuftBereits = 1;
+constexpr std::chrono::minutes BelegtZeigenFrist{2};
+constexpr const char* ZweiterStartWeiter =
+    "\n\nDie Einstellungen ändern Sie so: das laufende Programm mit F10 beenden, dann "
+    "„Melvorad einrichten“ noch einmal starten.";
 
-// False when another program holds the directory. A lock that cannot be made at all
-// (a read-only directory) does not keep the alarm receiver from starting.
-bool AlleinImVerzeichnis(TSperrdatei& Sperre, const std::filesystem::path& Verzeichnis)
+// Empty when this program may run in its directory, else why not, for the terminal. A lock
+// that cannot be made at all (a read-only directory) does not keep the alarm receiver from
+// starting.
+std::string AndererImVerzeichnis(TSperrdatei& Sperre, const std::filesystem::path& Verzeichnis)
 {
     try {
         if (Sperre.Nehmen())
-            return true;
+            return {};
     } catch (const std::exception& E) {
         KonsolenZeile(FehlerText(E) + "; Melvorad startet ohne Schutz vor einem zweiten Start");
-        return true;
+        return {};
     }
     const pid_t halter = Sperre.Halter();
-    KonsolenZeile(u8"Melvorad läuft bereits im Programmverzeichnis "_ansi + PfadText(Verzeichnis) +
-                  " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
-                  "). Dieser Start wird beendet.");
-    return false;
+    return u8"Melvorad läuft bereits im Programmverzeichnis "_ansi + PfadText(Verzeichnis) +
+           " (Prozess " + (halter > 0 ? std::to_string(halter) : std::string("unbekannt")) +
+           "). Dieser Start wird beendet.";
+}
+
+// A start with "/setup" comes from the menu entry "Melvorad einrichten": the administrator
+// looks at the screen, not at a terminal, so the refusal is shown there too, with the way on.
+// The box closes by itself, so that it never stays over the station's alarm page.
+void BelegtZeigen(int Argc, char** Argv, const std::string& Grund)
+{
+    TApplication app(Argc, Argv);
+    DeutscheTexteLaden(app);
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8("Melvorad läuft bereits"),
+                    AnsiZuQString(Grund) + QString::fromUtf8(ZweiterStartWeiter), QMessageBox::Ok);
+    QTimer::singleShot(BelegtZeigenFrist, &box, &QMessageBox::accept);
+    box.exec();
 }
 
 } // namespace
@@ -62,8 +83,12 @@ int main(int argc, char** argv)
     for (const std::string& fehler : BenutzerVerzeichnisEinrichten())
         KonsolenZeileUtf8(fehler);
     TSperrdatei sperre(verzeichnis / SperrDateiName);
-    if (!AlleinImVerzeichnis(sperre, verzeichnis))
+    if (const std::string belegt = AndererImVerzeichnis(sperre, verzeichnis); !belegt.empty()) {
+        KonsolenZeile(belegt);
+        if (SetupSchalter(argc, argv))
+            BelegtZeigen(argc, argv, belegt);
         return LaeuftBereits;
+    }
     TApplication app(argc, argv);
     DeutscheTexteLaden(app); // without the translation files Qt keeps its English texts
     SignaleAbfangen();

@@ -78,6 +78,20 @@ int Hexwert(char C)
     return -1;
 }
 
+// Whether a Connection header's comma-separated list holds Wort.
+bool HatWort(std::string_view Liste, std::string_view Wort)
+{
+    while (!Liste.empty()) {
+        const std::size_t komma = Liste.find(',');
+        if (GleichOhneAsciiFall(Getrimmt(Liste.substr(0, komma)), Wort))
+            return true;
+        if (komma == std::string_view::npos)
+            break;
+        Liste.remove_prefix(komma + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 TKopfBefund KopfPruefen(std::string_view Puffer)
@@ -108,6 +122,45 @@ TKopfBefund KopfPruefen(std::string_view Puffer)
     if (ende == std::string_view::npos)
         return {};
     return {TKopfBefund::Fertig, 0, ende + KopfEnde.size()};
+}
+
+TAnfrage AnfrageZerlegen(std::string_view Kopf)
+{
+    TAnfrage anfrage;
+    std::size_t zeilenEnde = Kopf.find(ZeilenEnde);
+    const std::string_view zeile = Kopf.substr(0, zeilenEnde);
+    const std::size_t erstes = zeile.find(' ');
+    const std::size_t zweites = zeile.find(' ', erstes + 1);
+    anfrage.Methode = zeile.substr(0, erstes);
+    anfrage.Ziel = zeile.substr(erstes + 1, zweites - erstes - 1);
+    anfrage.Version = zeile.substr(zweites + 1);
+    anfrage.Weg = ProzentDekodieren(
+        std::string_view(anfrage.Ziel).substr(0, anfrage.Ziel.find_first_of("?#")), false);
+    while (zeilenEnde != std::string_view::npos) {
+        const std::size_t anfang = zeilenEnde + ZeilenEnde.size();
+        zeilenEnde = Kopf.find(ZeilenEnde, anfang);
+        const std::string_view kopfzeile = Kopf.substr(anfang, zeilenEnde - anfang);
+        const std::size_t doppelpunkt = kopfzeile.find(':');
+        if (doppelpunkt != std::string_view::npos)
+            anfrage.Koepfe.emplace_back(kopfzeile.substr(0, doppelpunkt),
+                                        Getrimmt(kopfzeile.substr(doppelpunkt + 1)));
+    }
+    return anfrage;
+}
+
+std::string TAnfrage::Kopf(std::string_view Name) const
+{
+    for (const auto& [name, wert] : Koepfe)
+        if (GleichOhneAsciiFall(name, Name))
+            return wert;
+    return {};
+}
+
+bool TAnfrage::EndetVerbindung() const
+{
+    const std::string verbindung = Kopf("Connection");
+    return HatWort(verbindung, "close") ||
+           (Version == "HTTP/1.0" && !HatWort(verbindung, "keep-alive"));
 }
 
 std::string ProzentDekodieren(std::string_view Text, bool PlusIstLeer)

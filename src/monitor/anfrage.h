@@ -1,12 +1,13 @@
 #pragma once
-// What the monitor reads of a request itself, before and beside the HTTP library: the size
-// and form of the request head (read whole before the library sees it, so that no head of
-// any size can tie up memory or a thread), and the access token from the query, the cookie
-// or the Authorization header.
+// How the monitor reads a request: the size and form of its head, checked as the bytes come
+// so that no head of any size can tie up memory or a thread, the head taken apart once it is
+// whole, and the access token from the query, the cookie or the Authorization header.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 inline constexpr std::size_t AnfragezeileGrenze = 8192; // the request line
 inline constexpr std::size_t KopfGrenze = 16384;        // the whole head
@@ -23,6 +24,25 @@ struct TKopfBefund {
 // Only GET and HEAD without a body are taken; a request line or head past its limit is
 // refused as soon as the bytes show it, without waiting for the rest.
 TKopfBefund KopfPruefen(std::string_view Puffer);
+
+// A request head that KopfPruefen found whole and good, taken apart.
+struct TAnfrage {
+    std::string Methode; // GET or HEAD
+    std::string Ziel;    // as sent, with its query
+    std::string Weg;     // the path of Ziel, decoded (%XX)
+    std::string Version; // HTTP/1.1 or HTTP/1.0
+    std::vector<std::pair<std::string, std::string>> Koepfe;
+
+    // The value of the first header of that name, in any case; empty when there is none.
+    std::string Kopf(std::string_view Name) const;
+    bool NurKopf() const { return Methode == "HEAD"; }
+    // Whether the client ends the connection after the answer: "Connection: close", or
+    // HTTP/1.0 without "Connection: keep-alive".
+    bool EndetVerbindung() const;
+};
+
+// Kopf: the bytes of a head up to its blank line, as KopfPruefen measured them.
+TAnfrage AnfrageZerlegen(std::string_view Kopf);
 
 // The value of the first parameter of that name in the request target's query, decoded
 // (%XX, "+" as blank); empty when there is none.

@@ -1,17 +1,17 @@
 #pragma once
 // The monitor's web server on threads of its own: the page, its stream of events, the state
 // as JSON and the current alarm's page and map as images, to any browser that shows the
-// token. Nothing it does waits for the user-interface thread, and nothing there waits for
-// it: a client that never reads holds one connection and its thread, nothing else.
+// token. It speaks only what the monitor needs of HTTP/1.1 (GET and HEAD, kept connections,
+// a chunked event stream). Nothing it does waits for the user-interface thread, and nothing
+// there waits for it: a client that never reads holds one connection and its thread, nothing
+// else. A thread accepts the connections; each is served on a thread of its own (tbedienung).
 
 #include "common/fehler.h"
 #include "tmonitorlage.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 // The monitor cannot start; the message says why, in German.
 MELVORAD_EXCEPTION(EMonitorFehler, Exception);
@@ -40,11 +40,8 @@ public:
     // The port it listens on, once started.
     int Port() const { return m_port; }
 
-    class TServer;
-
 private:
+    class TServer;
     std::unique_ptr<TServer> m_server;
-    std::thread m_faden;
-    std::atomic<bool> m_beendet{true};
     int m_port = 0;
 };

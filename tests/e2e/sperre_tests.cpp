@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "tstation.h"
+#include "txvfb.h"
 
 #include <csignal>
 #include <filesystem>
@@ -61,6 +62,31 @@ TEST(ZweiterStart, EndetMitMeldungUndLaesstDemErstenDieLeitungen)
         << erster->Konsole();
     EXPECT_EQ(station.Meldungen(),
               std::vector<std::string>{"Depesche ausgewertet: \"" + telegramm + "\""});
+}
+
+// The menu entry "Melvorad einrichten" starts with /setup: the administrator watches the
+// screen there, so the refusal shows in a box that names the way on, and Enter closes it.
+TEST(ZweiterStart, VomMenueeintragZeigtDieMeldungAmBildschirm)
+{
+    TXvfb x;
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
+    TStation station({.Drucker = false, .Karte = false});
+    const auto erster = station.Starten();
+    ASSERT_TRUE(erster);
+    TTestVerzeichnis konsole;
+    TMelvorad zweiter({konsole.Pfad(),
+                       {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige(),
+                        "MELVORAD_DIR=" + station.Verzeichnis.Pfad()},
+                       {"/SETUP"}});
+    const std::string box = x.WarteAufFenster("^Melvorad l.*uft bereits$", Frist);
+    ASSERT_FALSE(box.empty()) << zweiter.Konsole();
+    EXPECT_THAT(zweiter.Konsole(), HasSubstr("Melvorad läuft bereits im Programmverzeichnis"));
+    ASSERT_TRUE(x.Fokus(box));
+    x.Tasten({"Return"});
+    const auto ende = zweiter.WarteAufEnde(Frist);
+    ASSERT_TRUE(ende) << "die Meldung blieb nach Enter offen";
+    EXPECT_EQ(*ende, 1);
+    EXPECT_TRUE(erster->HaeltOffen({station.Eingang.Pfad(), station.Ausgang.Pfad()}));
 }
 
 TEST(ZweiterStart, NachAbsturzStartetDasProgrammWieder)

@@ -29,7 +29,7 @@ ausgabe="$(PATH="$tmp/bin:$PATH" MELVORAD_PAKET_BUILD="$tmp/bau" "$quellen/scrip
 pruefe "scripts/paket läuft durch" grep -qF "melvorad_0.1.0.0_amd64.deb" <<< "$ausgabe"
 installiert="$(grep '^env DEBIAN_FRONTEND=noninteractive apt-get install' "$tmp/sudo.aufrufe" || true)"
 for paket in build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libcurl4-openssl-dev \
-    libsqlite3-dev libcups2-dev libsystemd-dev libcpp-httplib-dev libpaho-mqttpp-dev file; do
+    libsqlite3-dev libcups2-dev libsystemd-dev libpaho-mqttpp-dev file; do
     pruefe "verlangt $paket" grep -qw -- "$paket" <<< "$installiert"
 done
 for paket in libgtest-dev libgmock-dev libbenchmark-dev clang-14 llvm-14 socat cups cups-client \

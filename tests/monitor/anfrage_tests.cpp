@@ -118,3 +118,31 @@ TEST(Zugang, LoopbackAddressesAndHostNames)
     for (const char* nein : {"boese.example:8080", "127.0.0.1.nip.io", "[::1]x", "", "[::2]:1"})
         EXPECT_FALSE(LoopbackHost(nein)) << nein;
 }
+
+TEST(AnfrageZerlegen, PathDecodedWithoutQueryHeadersInAnyCaseAndWhetherTheClientEnds)
+{
+    const TAnfrage anfrage = AnfrageZerlegen("HEAD /monitor%2ecss?zugang=a+b#x HTTP/1.1\r\n"
+                                             "host:  127.0.0.1:8080 \r\nCookie: a=1\r\n"
+                                             "cookie: b=2\r\n\r\n");
+    EXPECT_EQ(anfrage.Methode, "HEAD");
+    EXPECT_TRUE(anfrage.NurKopf());
+    EXPECT_EQ(anfrage.Ziel, "/monitor%2ecss?zugang=a+b#x");
+    EXPECT_EQ(anfrage.Weg, "/monitor.css");
+    EXPECT_EQ(anfrage.Version, "HTTP/1.1");
+    EXPECT_EQ(anfrage.Kopf("Host"), "127.0.0.1:8080");
+    EXPECT_EQ(anfrage.Kopf("COOKIE"), "a=1"); // the first of its name
+    EXPECT_EQ(anfrage.Kopf("Authorization"), "");
+    EXPECT_FALSE(anfrage.EndetVerbindung());
+    EXPECT_EQ(AnfrageZerlegen("GET /a+b%20c#f HTTP/1.1\r\n\r\n").Weg, "/a+b c");
+
+    const std::pair<const char*, bool> faelle[] = {
+        {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: Keep-Alive, Close\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\nConnection: closer\r\n\r\n", true},
+    };
+    for (const auto& [kopf, endet] : faelle)
+        EXPECT_EQ(AnfrageZerlegen(kopf).EndetVerbindung(), endet) << kopf;
+}

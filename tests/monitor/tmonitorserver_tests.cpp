@@ -381,6 +381,26 @@ TEST_F(Monitor, StopsWhileStreamsAreOpen)
     EXPECT_TRUE(strom.WarteAufEnde(5s));
 }
 
+// A thread that waits for a client to take bytes is woken by the stop: the bound is the
+// feature, since the program's end must not wait for a client that never reads.
+TEST_F(Monitor, StopsAtOnceWhileAClientThatNeverReadsHoldsAThread)
+{
+    THttpVerbindung faul(port);
+    const int klein = 4096;
+    ::setsockopt(faul.Fd(), SOL_SOCKET, SO_RCVBUF, &klein, sizeof klein);
+    faul.Senden(Anfrage(port, "/ereignisse", {Bearer}));
+    const std::string sachverhalt(300000, 'x');
+    for (int i = 1; i <= 20; ++i) {
+        auto alarm = Alarm(Voll);
+        alarm->Depesche.Nummer = std::uint32_t(i);
+        alarm->Depesche.Sachverhalt = sachverhalt;
+        lage.AlarmAufnehmen(alarm);
+        std::this_thread::sleep_for(20ms);
+    }
+    auto halt = std::async(std::launch::async, [&] { server.reset(); });
+    EXPECT_EQ(halt.wait_for(3s), std::future_status::ready);
+}
+
 namespace {
 
 // Descriptors of this process (the server runs in it).
