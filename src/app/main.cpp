@@ -5,7 +5,6 @@
 #include "common/text.h"
 #include "common/tsperrdatei.h"
 #include "drucker/tqtdrucksystem.h"
-#include "druckerwache.h"
 #include "settings/teinstellungen.h"
 #include "startbericht.h"
 #include "tapplication.h"
@@ -98,7 +97,6 @@ int main(int argc, char** argv)
     fenster.show();
     fenster.FormCreate(argc, argv);
     StartPruefungStarten(fenster);
-    TDruckerWache druckerwache(fenster.Einstellungen, fenster);
     TWachhund wachhund([&fenster] { return !fenster.Auswertung->Haengt(); });
     const int ende = app.exec();
     // A print job that hangs in the printing system keeps its thread in there; the program

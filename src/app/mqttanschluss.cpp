@@ -39,7 +39,10 @@ TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspe
         Teile.Alarme, Teile.Leitungen,
         [this](const std::shared_ptr<const TAlarm>& Alarm) {
             const std::string json = MitKennung(*Alarm);
-            m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json);
+            m_gesendet.emplace_back(
+                Alarm, m_klient->Veroeffentlichen(m_klient->Optionen().Einsatz(), json));
+            if (m_gesendet.size() > TMqttKlient::ZugestelltMerken)
+                m_gesendet.pop_front();
             m_klient->Zustand(m_klient->Optionen().Letzter(), json);
         },
         [this](const TLeitungsStand& Stand) {
@@ -59,6 +62,14 @@ TMqttAnschluss::~TMqttAnschluss()
 {
     m_blick.reset();
     m_klient.reset(); // "offline"; its reports after this point go nowhere
+}
+
+bool TMqttAnschluss::Zugestellt(const std::shared_ptr<const TAlarm>& Alarm)
+{
+    for (const auto& [alarm, nummer] : m_gesendet)
+        if (!alarm.owner_before(Alarm) && !Alarm.owner_before(alarm))
+            return m_klient && m_klient->Zugestellt(nummer);
+    return false;
 }
 
 void TMqttAnschluss::Melden(TMqttKlient::TArt Art, const std::string& Text)

@@ -12,6 +12,8 @@
 #include "stationsblick.h"
 
 #include <QObject>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     TMqttAnschluss& operator=(const TMqttAnschluss&) = delete;
 
     bool Laeuft() const { return m_klient != nullptr; }
+    // The client's options; null while it is off.
+    const TMqttOptionen* Optionen() const { return m_klient ? &m_klient->Optionen() : nullptr; }
+    // Whether the broker acknowledged the event of this finished alarm (one of the last few).
+    bool Zugestellt(const std::shared_ptr<const TAlarm>& Alarm);
 
     // A telegram completed on the serial line, before its evaluation: passed on to the
     // broker when the settings say so. False when the broker brought it already, so that it
@@ -55,4 +61,6 @@ private:
     TDoppelFilter m_doppelt;
     std::unique_ptr<TMqttKlient> m_klient;
     std::unique_ptr<TStationsBlick> m_blick;
+    // The last alarms published, with their event's number.
+    std::deque<std::pair<std::weak_ptr<const TAlarm>, std::uint64_t>> m_gesendet;
 };

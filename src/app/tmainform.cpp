@@ -6,12 +6,14 @@
 #include "common/programmicon.h"
 #include "common/text.h"
 #include "drucker/cupsauftraege.h"
+#include "druckerwache.h"
 #include "einrichtung/oeffnen.h"
 #include "entry/tdepeschedialog.h"
 #include "fensterlage.h"
 #include "monitoranschluss.h"
 #include "mqttanschluss.h"
 #include "seite/tdrucksimpel.h"
+#include "serial/tcomport.h"
 #include "settingsdialoge/bearbeiten.h"
 #include "statuszeile.h"
 #include "tapplication.h"
@@ -39,6 +41,8 @@ constexpr int ClientBreite = 871;
 constexpr int ClientHoehe = 674;
 constexpr int StatusHoehe = 19;
 constexpr std::chrono::milliseconds DialogDruckerGrenze{500};
+// How often settings waiting to be taken over look whether the evaluation is done.
+constexpr std::chrono::milliseconds UebernahmeTakt{250};
 
 const char* const SchliessenFrage =
     "Willst du das Programm wirklich beenden und keine Einsatzdepechen mehr automatisch "
@@ -51,6 +55,15 @@ QString EineZeile(QString Text)
     return Text.replace(QLatin1String("\r\n"), QLatin1String(" "))
         .replace(QLatin1Char('\r'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Whether the monitor as it runs is the one the other settings would make.
+bool MonitorGleich(const TEinstellungen& A, const TEinstellungen& B)
+{
+    return A.Monitor.Port == B.Monitor.Port && A.Monitor.Adresse == B.Monitor.Adresse &&
+           A.Monitor.Zugang == B.Monitor.Zugang &&
+           A.Monitor.Anzeigedauer == B.Monitor.Anzeigedauer && A.Feuerwehr == B.Feuerwehr &&
+           A.Archiv == B.Archiv && A.ArchivVerzeichnis == B.ArchivVerzeichnis;
 }
 
 } // namespace
@@ -162,6 +175,7 @@ void TMainForm::AuswertungRuht()
 // stays registered to the end.
 TMainForm::~TMainForm()
 {
+    DruckerWache.reset();
     TabellenWache.reset();
     Auswertung.reset();
     Monitor.reset();
@@ -244,6 +258,7 @@ void TMainForm::FormCreate(int Argc, const char* const* Argv)
     Schritt(&TMainForm::AusgangStarten);
     Schritt(&TMainForm::MonitorStarten);
     Schritt(&TMainForm::MqttStarten);
+    Schritt(&TMainForm::DruckerWacheStarten);
     // Once the lines are open, so that the assistant never stands before an alarm.
     if (AssistentBeimStart(Einstellungen))
         QTimer::singleShot(0, this,
@@ -294,6 +309,110 @@ void TMainForm::MqttStarten()
     Mqtt = std::make_unique<TMqttAnschluss>(
         TMqttAnschluss::TTeile{Einstellungen, Leitungen, Alarme}, *this,
         [this](const std::string& Telegramm) { TelegrammEinspeisen(Telegramm); });
+}
+
+void TMainForm::DruckerWacheStarten()
+{
+    DruckerWache = std::make_unique<TDruckerWache>(Einstellungen, *this);
+}
+
+void TMainForm::EinstellungenNeuLesen(TUebernommen Danach)
+{
+    std::exception_ptr fehler;
+    TEinstellungen neu(ProgrammVerzeichnis(), fehler);
+    if (fehler) {
+        std::string grund;
+        try {
+            std::rethrow_exception(fehler);
+        } catch (const std::exception& E) {
+            grund = FehlerText(E);
+        }
+        Melden(PfadText(neu.IniDatei) + u8" ist nicht vollständig lesbar: "_ansi + grund +
+               u8"; Melvorad arbeitet mit den bisherigen Einstellungen weiter"_ansi);
+        if (Danach)
+            Danach(grund);
+        return;
+    }
+    neu.Gesperrt = Einstellungen.Gesperrt;
+    for (const std::string& hinweis : neu.Lesehinweise)
+        Melden(hinweis);
+    EinstellungenUebernehmen(std::move(neu), std::move(Danach));
+}
+
+void TMainForm::EinstellungenUebernehmen(TEinstellungen Neu, TUebernommen Danach)
+{
+    m_neueEinstellungen = std::move(Neu);
+    if (Danach)
+        m_uebernahmeDanach.push_back(std::move(Danach));
+    UebernahmeVersuchen();
+}
+
+// Between alarms and between telegrams: nothing under way reads the settings then.
+bool TMainForm::UebernahmeMoeglich() const
+{
+    return !Auswertung->Laeuft() && !(aktDepesche && aktDepesche->Wartet()) &&
+           !(Leitungen.EingangPort && Leitungen.EingangPort->Wartend() > 0);
+}
+
+void TMainForm::UebernahmeVersuchen()
+{
+    if (!m_neueEinstellungen || m_uebernahmeGeplant)
+        return;
+    if (UebernahmeMoeglich()) {
+        Uebernehmen();
+        return;
+    }
+    m_uebernahmeGeplant = true;
+    QTimer::singleShot(UebernahmeTakt, this, [this] {
+        m_uebernahmeGeplant = false;
+        Geschuetzt(*this, [this] { UebernahmeVersuchen(); });
+    });
+}
+
+// The parts made anew are made by the same steps as at the start, and report as they do.
+void TMainForm::Uebernehmen()
+{
+    const TEinstellungen vorher = Einstellungen;
+    Einstellungen = std::move(*m_neueEinstellungen);
+    m_neueEinstellungen.reset();
+    std::vector<std::string> neu;
+    if (!(vorher.Eingang == Einstellungen.Eingang)) {
+        neu.push_back("Eingang");
+        Geschuetzt(*this, [this] { Leitungen.EingangNeu(); });
+    }
+    if (!(vorher.Ausgang == Einstellungen.Ausgang)) {
+        neu.push_back("Ausgang");
+        Geschuetzt(*this, [this] { Leitungen.AusgangNeu(); });
+    }
+    if (!MonitorGleich(vorher, Einstellungen)) {
+        neu.push_back("Alarmmonitor");
+        Monitor.reset(); // its port is free again before the new one binds it
+        Schritt(&TMainForm::MonitorStarten);
+    }
+    bool mqttNeu = false;
+    try {
+        const auto optionen = MqttOptionen(Einstellungen);
+        const TMqttOptionen* laeuft = Mqtt ? Mqtt->Optionen() : nullptr;
+        mqttNeu = bool(optionen) != bool(laeuft) || (optionen && !(*optionen == *laeuft));
+    } catch (const std::exception&) {
+        mqttNeu = true; // the start's step reports why it stays off
+    }
+    if (mqttNeu) {
+        neu.push_back("MQTT");
+        Mqtt.reset();
+        Schritt(&TMainForm::MqttStarten);
+    }
+    if (vorher.Drucker != Einstellungen.Drucker ||
+        vorher.DruckZeitgrenze != Einstellungen.DruckZeitgrenze)
+        Schritt(&TMainForm::DruckerWacheStarten);
+    if (!neu.empty()) {
+        std::string text = u8"Neue Einstellungen übernommen, neu eingerichtet: "_ansi;
+        for (std::size_t i = 0; i < neu.size(); ++i)
+            text += (i ? ", " : "") + neu[i];
+        Melden(text);
+    }
+    for (const TUebernommen& danach : std::exchange(m_uebernahmeDanach, {}))
+        Geschuetzt(*this, [&] { danach({}); });
 }
 
 void TMainForm::NeueEmpfangsDepesche()
@@ -457,7 +576,11 @@ void TMainForm::EinstellungenMenuClick()
         return m_drucksystem.Antwortet(DialogDruckerGrenze) ? m_drucksystem.Drucker()
                                                             : std::vector<std::string>{};
     };
-    Bearbeiten(Einstellungen, *this, DruckerQuelle(drucker), this);
+    // The dialog edits a copy, which saves itself; the program takes it over as any
+    // settings saved while it runs.
+    TEinstellungen kopie = Einstellungen;
+    Bearbeiten(kopie, *this, DruckerQuelle(drucker), this);
+    EinstellungenUebernehmen(std::move(kopie));
 }
 
 void TMainForm::AssistentMenuClick()
@@ -467,6 +590,14 @@ void TMainForm::AssistentMenuClick()
     teile.Drucker = DruckerQuelle([this] { return m_drucksystem.Drucker(); });
     teile.Einreihen = [this](std::unique_ptr<TDepesche> D) { Auswertung->Einreihen(std::move(D)); };
     teile.Alarme = &Alarme;
+    teile.Uebernehmen = [this](TAssistentTeile::TUebernommen Danach) {
+        EinstellungenNeuLesen([this, Danach = std::move(Danach)](const std::string& Fehler) {
+            Danach(Fehler, Einstellungen.EigeneEinheit);
+        });
+    };
+    teile.MqttZugestellt = [this](const std::shared_ptr<const TAlarm>& Alarm) {
+        return Mqtt && Mqtt->Zugestellt(Alarm);
+    };
     AssistentOeffnen(Einstellungen, std::move(teile), this);
 }
 

@@ -8,7 +8,9 @@
 #include "tprogrammteile.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ class TMonitorAnschluss;
 class TMqttAnschluss;
 struct TAutor;
 class TDrucksystem;
+class TDruckerWache;
 class TFensterLage;
 class TSeitenAnsicht;
 class TArchivPflege;
@@ -52,6 +55,19 @@ public:
     // takes the road of one completed on the input line, from the record to the log line.
     void TelegrammEinspeisen(const std::string& Telegramm);
 
+    // Settings saved while the program runs (the settings dialog, the set-up assistant) and
+    // what comes of taking them over: empty once they are in force, else why not.
+    using TUebernommen = std::function<void(const std::string& Fehler)>;
+    // Takes Neu over as the program's settings once no evaluation runs and no telegram is
+    // half received, so that an alarm under way finishes with the settings it began with;
+    // alarms that come meanwhile are evaluated as always. Then every part whose settings
+    // changed is made anew as at the start: the lines, the monitor, MQTT, the printer watch;
+    // printers and map are read by each evaluation anyway. Danach runs once that is done.
+    void EinstellungenUebernehmen(TEinstellungen Neu, TUebernommen Danach = {});
+    // The settings file read again and taken over so; a file that cannot be read completely
+    // keeps the settings the program has, with the report and Danach given the reason.
+    void EinstellungenNeuLesen(TUebernommen Danach = {});
+
     // The receiving record, which the line feeds; renewed for every telegram. Ends after the
     // line.
     std::unique_ptr<TDepesche> aktDepesche;
@@ -76,6 +92,7 @@ public:
     std::unique_ptr<TTabellenWache> TabellenWache;
     // Keeps the archive within ArchivTage and ArchivMB; none while it has no bound.
     std::unique_ptr<TArchivPflege> ArchivPflege;
+    std::unique_ptr<TDruckerWache> DruckerWache;
 
     QAction* EinstellungenMenu = nullptr;
     QAction* AssistentMenu = nullptr;
@@ -104,6 +121,10 @@ private:
     void AusgangStarten();
     void MonitorStarten();
     void MqttStarten();
+    void DruckerWacheStarten();
+    bool UebernahmeMoeglich() const;
+    void UebernahmeVersuchen();
+    void Uebernehmen();
     void NeueEmpfangsDepesche();
     bool VomBrokerSchon(const std::string& Telegramm);
     void FormClose();
@@ -124,6 +145,10 @@ private:
     bool m_schliessenBestaetigt = false; // the close question was answered yes
     bool m_geschlossen = false;
     QMessageBox* m_frage = nullptr; // the close question while it is open
+    // Settings waiting to be taken over, and who waits for them.
+    std::optional<TEinstellungen> m_neueEinstellungen;
+    std::vector<TUebernommen> m_uebernahmeDanach;
+    bool m_uebernahmeGeplant = false;
 };
 
 // The lines of the welcome page; the author's web address stands among them when there is one.

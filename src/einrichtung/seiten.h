@@ -81,6 +81,7 @@ public:
     ~TEingangSeite() override;
     void Laden(const TProfilDatei& Ini) override;
     void cleanupPage() override;
+    bool validatePage() override;
 
     TGeraeteWahl Geraet;
     QComboBox* BaudBox = nullptr;
@@ -152,7 +153,8 @@ private:
 
 class TKarteSeite : public TSeite {
 public:
-    TKarteSeite();
+    // Verzeichnis: where the settings and the imported addresses go.
+    explicit TKarteSeite(std::filesystem::path Verzeichnis);
     void Laden(const TProfilDatei& Ini) override;
     bool validatePage() override;
 
@@ -171,6 +173,8 @@ protected:
 
 private:
     void AuszugEinlesen();
+    void AuszugEinlesen(const QString& Datei);
+    std::filesystem::path m_verzeichnis;
 };
 
 class TMonitorSeite : public TSeite {

@@ -122,6 +122,10 @@ TDruckerSeite::TDruckerSeite(TDruckerQuelle Quelle)
     Tabelle->horizontalHeader()->setSectionResizeMode(SpalteName, QHeaderView::Stretch);
     Tabelle->verticalHeader()->hide();
     Tabelle->setTabKeyNavigation(false);
+    // By keyboard: the arrows choose a row (shown as selected), Space ticks it, Tab reaches its
+    // copies and its test page.
+    Tabelle->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Tabelle->setSelectionMode(QAbstractItemView::SingleSelection);
     KeineLabel = new QLabel(this);
     KeineLabel->setWordWrap(true);
     Inhalt->addWidget(Tabelle, 1);
@@ -178,6 +182,8 @@ void TDruckerSeite::Fuellen()
         Tabelle->setCellWidget(zeile, SpalteTest, test);
         connect(test, &QPushButton::clicked, this, [this, zeile] { Testseite(zeile); });
     }
+    if (!m_installiert.isEmpty())
+        Tabelle->setCurrentCell(0, SpalteName);
     KeineLabel->setText(m_installiert.isEmpty()
                             ? QString::fromUtf8("Das Drucksystem nennt keine Warteschlange: "
                                                 "Drucker zuerst in CUPS einrichten "

@@ -68,10 +68,11 @@ std::string EigeneAdresse()
 
 // ---------------------------------------------------------------------------------------------
 
-TKarteSeite::TKarteSeite()
+TKarteSeite::TKarteSeite(std::filesystem::path Verzeichnis)
     : TSeite(QString::fromUtf8("Karte"),
              QString::fromUtf8("Ob die Alarmseite eine Karte des Einsatzorts zeigt, und woher "
-                               "sie kommt."))
+                               "sie kommt.")),
+      m_verzeichnis(std::move(Verzeichnis))
 {
     KeineRadio = new QRadioButton(QString::fromUtf8("&Keine Karte"), this);
     OsmRadio = new QRadioButton(QString::fromUtf8("&OpenStreetMap"), this);
@@ -96,7 +97,7 @@ TKarteSeite::TKarteSeite()
     Inhalt->addWidget(OsmRadio);
     Inhalt->addWidget(regeln);
     auto* osm = new QFormLayout;
-    osm->addRow(QString::fromUtf8("Kontakt&adresse:"), KontaktEdit);
+    osm->addRow(QString::fromUtf8("Kon&taktadresse:"), KontaktEdit);
     Inhalt->addLayout(osm);
     AuszugBtn = new QPushButton(QString::fromUtf8("Kreis-Auszug ein&lesen …"), this);
     AuszugLabel = new QLabel(
@@ -144,38 +145,69 @@ bool TKarteSeite::validatePage()
     return !fehlt;
 }
 
-// The check tool's import, as a process of its own that the page does not wait for.
-void TKarteSeite::AuszugEinlesen()
+namespace {
+
+// The check tool beside the program, else on the path; empty when there is none.
+QString PruefWerkzeug()
 {
     const QString werkzeug = QStandardPaths::findExecutable(
         "melvorad-pruefen", {QCoreApplication::applicationDirPath()});
-    const QString programm =
-        werkzeug.isEmpty() ? QStandardPaths::findExecutable("melvorad-pruefen") : werkzeug;
+    return werkzeug.isEmpty() ? QStandardPaths::findExecutable("melvorad-pruefen") : werkzeug;
+}
+
+} // namespace
+
+// The check tool's import, as a process of its own that the page does not wait for; the file
+// dialog is opened, not executed, so the window's loop and every alarm go on meanwhile.
+void TKarteSeite::AuszugEinlesen()
+{
+    if (PruefWerkzeug().isEmpty()) {
+        AuszugLabel->setText(QString::fromUtf8("melvorad-pruefen ist nicht zu finden."));
+        return;
+    }
+    auto* dialog =
+        new QFileDialog(this, QString::fromUtf8("OpenStreetMap-Auszug"), QDir::homePath(),
+                        QString::fromUtf8("OpenStreetMap-Auszug (*.osm.pbf *.osm)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& Datei) { AuszugEinlesen(Datei); });
+    dialog->open();
+}
+
+void TKarteSeite::AuszugEinlesen(const QString& Datei)
+{
+    const QString programm = PruefWerkzeug();
     if (programm.isEmpty()) {
         AuszugLabel->setText(QString::fromUtf8("melvorad-pruefen ist nicht zu finden."));
         return;
     }
-    const QString datei = QFileDialog::getOpenFileName(
-        this, QString::fromUtf8("OpenStreetMap-Auszug"), QDir::homePath(),
-        QString::fromUtf8("OpenStreetMap-Auszug (*.osm.pbf *.osm)"));
-    if (datei.isEmpty())
-        return;
     auto* prozess = new QProcess(this);
     prozess->setProcessChannelMode(QProcess::MergedChannels);
+    // The addresses go beside the settings the assistant writes, whatever directory the tool
+    // would take by itself.
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert("MELVORAD_DIR", PfadZuQString(m_verzeichnis) + "/");
+    prozess->setProcessEnvironment(umgebung);
     AuszugBtn->setEnabled(false);
-    AuszugLabel->setText(QString::fromUtf8("Lese ") + datei + QString::fromUtf8(" ein …"));
+    AuszugLabel->setText(QString::fromUtf8("Lese ") + Datei + QString::fromUtf8(" ein …"));
     connect(prozess, &QProcess::finished, this, [this, prozess](int Code) {
-        const QString ausgabe = QString::fromLocal8Bit(prozess->readAll()).trimmed();
-        AuszugLabel->setText((Code == 0 ? QString() : QString::fromUtf8("Fehler: ")) +
-                             ausgabe.section('\n', -3));
+        // The tool writes UTF-8, whatever the locale.
+        const QString ausgabe = QString::fromUtf8(prozess->readAll()).trimmed();
+        // Its last lines: the addresses, the water points, time and size, the file; or the error.
+        AuszugLabel->setText(Code == 0 ? ausgabe.section('\n', -4)
+                                       : QString::fromUtf8("Fehler: ") + ausgabe.section('\n', -3));
         AuszugBtn->setEnabled(true);
         prozess->deleteLater();
     });
-    connect(prozess, &QProcess::errorOccurred, this, [this, prozess](QProcess::ProcessError) {
+    connect(prozess, &QProcess::errorOccurred, this, [this, prozess](QProcess::ProcessError E) {
         AuszugLabel->setText(prozess->errorString());
         AuszugBtn->setEnabled(true);
+        if (E == QProcess::FailedToStart)
+            prozess->deleteLater(); // no end follows
     });
-    prozess->start(programm, {"osm-einlesen", datei});
+    prozess->start(programm, {"osm-einlesen", Datei});
 }
 
 void TKarteSeite::Eintragen(TEinrichtung& E) const

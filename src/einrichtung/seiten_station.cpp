@@ -235,6 +235,8 @@ TEingangSeite::TEingangSeite(std::function<void(const std::string&)> Telegramm)
     auto* ansichten = new QHBoxLayout;
     TextAnsicht = new QPlainTextEdit(this);
     HexAnsicht = new QPlainTextEdit(this);
+    TextAnsicht->setPlaceholderText(QString::fromUtf8("Was ankommt, als Text"));
+    HexAnsicht->setPlaceholderText(QString::fromUtf8("Was ankommt, hexadezimal"));
     for (QPlainTextEdit* ansicht : {TextAnsicht, HexAnsicht}) {
         ansicht->setReadOnly(true);
         ansicht->setFont(QFont("Liberation Mono", 9));
@@ -270,6 +272,14 @@ void TEingangSeite::Laden(const TProfilDatei& Ini)
 void TEingangSeite::cleanupPage()
 {
     MithoerenBtn->setChecked(false);
+}
+
+// Leaving the page forward ends the live view too: the program opens this device itself once
+// the file is written, and must not find it held by the assistant.
+bool TEingangSeite::validatePage()
+{
+    MithoerenBtn->setChecked(false);
+    return true;
 }
 
 void TEingangSeite::Eintragen(TEinrichtung& E) const

@@ -12,6 +12,7 @@
 #include "serial/tleitungen.h"
 #include "settings/tprofildatei.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@ constexpr int Breite = 900, Hoehe = 660; // fits 1366 x 768 with the desktop's p
 constexpr auto CupsGrenze = std::chrono::milliseconds(1500);
 constexpr auto MonitorGrenze = std::chrono::milliseconds(1000);
 constexpr int DruckerRunden = 30; // looks, a second apart, for each printer's job
+constexpr int MqttRunden = 20;    // looks, half a second apart, for the broker's acknowledgement
 constexpr const char* PasswortDateiName = "mqtt-passwort";
 
 QString Q(const std::string& Ansi)
@@ -84,7 +87,7 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
     Ausgang = new TAusgangSeite(m_teile.ProbeCode.empty() ? std::string()
                                                           : AusgangBefehl(m_teile.ProbeCode));
     Drucker = new TDruckerSeite(m_teile.Drucker);
-    Karte = new TKarteSeite;
+    Karte = new TKarteSeite(m_teile.IniDatei.parent_path());
     MonitorSeite = new TMonitorSeite;
     MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
     for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
@@ -101,10 +104,33 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
     setPage(SeiteMqtt, MqttSeite);
     setPage(SeiteZusammenfassung, Zusammenfassung);
     setPage(SeiteProbe, Probe);
+    // The skip box is made with the page, before its fields: a page opens with its first
+    // field, not with the box that would throw it away, and Tab reaches the box last.
+    for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
+                                                        MonitorSeite, MqttSeite}) {
+        QWidget* letztes = seite->UeberspringenChkBox;
+        for (QWidget* w = letztes->nextInFocusChain(); seite->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            letztes = w;
+        if (letztes != seite->UeberspringenChkBox)
+            QWidget::setTabOrder(letztes, seite->UeberspringenChkBox);
+    }
+    connect(this, &QWizard::currentIdChanged, this, [this] {
+        auto* seite = dynamic_cast<TSeite*>(currentPage());
+        if (!seite || QApplication::focusWidget() != seite->UeberspringenChkBox)
+            return;
+        for (QWidget* w = seite->nextInFocusChain(); seite->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w != seite->UeberspringenChkBox && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isVisibleTo(seite) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    });
     if (m_teile.Alarme)
         m_abo = m_teile.Alarme->Abonnieren([this](const std::shared_ptr<const TAlarm>& Alarm) {
             Station->TelegrammGesehen(Alarm->Depesche.Einheit);
-            Probe->AlarmFertig(Alarm->Vollalarm, !Alarm->Karte.isNull(), Alarm->Depesche.Stichwort);
+            Probe->AlarmFertig(Alarm);
         });
 }
 
@@ -129,6 +155,14 @@ void TAssistent::Schreiben()
     TProfilDatei ini(m_teile.IniDatei);
     Anwenden(ini, Einrichtung());
     m_geschrieben = true;
+    if (!m_teile.Uebernehmen)
+        return;
+    Probe->UebernahmeWartet();
+    m_teile.Uebernehmen(
+        [ziel = QPointer<TAssistent>(this)](const std::string& Fehler, const std::string& Einheit) {
+            if (ziel)
+                ziel->Probe->Uebernommen(Fehler, Einheit);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,7 +222,8 @@ bool TZusammenfassungSeite::validatePage()
 
 // ---------------------------------------------------------------------------------------------
 
-TProbeSeite::TProbeSeite(TAssistent& Assistent) : m_assistent(Assistent)
+TProbeSeite::TProbeSeite(TAssistent& Assistent)
+    : m_einheit(Assistent.Teile().LaufendeEinheit), m_assistent(Assistent)
 {
     setTitle(QString::fromUtf8("Probealarm"));
     setSubTitle(QString::fromUtf8("Ein Probealarm mit dem Stichwort „Probealarm“ über das "
@@ -218,16 +253,56 @@ TProbeSeite::TProbeSeite(TAssistent& Assistent) : m_assistent(Assistent)
 void TProbeSeite::initializePage()
 {
     OrtEdit->setText(m_assistent.Station->HeimatortBox->currentText());
+    HinweisZeigen();
+}
+
+void TProbeSeite::UebernahmeWartet()
+{
+    m_uebernahme = TUebernahme::Wartet;
+    HinweisZeigen();
+}
+
+void TProbeSeite::Uebernommen(const std::string& Fehler, const std::string& Einheit)
+{
+    m_uebernahme = Fehler.empty() ? TUebernahme::Gilt : TUebernahme::Gescheitert;
+    m_uebernahmeFehler = Q(Fehler);
+    if (Fehler.empty())
+        m_einheit = Einheit;
+    HinweisZeigen();
+}
+
+void TProbeSeite::HinweisZeigen()
+{
     const bool moeglich = bool(m_assistent.Teile().Einreihen);
-    ProbeBtn->setEnabled(moeglich);
-    HinweisLabel->setText(
-        (m_assistent.Geschrieben()
-             ? QString::fromUtf8("Die Einstellungen sind geschrieben. Sie gelten ab dem nächsten "
-                                 "Start von Melvorad; bis dahin läuft der Probealarm mit denen, "
-                                 "mit denen Melvorad gestartet wurde. ")
-             : QString()) +
-        (moeglich ? QString()
-                  : QString::fromUtf8("Ein Probealarm geht nur im laufenden Programm.")));
+    QString text;
+    if (m_assistent.Geschrieben())
+        switch (m_uebernahme) {
+        case TUebernahme::Keine:
+            text = QString::fromUtf8("Die Einstellungen sind geschrieben. Sie gelten ab dem "
+                                     "nächsten Start von Melvorad; bis dahin läuft der Probealarm "
+                                     "mit denen, mit denen Melvorad gestartet wurde. ");
+            break;
+        case TUebernahme::Wartet:
+            text = QString::fromUtf8("Die Einstellungen sind geschrieben. Melvorad übernimmt sie, "
+                                     "sobald die laufende Auswertung fertig ist; bis dahin wartet "
+                                     "der Probealarm. ");
+            break;
+        case TUebernahme::Gilt:
+            text = QString::fromUtf8("Die Einstellungen sind geschrieben und gelten ab jetzt, ohne "
+                                     "Neustart; der Probealarm läuft mit ihnen. ");
+            break;
+        case TUebernahme::Gescheitert:
+            text = QString::fromUtf8("Die Einstellungen sind geschrieben, aber Melvorad konnte sie "
+                                     "nicht übernehmen: ") +
+                   m_uebernahmeFehler +
+                   QString::fromUtf8(". Sie gelten ab dem nächsten Start; bis dahin läuft der "
+                                     "Probealarm mit den bisherigen. ");
+            break;
+        }
+    if (!moeglich)
+        text += QString::fromUtf8("Ein Probealarm geht nur im laufenden Programm.");
+    HinweisLabel->setText(text);
+    ProbeBtn->setEnabled(moeglich && m_uebernahme != TUebernahme::Wartet);
 }
 
 void TProbeSeite::Ausloesen()
@@ -252,34 +327,69 @@ void TProbeSeite::Ausloesen()
     if (const int port = m_assistent.MonitorSeite->Port())
         m_punkte.push_back({QString::fromUtf8("Alarmmonitor auf Port %1 erreichbar").arg(port),
                             TcpErreichbar("127.0.0.1", port, MonitorGrenze) ? 1 : -1});
-    if (m_assistent.MqttSeite->An())
-        m_punkte.push_back({QString::fromUtf8("MQTT: die Nachricht am Broker prüfen (Thema "
-                                              "…/einsatz)")});
+    m_mqttPunkt = 0;
+    m_probe.reset();
+    if (m_assistent.MqttSeite->An()) {
+        m_mqttPunkt = m_punkte.size();
+        m_punkte.push_back(
+            {teile.MqttZugestellt
+                 ? QString::fromUtf8("MQTT-Nachricht veröffentlicht, vom Broker bestätigt (Thema "
+                                     "…/einsatz)")
+                 : QString::fromUtf8("MQTT: die Nachricht am Broker prüfen (Thema …/einsatz)")});
+    }
     m_ausgeloest = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
     m_runden = 0;
     m_wartet = true;
-    teile.Einreihen(ProbeDepesche(teile.LaufendeEinheit, QStringZuAnsi(StrasseEdit->text()),
+    teile.Einreihen(ProbeDepesche(m_einheit, QStringZuAnsi(StrasseEdit->text()),
                                   QStringZuAnsi(OrtEdit->text())));
     Zeigen();
     if (!m_drucker.empty())
         QTimer::singleShot(1000, this, [this] { DruckerNachsehen(); });
 }
 
-void TProbeSeite::AlarmFertig(bool Vollalarm, bool MitKarte, const std::string& Stichwort)
+void TProbeSeite::AlarmFertig(const std::shared_ptr<const TAlarm>& Alarm)
 {
-    if (!m_wartet || Stichwort != ProbeStichwort)
+    if (!m_wartet || Alarm->Depesche.Stichwort != ProbeStichwort)
         return;
     m_wartet = false;
     m_punkte[0].Stand = 1;
-    if (!Vollalarm) {
+    if (!Alarm->Vollalarm) {
         m_punkte[0].Text += QString::fromUtf8(" – aber nicht als eigene Einheit");
         m_punkte[1].Stand = -1;
     } else if (m_punkte[1].Stand == 0)
         m_punkte[1].Stand = 1;
-    m_punkte[m_druckerAnfang + m_drucker.size()].Stand = MitKarte ? 1 : -1;
+    m_punkte[m_druckerAnfang + m_drucker.size()].Stand = Alarm->Karte.isNull() ? -1 : 1;
     Zeigen();
+    // The station's MQTT part publishes it as it comes to the alarm's consumers; the broker's
+    // acknowledgement follows within moments, or the item fails at its bound.
+    if (m_mqttPunkt && m_assistent.Teile().MqttZugestellt) {
+        m_probe = Alarm;
+        m_mqttRunden = 0;
+        QTimer::singleShot(500, this, [this] { MqttNachsehen(); });
+    }
+}
+
+void TProbeSeite::MqttNachsehen()
+{
+    if (!m_probe)
+        return;
+    TPunkt& punkt = m_punkte[m_mqttPunkt];
+    if (m_assistent.Teile().MqttZugestellt(m_probe))
+        punkt.Stand = 1;
+    else if (++m_mqttRunden >= MqttRunden) {
+        punkt.Stand = -1;
+        punkt.Text +=
+            QString::fromUtf8(" – keine Bestätigung des Brokers innerhalb von %1 Sekunden")
+                .arg(MqttRunden / 2);
+    }
+    if (punkt.Stand != 0) {
+        m_probe.reset();
+        Zeigen();
+        return;
+    }
+    QTimer::singleShot(500, this, [this] { MqttNachsehen(); });
 }
 
 // Each chosen queue's job made since the test alarm, asked on a thread of its own with a bound

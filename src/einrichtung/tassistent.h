@@ -21,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TAlarmNabe;
+struct TAlarm;
 class TDepesche;
 class TStationSeite;
 class TEingangSeite;
@@ -43,6 +44,13 @@ struct TAssistentTeile {
     std::function<void(std::unique_ptr<TDepesche>)> Einreihen;
     std::string LaufendeEinheit;
     TAlarmNabe* Alarme = nullptr; // every finished alarm; not owned, may be null
+    // The running program takes the written file over; Danach gets, once it has (at once, or
+    // after the alarm under way), an empty text or why not, and the unit it now counts as its
+    // own. None: the file counts from the next start.
+    using TUebernommen = std::function<void(const std::string& Fehler, const std::string& Einheit)>;
+    std::function<void(TUebernommen Danach)> Uebernehmen;
+    // Whether the broker acknowledged the station's own message of a finished alarm.
+    std::function<bool(const std::shared_ptr<const TAlarm>&)> MqttZugestellt;
 };
 
 // The keyword of the test alarm, as the sample keyword table has it.
@@ -111,7 +119,11 @@ public:
     ~TProbeSeite() override;
     void initializePage() override;
     // An alarm the program finished while the page waits for its test alarm.
-    void AlarmFertig(bool Vollalarm, bool MitKarte, const std::string& Stichwort);
+    void AlarmFertig(const std::shared_ptr<const TAlarm>& Alarm);
+    // The running program was asked to take the written file over, and has (Fehler empty) or
+    // could not.
+    void UebernahmeWartet();
+    void Uebernommen(const std::string& Fehler, const std::string& Einheit);
 
     QLineEdit* StrasseEdit = nullptr;
     QLineEdit* OrtEdit = nullptr;
@@ -127,8 +139,17 @@ private:
     void Ausloesen();
     void DruckerNachsehen();
     void DruckerGesehen(const std::vector<bool>& Gefunden);
+    void MqttNachsehen();
+    void HinweisZeigen();
     void Zeigen();
 
+    enum class TUebernahme { Keine, Wartet, Gilt, Gescheitert };
+    TUebernahme m_uebernahme = TUebernahme::Keine;
+    QString m_uebernahmeFehler;
+    std::string m_einheit;                 // the unit the running program counts as its own
+    std::shared_ptr<const TAlarm> m_probe; // the finished test alarm, while MQTT is looked at
+    std::size_t m_mqttPunkt = 0;           // its checklist item; 0 for none
+    int m_mqttRunden = 0;
     TAssistent& m_assistent;
     std::vector<TPunkt> m_punkte;
     std::vector<std::string> m_drucker; // queues whose job is still looked for

@@ -179,7 +179,14 @@ std::size_t TMqttKlient::Ausstehend()
     return m_puffer.size();
 }
 
-void TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
+bool TMqttKlient::Zugestellt(std::uint64_t Nummer)
+{
+    std::lock_guard sperre(m_sperre);
+    Quittungen();
+    return std::find(m_zugestellt.begin(), m_zugestellt.end(), Nummer) != m_zugestellt.end();
+}
+
+std::uint64_t TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
 {
     std::lock_guard senden(m_senden);
     TNachricht nachricht{0, Thema, std::move(Inhalt)};
@@ -196,10 +203,10 @@ void TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
     if (ueberlauf)
         Ueberlauf();
     if (!verbunden)
-        return;
+        return nachricht.Nummer;
     // While connected, every earlier event has gone out on this connection: the order holds.
     if (Senden(nachricht, runde))
-        return;
+        return nachricht.Nummer;
     // Paho refuses while it still counts as connected: a new connection sends it and all that
     // follow in their order.
     std::lock_guard sperre(m_sperre);
@@ -207,6 +214,7 @@ void TMqttKlient::Veroeffentlichen(const std::string& Thema, std::string Inhalt)
         m_verlust = "Nachricht nicht angenommen";
         m_wecker.notify_all();
     }
+    return nachricht.Nummer;
 }
 
 void TMqttKlient::Zustand(const std::string& Thema, std::string Inhalt)
@@ -264,8 +272,12 @@ void TMqttKlient::Quittungen()
         return n != m_puffer.end() && n->Nummer == Nummer ? n : m_puffer.end();
     };
     for (std::uint64_t k : bestaetigt)
-        if (const auto n = finden(NummerAus(k)); n != m_puffer.end())
+        if (const auto n = finden(NummerAus(k)); n != m_puffer.end()) {
+            m_zugestellt.push_back(n->Nummer);
+            if (m_zugestellt.size() > ZugestelltMerken)
+                m_zugestellt.pop_front();
             m_puffer.erase(n);
+        }
     for (std::uint64_t k : gescheitert) {
         const auto n = finden(NummerAus(k));
         const unsigned runde = m_runde & ((1u << RundenBits) - 1);

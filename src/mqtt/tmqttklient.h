@@ -62,8 +62,12 @@ public:
     TMqttKlient(const TMqttKlient&) = delete;
     TMqttKlient& operator=(const TMqttKlient&) = delete;
 
-    // An event, QoS 1, not retained.
-    void Veroeffentlichen(const std::string& Thema, std::string Inhalt);
+    // An event, QoS 1, not retained; its number, from 1 in the order of the calls.
+    std::uint64_t Veroeffentlichen(const std::string& Thema, std::string Inhalt);
+    // Whether the broker acknowledged the event of that number (one of the last
+    // ZugestelltMerken acknowledged).
+    bool Zugestellt(std::uint64_t Nummer);
+    static constexpr std::size_t ZugestelltMerken = 64;
     // A state, QoS 1, retained; only the newest of a topic is kept while the broker is away.
     void Zustand(const std::string& Thema, std::string Inhalt);
 
@@ -116,6 +120,7 @@ private:
     std::string m_verlust;                          // why the connection was lost
     std::string m_tlsFehler;                        // OpenSSL's last word on a handshake
     std::deque<TNachricht> m_puffer;                // events not yet acknowledged, oldest first
+    std::deque<std::uint64_t> m_zugestellt;         // the last events acknowledged
     std::size_t m_verworfen = 0;                    // dropped since the broker went
     std::map<std::string, std::string> m_zustaende; // topic → newest retained state
     const std::unique_ptr<TPaho> m_paho;

@@ -37,6 +37,8 @@ struct TMqttOptionen {
     std::string Adresse() const;
     // "host:port" for reports.
     std::string Name() const;
+
+    bool operator==(const TMqttOptionen&) const = default;
 };
 
 // The options from the settings; none when Host is empty (off). Raises EMqttFehler when the

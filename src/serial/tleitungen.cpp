@@ -161,6 +161,21 @@ void TLeitungen::AusgangStarten()
     Nachsenden(m_melder);
 }
 
+void TLeitungen::EingangNeu()
+{
+    m_eingangWieder.Anhalten();
+    DebugLogGemeldet();
+    EingangPort.reset();
+    EingangStarten();
+}
+
+void TLeitungen::AusgangNeu()
+{
+    m_ausgangWieder.Anhalten();
+    AusgangPort.reset();
+    AusgangStarten();
+}
+
 void TLeitungen::ComPortTriggerAvail(TComPort& Sender, std::uint16_t Count)
 {
     DebugLogGemeldet();

@@ -58,6 +58,12 @@ public:
     // Creates and opens the output link; a failure leaves as an exception, and the link is
     // retried.
     void AusgangStarten();
+    // A link made anew with the settings as they are now, once they were changed while the
+    // program runs: the old port closed (the input trace collected first), the retries for it
+    // stopped. Only between telegrams, or the one under way is cut off. The output's waiting
+    // commands go out on the new link; its failure leaves as AusgangStarten's does.
+    void EingangNeu();
+    void AusgangNeu();
 
     // Feeds the burst to the receiving record; after each NUL the trace is dumped, so that
     // "DebugLog.txt" holds a telegram by the time it is evaluated.

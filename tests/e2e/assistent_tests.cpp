@@ -1,16 +1,25 @@
 // The set-up assistant in the real program on an X display: it opens by itself at a start
 // without settings (and stays closed under MELVORAD_OHNE_ASSISTENT=1); opened with F9 under
 // /setup, an alarm that arrives meanwhile is printed, and its test alarm at the end, reached by
-// keyboard alone, gives the output command and a job on each printer.
+// keyboard alone, gives the output command and a job on each printer. At a first start the
+// settings it writes are in force at once: its test alarm goes out on the lines, printers, map,
+// monitor and broker it just set up, without a restart.
 
 #include "common/text.h"
+#include "prozess.h"
+#include "tmosquitto.h"
 #include "tstation.h"
 #include "txvfb.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -23,6 +32,26 @@ void Foto(const TXvfb& X, const std::string& Fenster, const char* Name)
 {
     if (const char* ordner = std::getenv("MELVORAD_BILDER"))
         X.Bildschirmfoto(Fenster, std::string(ordner) + "/" + Name + ".png");
+}
+
+std::string Verbunden(const std::vector<std::string>& Zeilen)
+{
+    std::string text;
+    for (const std::string& zeile : Zeilen)
+        text += zeile + "\n";
+    return text;
+}
+
+bool Erreichbar(int Port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(std::uint16_t(Port));
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool da = ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
+    ::close(s);
+    return da;
 }
 
 } // namespace
@@ -104,4 +133,103 @@ TEST(Assistent, AlarmWaehrendOffenUndProbealarmAmEnde)
     x.Tasten({"Escape"});
     EXPECT_TRUE(WarteBis([&] { return x.WarteAufFenster(AssistentTitel, 0s).empty(); }, 5s));
     EXPECT_TRUE(programm->Laeuft());
+}
+
+// A station's first start: no settings file, the assistant opens by itself and is walked by
+// keyboard through every page (the ptys, both queues, the map on the station's server, the
+// monitor, the broker). Its test alarm right after writing needs no restart: the command goes
+// out on the output line it named, each queue gets its job, the map is fetched, the monitor
+// answers, the broker carries the alarm; a telegram on the input line it named is evaluated.
+TEST(Assistent, ErsterStartGiltOhneNeustart)
+{
+    TXvfb x;
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    ASSERT_TRUE(broker.Starten());
+    TStation station;
+    VORAUSSETZUNG(station.Mangel());
+    std::filesystem::remove(station.Verzeichnis.Datei("Einstellungen.ini"));
+    TMitschnitt ausgang(station.Ausgang);
+    TMitleser mitleser(broker, "melvorad/wache-test/#", "erster-start");
+    const int monitorPort = FreierPort();
+    TMelvorad programm(
+        {station.Verzeichnis.Pfad(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()}});
+    const std::string assistent = x.WarteAufFenster(AssistentTitel, 15s);
+    ASSERT_FALSE(assistent.empty()) << programm.Konsole();
+    ASSERT_TRUE(x.Fokus(assistent));
+    // Each key after the one before has taken effect, as a hand at the keyboard gives them.
+    const auto taste = [&](const char* Taste) {
+        x.Tasten({Taste});
+        std::this_thread::sleep_for(200ms);
+    };
+    const auto feld = [&](const char* Taste, const std::string& Text) {
+        taste(Taste);
+        taste("ctrl+a");
+        x.Tippen(Text);
+    };
+    const auto weiter = [&] {
+        x.Tasten({"alt+w"});
+        std::this_thread::sleep_for(400ms); // a page that asks CUPS takes its moment
+    };
+    feld("alt+f", "Nordstadt");
+    weiter();
+    feld("alt+g", station.Eingang.Pfad());
+    weiter();
+    feld("alt+g", station.Ausgang.Pfad());
+    weiter();
+    weiter(); // both queues, chosen as a new station has them
+    taste("alt+a");
+    feld("alt+s", station.Karte.Host());
+    feld("alt+b", station.Karte.Host());
+    weiter();
+    taste("alt+e");
+    feld("alt+p", std::to_string(monitorPort));
+    weiter();
+    taste("alt+e");
+    feld("alt+b", "127.0.0.1");
+    feld("alt+o", std::to_string(broker.Port()));
+    feld("alt+u", "wache");
+    feld("alt+s", WachePasswort);
+    feld("alt+h", "melvorad/wache-test");
+    weiter();
+    x.Tasten({"alt+s"});
+
+    // Taken over at once: the lines it named are open, the monitor listens.
+    ASSERT_TRUE(programm.WarteAufBereit({station.Eingang.Pfad(), station.Ausgang.Pfad()}))
+        << programm.Konsole() << station.Verzeichnis.Lesen("Einstellungen.ini");
+    const std::string bericht = u8"Neue Einstellungen übernommen, neu eingerichtet: Eingang, "
+                                u8"Ausgang, Alarmmonitor, MQTT"_ansi;
+    EXPECT_TRUE(WarteBis(
+        [&] {
+            const auto m = station.Meldungen();
+            return std::find(m.begin(), m.end(), bericht) != m.end();
+        },
+        5s))
+        << AnsiZuUtf8(Verbunden(station.Meldungen()));
+    EXPECT_TRUE(WarteBis([&] { return Erreichbar(monitorPort); }, 5s));
+
+    x.Tasten({"alt+p"});
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 8; }, Frist));
+    EXPECT_EQ(ausgang.Bytes(), "@010090\r");
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(2, Frist));
+    EXPECT_FALSE(station.KartenZiele().empty());
+    ASSERT_TRUE(mitleser.WarteAuf("melvorad/wache-test/einsatz", 1, Frist));
+    EXPECT_NE(mitleser.Inhalte("melvorad/wache-test/einsatz")[0].find("Probealarm"),
+              std::string::npos);
+    struct stat passwort {};
+    ASSERT_EQ(::stat(station.Verzeichnis.Datei("mqtt-passwort").c_str(), &passwort), 0);
+    EXPECT_EQ(passwort.st_mode & 0777, 0600);
+    std::this_thread::sleep_for(2s); // the checklist looks once a second
+    Foto(x, assistent, "assistent-probealarm-erststart");
+
+    // The input line it named carries the control centre's telegrams now.
+    const std::string telegramm =
+        u8"Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**4700*--"_ansi;
+    station.Eingang.Schreiben(telegramm + '\0');
+    EXPECT_TRUE(WarteBis([&] { return ausgang.Bytes().size() >= 16; }, Frist));
+    EXPECT_EQ(ausgang.Bytes(), "@010090\r@010021\r");
+    EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, Frist));
+    programm.Signal(SIGTERM);
+    EXPECT_TRUE(programm.WarteAufEnde(10s));
 }

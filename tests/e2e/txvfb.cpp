@@ -27,10 +27,10 @@ std::string ErsteZeile(const std::string& Text)
 
 } // namespace
 
-TXvfb::TXvfb()
+TXvfb::TXvfb(std::string Bildschirm)
 {
     try {
-        Starten();
+        Starten(Bildschirm);
     } catch (const std::exception& E) {
         m_grund = E.what();
     }
@@ -38,7 +38,7 @@ TXvfb::TXvfb()
 
 // Xvfb picks a free display number itself and writes it to the descriptor -displayfd names,
 // once it accepts clients.
-void TXvfb::Starten()
+void TXvfb::Starten(const std::string& Bildschirm)
 {
     if (::access("/usr/bin/Xvfb", X_OK) != 0)
         throw std::runtime_error("Xvfb ist nicht installiert");
@@ -52,7 +52,7 @@ void TXvfb::Starten()
     posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(rohr[1]);
     std::vector<std::string> argumente = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                          "1280x1024x24",  "-nolisten",  "tcp"};
+                                          Bildschirm,      "-nolisten",  "tcp"};
     const std::vector<char*> argv = ArgvZeiger(argumente);
     const int fehler = posix_spawn(&m_pid, argv[0], &aktionen, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);

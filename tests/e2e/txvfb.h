@@ -11,8 +11,9 @@
 
 class TXvfb {
 public:
-    // Starts Xvfb; Laeuft() tells whether that worked, Grund() why not.
-    TXvfb();
+    // Starts Xvfb with one screen of that size ("BREITExHOEHExTIEFE"); Laeuft() tells whether
+    // that worked, Grund() why not.
+    explicit TXvfb(std::string Bildschirm = "1280x1024x24");
     ~TXvfb();
     TXvfb(const TXvfb&) = delete;
     TXvfb& operator=(const TXvfb&) = delete;
@@ -43,7 +44,7 @@ public:
     bool Bildschirmfoto(const std::string& Fenster, const std::string& Datei) const;
 
 private:
-    void Starten();
+    void Starten(const std::string& Bildschirm);
 
     pid_t m_pid = -1;
     std::string m_anzeige;

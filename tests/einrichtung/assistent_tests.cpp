@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -246,6 +247,10 @@ TEST_F(TAssistentTest, Tastatur)
     QTest::keyClicks(a.Station->FeuerwehrEdit, "Neudorf");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(a.currentId(), TAssistent::SeiteEingang);
+    // The page opens with its device, not with the box that would skip it.
+    EXPECT_TRUE(a.Eingang->Geraet.Box->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == a.Eingang->Geraet.Box)
+        << QApplication::focusWidget()->metaObject()->className();
     EXPECT_LE(a.width(), 1366);
     EXPECT_LE(a.frameGeometry().height(), 768 - 40);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -276,9 +281,74 @@ TEST_F(TAssistentTest, LiveansichtErkenntTelegrammDesSimulators)
     EXPECT_TRUE(a.Eingang->TextAnsicht->toPlainText().contains("*Probealarm*"));
     EXPECT_TRUE(a.Eingang->HexAnsicht->toPlainText().contains("2A 50 72 6F 62 65"));
     Foto(a, "assistent-eingang-telegramm");
+    // Forward ends the live view: the running program must find the device free.
+    a.next();
+    EXPECT_FALSE(a.Eingang->MithoerenBtn->isChecked());
+    a.back();
     a.back();
     ASSERT_TRUE(a.Station->UebernehmenBtn->isEnabled());
     EXPECT_TRUE(a.Station->WarteLabel->text().contains("empfangen: Wache / Toralarm"));
     QTest::mouseClick(a.Station->UebernehmenBtn, Qt::LeftButton);
     EXPECT_EQ(a.Station->EinheitEdit->text(), "Wache / Toralarm");
+}
+
+// The map page's district extract: a tiny XML extract chosen in the file dialog is imported by
+// the check tool into the settings' directory, and the page shows its result. Dialog and
+// import run beside the event loop: the click returns at once, with the import under way.
+TEST_F(TAssistentTest, KreisAuszugWirdEingelesenOhneZuWarten)
+{
+    qputenv("PATH", QByteArray(MELVORAD_PRUEFEN_ORDNER) + ":" + qgetenv("PATH"));
+    Verzeichnis.Schreiben("auszug.osm",
+                          R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+ <node id="1" lat="52.5000" lon="13.4000"><tag k="addr:street" v="Am Markt"/>)"
+                          R"(<tag k="addr:housenumber" v="1"/><tag k="addr:city" v="Neuhof"/></node>
+ <node id="2" lat="52.5005" lon="13.4000"><tag k="emergency" v="fire_hydrant"/>)"
+                          R"(<tag k="fire_hydrant:type" v="underground"/></node>
+</osm>
+)");
+    TAssistent a(Teile());
+    a.show();
+    while (a.currentId() != TAssistent::SeiteKarte)
+        a.next();
+    QTest::mouseClick(a.Karte->AuszugBtn, Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = a.findChild<QFileDialog*>()) && dialog->isVisible());
+    dialog->selectFile(QString::fromStdString(Verzeichnis.Datei("auszug.osm")));
+    static_cast<QDialog*>(dialog)->accept(); // as Enter in the dialog
+    EXPECT_FALSE(a.Karte->AuszugBtn->isEnabled());
+    EXPECT_TRUE(a.Karte->AuszugLabel->text().startsWith("Lese "))
+        << a.Karte->AuszugLabel->text().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(a.Karte->AuszugBtn->isEnabled(), 30000);
+    const std::string ergebnis = a.Karte->AuszugLabel->text().toStdString();
+    EXPECT_NE(ergebnis.find("Adressen: 1 "), std::string::npos) << ergebnis;
+    EXPECT_NE(ergebnis.find("1 Unterflurhydranten"), std::string::npos) << ergebnis;
+    EXPECT_EQ(ergebnis.find("Fehler"), std::string::npos) << ergebnis;
+    EXPECT_TRUE(std::filesystem::exists(Verzeichnis.Datei("Ortsdaten.sqlite")));
+}
+
+// The printer rows by keyboard: the arrows choose a row, Space ticks it, Tab leaves the list
+// for the row's copies.
+TEST_F(TAssistentTest, DruckerPerTastatur)
+{
+    TAssistentTeile teile = Teile();
+    teile.Drucker = [] { return QStringList{"Buero", "Halle"}; };
+    TAssistent a(teile);
+    a.show();
+    QApplication::setActiveWindow(&a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    while (a.currentId() != TAssistent::SeiteDrucker)
+        a.next();
+    QTableWidget* t = a.Drucker->Tabelle;
+    t->setFocus();
+    EXPECT_EQ(t->currentRow(), 0);
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::keyClick(t, Qt::Key_Space);
+    EXPECT_EQ(t->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(t->item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(a.Drucker->Gewaehlt(), std::vector<std::string>{"Buero"});
+    QTest::keyClick(t, Qt::Key_Tab);
+    QWidget* fokus = QApplication::focusWidget();
+    ASSERT_TRUE(fokus);
+    EXPECT_TRUE(t->isAncestorOf(fokus)) << fokus->metaObject()->className();
 }

@@ -200,3 +200,26 @@ TEST(MqttKlient, ZertifikatFuerEinenAnderenNamenWirdBenannt)
         << meldungen[0];
     EXPECT_EQ(meldungen[0].find("keine Verbindung"), std::string::npos) << meldungen[0];
 }
+
+// What the set-up assistant ticks: an event counts as delivered once the broker acknowledged
+// it; one published while the broker is away counts only after it is back and took it.
+TEST(MqttKlient, ZugestelltErstNachDerQuittungDesBrokers)
+{
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    ASSERT_TRUE(broker.Starten());
+    TMqttKlient klient(Optionen(broker), [](TMqttKlient::TArt, const std::string&) {}, {});
+    ASSERT_TRUE(WarteBis([&] { return klient.Verbunden(); }, 20s));
+    const std::uint64_t erste = klient.Veroeffentlichen(Thema, "1");
+    EXPECT_TRUE(WarteBis([&] { return klient.Zugestellt(erste); }, 10s));
+
+    broker.Anhalten();
+    ASSERT_TRUE(WarteBis([&] { return !klient.Verbunden(); }, 20s));
+    const std::uint64_t zweite = klient.Veroeffentlichen(Thema, "2");
+    EXPECT_GT(zweite, erste);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(klient.Zugestellt(zweite));
+    ASSERT_TRUE(broker.Starten());
+    EXPECT_TRUE(WarteBis([&] { return klient.Zugestellt(zweite); }, 40s));
+    EXPECT_TRUE(klient.Zugestellt(erste));
+}
