@@ -34,6 +34,21 @@ struct PruefenAnLeitung : testing::Test {
                                             << QString::fromStdString(verzeichnis.Pfad()));
         ASSERT_TRUE(prozess.waitForStarted());
     }
+    // "empfangen --json" on the input line, once it waits for telegrams.
+    void EmpfangenStarten(std::string& Fehler)
+    {
+        Einstellen("Eingang");
+        Starten({"empfangen", "--json"});
+        ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", Fehler)) << Fehler;
+    }
+    // Standard output until it holds Text.
+    bool AusgabeZeigt(const std::string& Text, std::string& Gesammelt)
+    {
+        return WarteBis([&] {
+            Gesammelt += prozess.readAllStandardOutput().toStdString();
+            return Gesammelt.find(Text) != std::string::npos;
+        });
+    }
     bool FehlerKanalZeigt(const std::string& Text, std::string& Gesammelt)
     {
         return WarteBis([&] {
@@ -69,19 +84,14 @@ TEST_F(PruefenAnLeitung, SendenOnAMissingDeviceIsAnError)
 
 TEST_F(PruefenAnLeitung, EmpfangenPrintsEachTelegramAndKeepsTheTrace)
 {
-    Einstellen("Eingang");
-    Starten({"empfangen", "--json"});
     std::string fehler;
-    ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", fehler)) << fehler;
+    ASSERT_NO_FATAL_FAILURE(EmpfangenStarten(fehler));
     const std::string nul(1, '\0');
     geraet.Schreiben("Wache / Toralarm:12:34*B 2*Brand*Schule*Weg 5*Schule*1-19*Nordstadt*Meier*"
                      "ZO 7*4711*SR" +
                      nul + "X:1*-5" + nul);
     std::string ausgabe;
-    ASSERT_TRUE(WarteBis([&] {
-        ausgabe += prozess.readAllStandardOutput().toStdString();
-        return ausgabe.find("\"Nummer\": 4711") != std::string::npos;
-    })) << ausgabe;
+    ASSERT_TRUE(AusgabeZeigt("\"Nummer\": 4711", ausgabe)) << ausgabe;
     EXPECT_THAT(ausgabe, HasSubstr("\"Stichwort\": \"B 2\""));
     ASSERT_TRUE(FehlerKanalZeigt("ERangeError", fehler)) << fehler;
 
@@ -97,16 +107,11 @@ TEST_F(PruefenAnLeitung, EmpfangenPrintsEachTelegramAndKeepsTheTrace)
 // the alarm's, with what did not arrive as null, never as number 0 or "without special rights".
 TEST_F(PruefenAnLeitung, EmpfangenShowsWhatACutTelegramLacksAsNull)
 {
-    Einstellen("Eingang");
-    Starten({"empfangen", "--json"});
     std::string fehler;
-    ASSERT_TRUE(FehlerKanalZeigt("Warte auf Telegramme", fehler)) << fehler;
+    ASSERT_NO_FATAL_FAILURE(EmpfangenStarten(fehler));
     geraet.Schreiben("Wache / Toralarm:12:34*B 2*Brand*Schule*Weg 5");
     std::string ausgabe;
-    ASSERT_TRUE(WarteBis([&] {
-        ausgabe += prozess.readAllStandardOutput().toStdString();
-        return ausgabe.find("\"AlsText\"") != std::string::npos;
-    })) << ausgabe;
+    ASSERT_TRUE(AusgabeZeigt("\"AlsText\"", ausgabe)) << ausgabe;
     EXPECT_THAT(ausgabe, HasSubstr("\"Stichwort\": \"B 2\""));
     EXPECT_THAT(ausgabe, HasSubstr("\"Nummer\": null"));
     EXPECT_THAT(ausgabe, HasSubstr("\"Sonderrechte\": null"));
@@ -177,10 +182,7 @@ TEST_F(PruefenAnLeitung, WartenTakesTheLineWhenItIsFree)
                          std::chrono::seconds(15)));
     geraet.Schreiben(std::string("X:12:00*B 1*-*-*-*-*-*-*-*-*17*--") + '\0');
     std::string ausgabe;
-    EXPECT_TRUE(WarteBis([&] {
-        ausgabe += prozess.readAllStandardOutput().toStdString();
-        return ausgabe.find("17") != std::string::npos;
-    })) << ausgabe;
+    EXPECT_TRUE(AusgabeZeigt("17", ausgabe)) << ausgabe;
     prozess.terminate();
     ASSERT_TRUE(prozess.waitForFinished(10000));
 }
