@@ -98,7 +98,9 @@ std::vector<TGeraet> SerielleGeraete(const fs::path& Basis)
         stabile.push_back(eintrag.path());
     std::sort(stabile.begin(), stabile.end());
     for (const fs::path& p : stabile) {
-        TGeraet g{.Pfad = p.string(), .Name = NameAusKennung(p.filename().string())};
+        TGeraet g;
+        g.Pfad = p.string();
+        g.Name = NameAusKennung(p.filename().string());
         const fs::path ziel = fs::weakly_canonical(p, fehler);
         if (!fehler)
             g.Name += " = " + ziel.filename().string();
@@ -122,7 +124,9 @@ std::vector<TGeraet> SerielleGeraete(const fs::path& Basis)
                                 : std::string(praefix) == "ttyACM" ? "USB-Modem (CDC-ACM)"
                                                                    : "USB-Seriell-Adapter";
         for (const std::string& name : namen) {
-            TGeraet g{.Pfad = (Basis / "dev" / name).string(), .Name = art};
+            TGeraet g;
+            g.Pfad = (Basis / "dev" / name).string();
+            g.Name = art;
             ZugriffPruefen(g);
             geraete.push_back(std::move(g));
         }
