@@ -633,9 +633,9 @@ void WasserAbschliessen(std::optional<TOverpass>& Overpass, TAbruf& Abruf, TKart
 // The tiles from the cache, the rest and the water points from the services within the fetch's
 // bound, with their steps; the cache is closed before the network is asked, and the job goes
 // to the writing thread.
-TKartenTeile KachelnHolen(TAbruf& Abruf, const TOrtsPunkt& Punkt, int Stufe, TOrtsdaten* Ortsdaten,
-                          std::unique_ptr<TKartenspeicher> Speicher, TUhr::time_point KachelStart,
-                          TKartenAntwort& Antwort)
+TKartenTeile KachelnUndWasserHolen(TAbruf& Abruf, const TOrtsPunkt& Punkt, int Stufe,
+                                   TOrtsdaten* Ortsdaten, std::unique_ptr<TKartenspeicher> Speicher,
+                                   TUhr::time_point KachelStart, TKartenAntwort& Antwort)
 {
     TKartenTeile teile;
     teile.Stufe = Stufe;
@@ -728,8 +728,8 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     // A cache that the writing thread made while this search waited for its turn.
     if (!speicher)
         speicher = SpeicherLesen(Dienst, antwort.Hinweise);
-    TKartenTeile teile = KachelnHolen(abruf, *punkt, OsmStufe(Zoomstufe), ortsdaten.get(),
-                                      std::move(speicher), kachelStart, antwort);
+    TKartenTeile teile = KachelnUndWasserHolen(abruf, *punkt, OsmStufe(Zoomstufe), ortsdaten.get(),
+                                               std::move(speicher), kachelStart, antwort);
     KarteZeichnen(Dienst, teile, *punkt, ortsdaten.get(), antwort);
     return antwort;
 }
