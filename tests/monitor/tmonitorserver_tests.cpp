@@ -455,6 +455,20 @@ TEST_F(Monitor, OhneZugangBleibenDieStellenDerKioskeFrei)
     EXPECT_TRUE(still.WarteAufEnde(4s));
 }
 
+// A refused head is answered and the client read off for a moment; strangers who keep sending
+// refused heads, and then stay, hold no thread the kiosks need while that lasts.
+TEST_F(Monitor, StrangersReadOffAfterARefusalLeaveTheThreadsToTheKiosks)
+{
+    std::vector<std::unique_ptr<THttpVerbindung>> fremde;
+    for (int i = 0; i < 80; ++i) {
+        fremde.push_back(std::make_unique<THttpVerbindung>(port));
+        ASSERT_TRUE(fremde.back()->Senden("POST /api/lage HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(300ms); // answered, and still read off
+    EXPECT_EQ(Get("/api/lage", {Bearer}).Status, 200);
+    EXPECT_EQ(Get("/seite.png", {Bearer}).Status, 404);
+}
+
 // Idle connections beyond what the server's threads hold are closed at once, so the monitor
 // never holds more than its bound of the process's descriptors.
 TEST_F(Monitor, VerbindungenUeberDerGrenzeWerdenSofortGeschlossen)
