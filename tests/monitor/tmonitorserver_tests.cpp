@@ -372,6 +372,18 @@ TEST(MonitorOhneZugang, LoopbackOnlyAndOnlyForLoopbackHostNames)
     EXPECT_NE(antwort.Rumpf.find("http://127.0.0.1"), std::string::npos) << antwort.Rumpf;
 }
 
+// "localhost" is served at 127.0.0.1, the address the refusal page names, also where the
+// system's hosts file gives it ::1 first.
+TEST(MonitorOhneZugang, LocalhostListensOnTheIpv4Loopback)
+{
+    TMonitorLage lage("Nordstadt", std::chrono::minutes(30));
+    TMonitorServer::TOptionen optionen;
+    optionen.Adresse = "localhost";
+    TMonitorServer server(lage, optionen);
+    server.Starten();
+    EXPECT_EQ(Holen(server.Port(), "/api/lage").Status, 200);
+}
+
 TEST_F(Monitor, StopsWhileStreamsAreOpen)
 {
     THttpVerbindung strom(port);
