@@ -43,8 +43,8 @@ public:
     {
     }
 
-    // A place at the door for the connection on Sockel; when all are taken, the one that has
-    // was refused, or else the one that has waited longest past its patience for its first
+    // A place at the door for the connection on Sockel; when all are taken, one that was
+    // refused, or else the one that has waited longest past its patience for its first
     // request, is shut to make room (which wakes its thread). False when none may be: the
     // newcomer is refused.
     bool Eintreten(TPlatz& Platz, int Sockel);
