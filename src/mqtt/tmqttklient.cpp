@@ -355,8 +355,10 @@ TMqttKlient::TTrennung TMqttKlient::Halten(std::chrono::seconds& Abstand, unsign
         Abstand = ErsterAbstand;
         if (std::exchange(m_uebernommen, false)) {
             m_ausfallGemeldet = false;
+            sperre.unlock();
             m_meldung(TArt::Rueckkehr, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
                                            u8": die Verbindung hält wieder"_ansi);
+            sperre.lock();
         }
         m_wecker.wait(sperre, getrennt);
     }
@@ -367,18 +369,21 @@ TMqttKlient::TTrennung TMqttKlient::Halten(std::chrono::seconds& Abstand, unsign
     // connect); the ones that follow it at once are counted quietly.
     if (!(bald && m_verluste != verluste && ++Kurze > 1)) // not ended by the broker
         return TTrennung::Verloren;
-    if (Kurze == Uebernahmen)
+    if (Kurze == Uebernahmen) {
+        m_uebernommen = m_ausfallGemeldet = true;
+        sperre.unlock();
         UebernahmeMelden();
+        sperre.lock();
+    }
     if (m_wecker.wait_for(sperre, Abstand, [this] { return m_ende; }))
         return TTrennung::Ende;
     Abstand = std::min(Abstand * 2, LaengsterAbstand);
     return TTrennung::Kurz;
 }
 
-// Under the lock: another client keeps taking the session; said once, as the failure it is.
+// Another client keeps taking the session; said once, as the failure it is.
 void TMqttKlient::UebernahmeMelden()
 {
-    m_uebernommen = m_ausfallGemeldet = true;
     m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
                                  u8" trennt die Verbindung immer wieder kurz nach dem Aufbau: "
                                  u8"vermutlich meldet sich ein anderes Programm mit derselben "

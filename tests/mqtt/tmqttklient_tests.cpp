@@ -6,6 +6,7 @@
 #include "mqtt/tmqttklient.h"
 #include "tmosquitto.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -222,4 +223,38 @@ TEST(MqttKlient, ZugestelltErstNachDerQuittungDesBrokers)
     ASSERT_TRUE(broker.Starten());
     EXPECT_TRUE(WarteBis([&] { return klient.Zugestellt(zweite); }, 40s));
     EXPECT_TRUE(klient.Zugestellt(erste));
+}
+
+// A receiver may ask the client about itself while it reports: the reports of a copied id and
+// of the connection holding again come outside the client's lock.
+TEST(MqttKlient, BerichteUeberEineFremdeKennungKommenOhneDieSperre)
+{
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    ASSERT_TRUE(broker.Starten());
+    std::atomic<TMqttKlient*> selbst{nullptr};
+    std::mutex sperre;
+    std::vector<std::string> texte;
+    const auto gemeldet = [&](const std::string& Teil) {
+        std::lock_guard l(sperre);
+        return std::any_of(texte.begin(), texte.end(), [&](const std::string& t) {
+            return AnsiZuUtf8(t).find(Teil) != std::string::npos;
+        });
+    };
+    TMqttKlient klient(Optionen(broker),
+                       [&](TMqttKlient::TArt, const std::string& Text) {
+                           if (TMqttKlient* k = selbst.load())
+                               k->Verbunden();
+                           std::lock_guard l(sperre);
+                           texte.push_back(Text);
+                       },
+                       {});
+    selbst = &klient;
+    ASSERT_TRUE(WarteBis([&] { return klient.Verbunden(); }, 20s));
+    {
+        TMqttKlient zweiter(Optionen(broker), [](TMqttKlient::TArt, const std::string&) {}, {});
+        EXPECT_TRUE(WarteBis([&] { return gemeldet("Client-Kennung"); }, 90s));
+    }
+    EXPECT_TRUE(WarteBis([&] { return gemeldet("die Verbindung hält wieder"); }, 90s));
+    selbst = nullptr;
 }
