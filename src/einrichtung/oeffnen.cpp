@@ -22,6 +22,7 @@ TAssistentTeile AssistentTeile(const TEinstellungen& Einstellungen,
     TAssistentTeile teile;
     teile.IniDatei = Einstellungen.IniDatei;
     teile.LaufendeEinheit = Einstellungen.EigeneEinheit;
+    teile.Protokoll = Einstellungen.FehlerLogDatei;
     if (OrtInfo)
         teile.Orte = OrtInfo->OrtNamen;
     if (StichwortInfo)

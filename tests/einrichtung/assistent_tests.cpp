@@ -2,7 +2,9 @@
 // both lines, a private cupsd with two queues, a Mosquitto, the control-centre simulator on a
 // socat line. What it writes is compared byte for byte with fixtures in tests/data.
 
+#include "alarm/talarm.h"
 #include "common/text.h"
+#include "common/zeit.h"
 #include "einrichtung/seiten.h"
 #include "einrichtung/tassistent.h"
 #include "intake/tdepesche.h"
@@ -195,6 +197,51 @@ TEST_F(TAssistentTest, NeueWacheUeberAlleSeiten)
     EXPECT_TRUE(a.Probe->ListeLabel->text().contains(QString::fromUtf8("Befehl @010090&lt;CR&gt;")))
         << a.Probe->ListeLabel->text().toStdString();
     Foto(a, "assistent-probealarm");
+}
+
+// A test alarm whose map did not come and whose command was not sent, with the monitor on a
+// port nobody listens on: each failed item shows its reason, the one the program logged for
+// this alarm and not an older one.
+TEST_F(TAssistentTest, ProbeZeigtDieGruendeDerFehlschlaege)
+{
+    TAssistentTeile teile = Teile();
+    teile.Protokoll = Verzeichnis.Datei("FehlerLog.txt");
+    TAssistent a(std::move(teile));
+    a.show();
+    const int port = FreierPort();
+    for (int i = 0; i < 7; ++i) {
+        if (a.currentId() == TAssistent::SeiteMonitor) {
+            a.MonitorSeite->AnChkBox->setChecked(true);
+            a.MonitorSeite->PortBox->setValue(port);
+        } else
+            static_cast<TSeite*>(a.currentPage())->UeberspringenChkBox->setChecked(true);
+        a.next();
+    }
+    a.next();
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteProbe);
+    const std::string vorher = "2020-01-01T00:00:00 ";
+    Verzeichnis.Schreiben("FehlerLog.txt", vorher + "EHttpFehler: \"alter Grund\"\r\n" + vorher +
+                                               "Seite ohne Karte gedruckt\r\n");
+    QTest::mouseClick(a.Probe->ProbeBtn, Qt::LeftButton);
+    const std::string jetzt = IsoZeit(Jetzt()) + " ";
+    Verzeichnis.Schreiben("FehlerLog.txt",
+                          Verzeichnis.Lesen("FehlerLog.txt") + jetzt +
+                              "EHttpFehler: \"Kartendienst 127.0.0.1:9 nicht erreichbar\"\r\n" +
+                              jetzt + "Seite ohne Karte gedruckt\r\n" + jetzt +
+                              u8"ECommError: \"Ausgabegerät /dev/ttyS0 nicht geöffnet\"\r\n"_ansi +
+                              jetzt + "Ausgangsbefehl nicht gesendet\r\n");
+    auto alarm = std::make_shared<TAlarm>();
+    alarm->Depesche.Stichwort = "Probealarm";
+    alarm->Vollalarm = true;
+    a.Probe->AlarmFertig(alarm);
+    const auto liste = [&] { return a.Probe->ListeLabel->text(); };
+    QTRY_VERIFY_WITH_TIMEOUT(liste().contains("Kartendienst 127.0.0.1:9 nicht erreichbar"), 5000);
+    EXPECT_TRUE(liste().contains(QString::fromUtf8("Ausgabegerät /dev/ttyS0 nicht geöffnet")))
+        << liste().toStdString();
+    EXPECT_TRUE(liste().contains(QString("keine Verbindung zu 127.0.0.1:%1").arg(port)))
+        << liste().toStdString();
+    EXPECT_FALSE(liste().contains("alter Grund")) << liste().toStdString();
+    EXPECT_EQ(liste().count(QString::fromUtf8("✗")), 3) << liste().toStdString();
 }
 
 // A second run over a file edited by hand (UTF-8, comments, keys it does not know): only what
