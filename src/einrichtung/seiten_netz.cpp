@@ -35,11 +35,6 @@ QString Q(const std::string& Ansi)
     return AnsiZuQString(Ansi);
 }
 
-std::string A(const QString& Text)
-{
-    return QStringZuAnsi(Text.trimmed());
-}
-
 // The first IPv4 address of an interface that is up and not the loopback, by which the hall
 // screen and a tablet reach this PC; the host name when there is none.
 std::string EigeneAdresse()
@@ -215,11 +210,11 @@ void TKarteSeite::Eintragen(TEinrichtung& E) const
     E.Setze("QMX", "GoogleMap", KeineRadio->isChecked() ? "0" : "1");
     if (OsmRadio->isChecked()) {
         E.Setze("QMX", "Kartendienst", "osm");
-        E.Setze("QMX", "OsmKontakt", A(KontaktEdit->text()));
+        E.Setze("QMX", "OsmKontakt", FeldWert(KontaktEdit->text()));
     } else if (AltRadio->isChecked()) {
         E.Setze("QMX", "Kartendienst", "google");
-        E.Setze("QMX", "KarteSuchHost", A(SuchHostEdit->text()));
-        E.Setze("QMX", "KarteBildHost", A(BildHostEdit->text()));
+        E.Setze("QMX", "KarteSuchHost", FeldWert(SuchHostEdit->text()));
+        E.Setze("QMX", "KarteBildHost", FeldWert(BildHostEdit->text()));
     }
 }
 
@@ -302,7 +297,7 @@ void TMonitorSeite::Eintragen(TEinrichtung& E) const
     }
     E.Setze("Monitor", "Port", std::to_string(PortBox->value()));
     E.Setze("Monitor", "Adresse", "0.0.0.0"); // reachable from the hall screen
-    E.Setze("Monitor", "Zugang", A(ZugangEdit->text()));
+    E.Setze("Monitor", "Zugang", FeldWert(ZugangEdit->text()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,6 +319,10 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
     PasswortEdit->setEchoMode(QLineEdit::Password);
     ThemaEdit = new QLineEdit(this);
     ThemaEdit->setPlaceholderText(QString::fromUtf8("leer: aus dem Namen der Feuerwehr"));
+    ThemaLabel = new QLabel(this);
+    ThemaLabel->setWordWrap(true);
+    ThemaLabel->setTextFormat(Qt::PlainText);
+    ThemaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     TestBtn = new QPushButton(QString::fromUtf8("&Verbindung testen"), this);
     TestLabel = new QLabel(this);
     TestLabel->setWordWrap(true);
@@ -335,7 +334,9 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
     form->addRow(QString::fromUtf8("Ben&utzer:"), BenutzerEdit);
     form->addRow(QString::fromUtf8("Pa&sswort:"), PasswortEdit);
     form->addRow(QString::fromUtf8("T&hema:"), ThemaEdit);
+    form->addRow(QString(), ThemaLabel);
     Inhalt->addLayout(form);
+    connect(ThemaEdit, &QLineEdit::textChanged, this, [this] { ThemaZeigen(); });
     Inhalt->addWidget(TestBtn, 0, Qt::AlignLeft);
     Inhalt->addWidget(TestLabel);
     Inhalt->addStretch();
@@ -369,6 +370,26 @@ void TMqttSeite::Laden(const TProfilDatei& Ini)
         PasswortEdit->setPlaceholderText(QString::fromUtf8("(unverändert)"));
 }
 
+void TMqttSeite::initializePage()
+{
+    ThemaZeigen(); // the brigade's name may have changed on the first page
+}
+
+// The topic as the program makes it: the one given without a closing "/", else "melvorad/"
+// and the brigade's name in its topic form.
+void TMqttSeite::ThemaZeigen()
+{
+    QString thema = ThemaEdit->text().trimmed();
+    while (thema.endsWith('/'))
+        thema.chop(1);
+    if (ThemaEdit->text().trimmed().isEmpty())
+        thema = "melvorad/" +
+                QString::fromStdString(StationsKennung(Feuerwehr ? Feuerwehr() : std::string()));
+    ThemaLabel->setText(QString::fromUtf8("Melvorad verwendet das Thema %1 (die Alarme unter "
+                                          "%1/einsatz, der Zustand unter %1/status).")
+                            .arg(thema));
+}
+
 bool TMqttSeite::An() const
 {
     return !UeberspringenChkBox->isChecked() && AnChkBox->isChecked() &&
@@ -381,13 +402,13 @@ void TMqttSeite::Eintragen(TEinrichtung& E) const
         E.Setze("MQTT", "Host", "");
         return;
     }
-    E.Setze("MQTT", "Host", A(HostEdit->text()));
+    E.Setze("MQTT", "Host", FeldWert(HostEdit->text()));
     E.Setze("MQTT", "Port", std::to_string(PortBox->value()));
     E.Setze("MQTT", "TLS", TlsChkBox->isChecked() ? "1" : "0");
-    E.Setze("MQTT", "Benutzer", A(BenutzerEdit->text()));
+    E.Setze("MQTT", "Benutzer", FeldWert(BenutzerEdit->text()));
     if (!PasswortEdit->text().isEmpty())
         E.Setze("MQTT", "PasswortDatei", Utf8ZuAnsi(m_passwortDatei.string()));
-    E.Setze("MQTT", "Thema", A(ThemaEdit->text()));
+    E.Setze("MQTT", "Thema", FeldWert(ThemaEdit->text()));
 }
 
 void TMqttSeite::PasswortSchreiben() const

@@ -122,6 +122,7 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
     Karte = new TKarteSeite(m_teile.IniDatei.parent_path());
     MonitorSeite = new TMonitorSeite;
     MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
+    MqttSeite->Feuerwehr = [this] { return Station->Feuerwehr(); };
     for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
                                                         MonitorSeite, MqttSeite})
         seite->Laden(ini);

@@ -244,6 +244,45 @@ TEST_F(TAssistentTest, ProbeZeigtDieGruendeDerFehlschlaege)
     EXPECT_EQ(liste().count(QString::fromUtf8("✗")), 3) << liste().toStdString();
 }
 
+// The station page marks the fields the program prefilled with its own defaults (another
+// brigade's values) until they are replaced, unless the file chose them; the MQTT page shows
+// the topic it will use, made from the brigade's name while its field is empty.
+TEST_F(TAssistentTest, VorgabenMarkiertUndThemaSichtbar)
+{
+    {
+        TAssistent a(Teile());
+        a.show();
+        EXPECT_FALSE(a.Station->EinheitVorgabe->isHidden());
+        EXPECT_FALSE(a.Station->RueckspracheVorgabe->isHidden());
+        EXPECT_TRUE(a.Station->HeimatortVorgabe->text().contains("Ort der Liste"));
+        EXPECT_EQ(a.Station->HeimatortBox->itemText(0), "Neuhof");
+        a.Station->EinheitEdit->setText("Wache Nordstadt");
+        a.Station->HeimatortBox->setCurrentIndex(1);
+        EXPECT_TRUE(a.Station->EinheitVorgabe->isHidden());
+        EXPECT_TRUE(a.Station->HeimatortVorgabe->isHidden());
+        EXPECT_FALSE(a.Station->RueckspracheVorgabe->isHidden());
+
+        a.Station->FeuerwehrEdit->setText(QString::fromUtf8("Nordstadt Süd"));
+        for (int i = 0; i < 6; ++i) {
+            if (i > 0)
+                static_cast<TSeite*>(a.currentPage())->UeberspringenChkBox->setChecked(true);
+            a.next();
+        }
+        ASSERT_EQ(a.currentId(), TAssistent::SeiteMqtt);
+        const auto thema = [&] { return a.MqttSeite->ThemaLabel->text(); };
+        EXPECT_TRUE(thema().contains(QString::fromUtf8("Thema melvorad/nordstadt-süd ")))
+            << thema().toStdString();
+        a.MqttSeite->ThemaEdit->setText(" wehr/nord/ ");
+        EXPECT_TRUE(thema().contains("Thema wehr/nord (")) << thema().toStdString();
+        EXPECT_TRUE(thema().contains("wehr/nord/einsatz")) << thema().toStdString();
+    }
+    Verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=Wache / Toralarm\r\n");
+    TAssistent a(Teile());
+    a.show();
+    EXPECT_TRUE(a.Station->EinheitVorgabe->isHidden());
+    EXPECT_FALSE(a.Station->HeimatortVorgabe->isHidden());
+}
+
 // A second run over a file edited by hand (UTF-8, comments, keys it does not know): only what
 // was changed is written, in UTF-8, and everything else keeps its bytes.
 TEST_F(TAssistentTest, ZweiterLaufAendertNurDasGeaenderte)
