@@ -23,6 +23,7 @@ TAssistentTeile AssistentTeile(const TEinstellungen& Einstellungen,
     teile.IniDatei = Einstellungen.IniDatei;
     teile.LaufendeEinheit = Einstellungen.EigeneEinheit;
     teile.Protokoll = Einstellungen.FehlerLogDatei;
+    teile.LaufenderMonitor = Einstellungen.Monitor.Port;
     if (OrtInfo)
         teile.Orte = OrtInfo->OrtNamen;
     if (StichwortInfo)

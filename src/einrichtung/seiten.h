@@ -194,12 +194,14 @@ private:
 
 class TMonitorSeite : public TSeite {
 public:
-    TMonitorSeite();
+    // Laufend: the port the running program's own monitor has; 0 for none.
+    explicit TMonitorSeite(int Laufend = 0);
     void Laden(const TProfilDatei& Ini) override;
     int Port() const; // 0 when off
 
     QCheckBox* AnChkBox = nullptr;
     QSpinBox* PortBox = nullptr;
+    QLabel* PortLabel = nullptr; // whether the port is free
     QLineEdit* ZugangEdit = nullptr;
     QPushButton* NeuBtn = nullptr;
     QLabel* AdresseLabel = nullptr;
@@ -210,6 +212,7 @@ protected:
 
 private:
     void Zeigen();
+    int m_laufend;
 };
 
 class TMqttSeite : public TSeite {

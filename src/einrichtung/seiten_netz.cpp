@@ -20,8 +20,11 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +60,31 @@ std::string EigeneAdresse()
         adresse = ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
     }
     return adresse;
+}
+
+// Whether the monitor could listen on the port, as a bind that is closed at once tells without
+// waiting (with the address reuse the monitor's server has, so a port just left counts free).
+// Laufend: the port the program's own monitor has, taken by it and so no obstacle.
+QString PortFrei(int Port, int Laufend)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return {};
+    const int ja = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(std::uint16_t(Port));
+    adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool frei = ::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
+    const int fehler = errno;
+    ::close(s);
+    if (frei)
+        return QString::fromUtf8("frei");
+    if (fehler == EACCES)
+        return QString::fromUtf8("nicht erlaubt: Ports unter 1024 nur mit Sonderrechten");
+    return Port == Laufend ? QString::fromUtf8("belegt vom laufenden Alarmmonitor von Melvorad")
+                           : QString::fromUtf8("belegt von einem anderen Programm");
 }
 
 } // namespace
@@ -112,6 +140,12 @@ TKarteSeite::TKarteSeite(std::filesystem::path Verzeichnis)
     Inhalt->addLayout(alt);
     Inhalt->addWidget(FehlerLabel);
     Inhalt->addStretch();
+    connect(AltRadio, &QRadioButton::toggled, this, [this](bool Alt) {
+        SuchHostEdit->setEnabled(Alt);
+        BildHostEdit->setEnabled(Alt);
+    });
+    for (QLineEdit* feld : {SuchHostEdit, BildHostEdit})
+        feld->setEnabled(false);
 }
 
 void TKarteSeite::Laden(const TProfilDatei& Ini)
@@ -220,10 +254,11 @@ void TKarteSeite::Eintragen(TEinrichtung& E) const
 
 // ---------------------------------------------------------------------------------------------
 
-TMonitorSeite::TMonitorSeite()
+TMonitorSeite::TMonitorSeite(int Laufend)
     : TSeite(QString::fromUtf8("Alarmmonitor"),
              QString::fromUtf8("Der Alarm im Browser eines Bildschirms in der Halle oder eines "
-                               "Tablets, geschützt durch einen Zugangsschlüssel."))
+                               "Tablets, geschützt durch einen Zugangsschlüssel.")),
+      m_laufend(Laufend)
 {
     AnChkBox = new QCheckBox(QString::fromUtf8("Alarmmonitor &einschalten"), this);
     PortBox = new QSpinBox(this);
@@ -237,7 +272,12 @@ TMonitorSeite::TMonitorSeite()
     QrLabel = new QLabel(this);
     auto* form = new QFormLayout;
     form->addRow(AnChkBox);
-    form->addRow(QString::fromUtf8("&Port:"), PortBox);
+    PortLabel = new QLabel(this);
+    auto* port = new QHBoxLayout;
+    port->addWidget(PortBox);
+    port->addWidget(PortLabel, 1);
+    form->addRow(QString::fromUtf8("&Port:"), port);
+    static_cast<QLabel*>(form->labelForField(port))->setBuddy(PortBox);
     auto* zugang = new QHBoxLayout;
     zugang->addWidget(ZugangEdit, 1);
     zugang->addWidget(NeuBtn);
@@ -277,8 +317,10 @@ void TMonitorSeite::Zeigen()
     if (!an) {
         AdresseLabel->setText(QString::fromUtf8("Der Alarmmonitor bleibt aus."));
         QrLabel->clear();
+        PortLabel->clear();
         return;
     }
+    PortLabel->setText(PortFrei(PortBox->value(), m_laufend));
     const QString adresse = QString("http://%1:%2/?zugang=%3")
                                 .arg(QString::fromStdString(EigeneAdresse()))
                                 .arg(PortBox->value())

@@ -120,7 +120,7 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
                                                           : AusgangBefehl(m_teile.ProbeCode));
     Drucker = new TDruckerSeite(m_teile.Drucker);
     Karte = new TKarteSeite(m_teile.IniDatei.parent_path());
-    MonitorSeite = new TMonitorSeite;
+    MonitorSeite = new TMonitorSeite(m_teile.LaufenderMonitor);
     MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
     MqttSeite->Feuerwehr = [this] { return Station->Feuerwehr(); };
     for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,

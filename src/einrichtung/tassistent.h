@@ -43,6 +43,7 @@ struct TAssistentTeile {
     // without it no test alarm is offered.
     std::function<void(std::unique_ptr<TDepesche>)> Einreihen;
     std::string LaufendeEinheit;
+    int LaufenderMonitor = 0; // the port the running program's monitor listens on; 0: none
     // The program's event log, where the test alarm's failures have their reasons.
     std::filesystem::path Protokoll;
     TAlarmNabe* Alarme = nullptr; // every finished alarm; not owned, may be null

@@ -27,7 +27,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +284,42 @@ TEST_F(TAssistentTest, VorgabenMarkiertUndThemaSichtbar)
     a.show();
     EXPECT_TRUE(a.Station->EinheitVorgabe->isHidden());
     EXPECT_FALSE(a.Station->HeimatortVorgabe->isHidden());
+}
+
+// The old service's hosts can be edited only with it chosen; the monitor page says at once
+// whether its port is free, taken by another program or by the running program's monitor.
+TEST_F(TAssistentTest, KartenHostsUndMonitorPort)
+{
+    const int belegt = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof adresse;
+    ASSERT_EQ(::bind(belegt, reinterpret_cast<sockaddr*>(&adresse), laenge), 0);
+    ASSERT_EQ(::listen(belegt, 1), 0);
+    ASSERT_EQ(::getsockname(belegt, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
+    const int port = ntohs(adresse.sin_port);
+    for (const bool unserer : {false, true}) {
+        TAssistentTeile teile = Teile();
+        teile.LaufenderMonitor = unserer ? port : 0;
+        TAssistent a(std::move(teile));
+        a.show();
+        a.Karte->OsmRadio->setChecked(true);
+        EXPECT_FALSE(a.Karte->SuchHostEdit->isEnabled());
+        EXPECT_FALSE(a.Karte->BildHostEdit->isEnabled());
+        a.Karte->AltRadio->setChecked(true);
+        EXPECT_TRUE(a.Karte->SuchHostEdit->isEnabled());
+        EXPECT_TRUE(a.Karte->BildHostEdit->isEnabled());
+
+        a.MonitorSeite->AnChkBox->setChecked(true);
+        a.MonitorSeite->PortBox->setValue(FreierPort());
+        EXPECT_EQ(a.MonitorSeite->PortLabel->text(), "frei");
+        a.MonitorSeite->PortBox->setValue(port);
+        EXPECT_EQ(a.MonitorSeite->PortLabel->text(),
+                  unserer ? "belegt vom laufenden Alarmmonitor von Melvorad"
+                          : "belegt von einem anderen Programm");
+    }
+    ::close(belegt);
 }
 
 // A second run over a file edited by hand (UTF-8, comments, keys it does not know): only what
