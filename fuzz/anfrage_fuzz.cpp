@@ -31,6 +31,14 @@ void KopfEigenschaften(const std::string& Puffer)
         Sicher(anfrage.Methode == "GET" || anfrage.Methode == "HEAD", "nur GET und HEAD");
         Sicher(!anfrage.Weg.empty() && anfrage.Weg.front() == '/', "der Weg beginnt mit /");
         Sicher(anfrage.Koepfe.size() <= KopfzeilenGrenze, "nicht mehr Kopfzeilen als erlaubt");
+        // What another reader of the same bytes could take for other lines is never let in.
+        std::size_t hosts = 0;
+        for (const auto& [name, wert] : anfrage.Koepfe) {
+            Sicher((name + wert).find_first_of(std::string("\r\n\0", 3)) == std::string::npos,
+                   "kein CR, LF oder NUL in einer Kopfzeile");
+            hosts += GleichOhneAsciiFall(name, "Host");
+        }
+        Sicher(hosts <= 1, "hoechstens ein Host");
     } else if (Abgewiesen(befund)) {
         Sicher(befund.Status == 400 || befund.Status == 405 || befund.Status == 414 ||
                    befund.Status == 431,

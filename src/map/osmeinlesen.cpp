@@ -274,6 +274,97 @@ private:
     int m_fd = -1;
 };
 
+// The extract once through: its nodes with their places, its ways with the places of their
+// corners, into the reader. A pipe has no size: the bar then stays at 0 until the end.
+void AuszugLesen(const std::filesystem::path& Auszug, TLeser& Leser,
+                 void (*Fortschritt)(int Prozent))
+{
+    std::error_code ohneGroesse;
+    std::size_t groesse = std::filesystem::file_size(Auszug, ohneGroesse);
+    if (ohneGroesse)
+        groesse = 0;
+    osmium::io::Reader reader(osmium::io::File(Auszug.native()),
+                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
+    using TIndex = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    TIndex index;
+    osmium::handler::NodeLocationsForWays<TIndex> orte(index);
+    orte.ignore_errors(); // a way at the extract's edge lacks some corners
+    int gemeldet = -1;
+    while (osmium::memory::Buffer puffer = reader.read()) {
+        osmium::apply(puffer, orte, Leser);
+        const int prozent =
+            groesse ? int(std::min<std::size_t>(100, reader.offset() * 100 / groesse)) : 0;
+        if (Fortschritt && prozent != gemeldet)
+            Fortschritt(gemeldet = prozent);
+    }
+    reader.close();
+}
+
+// The towns of the addresses and the file's stand, written after the extract is through.
+void OrteUndStandSchreiben(sqlite3* Db, const TLeser& Leser, const std::filesystem::path& Auszug,
+                           TEinleseBilanz& Bilanz)
+{
+    TSchreiber ort(Db, "INSERT OR IGNORE INTO orte VALUES(?,?)");
+    for (const auto& [schluessel, name] : Leser.Orte) {
+        ort.Text(1, schluessel).Text(2, name).Los();
+    }
+    Bilanz.Orte = std::int64_t(Leser.Orte.size());
+    TSchreiber meta(Db, "INSERT INTO meta VALUES(?,?)");
+    meta.Text(1, "stand").Text(2, "1").Los();
+    meta.Text(1, "auszug").Text(2, Auszug.filename().native()).Los();
+    meta.Text(1, "zeit").Text(2, std::to_string(std::time(nullptr))).Los();
+}
+
+// The new file from the extract in one transaction, closed at the end (Db null then). An
+// extract without a single address or water point would leave the station without data: it
+// is refused.
+void NeuAufbauen(sqlite3*& Db, const std::filesystem::path& Neu,
+                 const std::filesystem::path& Auszug, TEinleseBilanz& Bilanz,
+                 void (*Fortschritt)(int Prozent))
+{
+    if (sqlite3_open_v2(Neu.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+        SqlFehler(Db, "Anlegen von " + Neu.native());
+    Ausfuehren(Db, Schema);
+    Ausfuehren(Db, "BEGIN");
+    auto leser = std::make_unique<TLeser>(Db, Bilanz);
+    AuszugLesen(Auszug, *leser, Fortschritt);
+    if (Bilanz.Adressen == 0 &&
+        std::accumulate(std::begin(Bilanz.Wasserstellen), std::end(Bilanz.Wasserstellen),
+                        std::int64_t(0)) == 0)
+        throw EOrtsdaten(u8"Der Auszug enthält keine Adressen und keine Wasserstellen."_ansi);
+    OrteUndStandSchreiben(Db, *leser, Auszug, Bilanz);
+    leser.reset();
+    Ausfuehren(Db, "CREATE INDEX adressen_strasse ON adressen(strasse)");
+    Ausfuehren(Db, "COMMIT");
+    if (sqlite3_close(Db) != SQLITE_OK)
+        SqlFehler(Db, "Schließen");
+    Db = nullptr;
+}
+
+// The new file in the old one's place: on the disk first, and the rename made lasting by
+// syncing the folder.
+void Ersetzen(const std::filesystem::path& Neu, const std::filesystem::path& Ziel)
+{
+    Festschreiben(Neu);
+    std::filesystem::rename(Neu, Ziel);
+    if (Ziel.has_parent_path())
+        if (const int fd = ::open(Ziel.parent_path().c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+}
+
+// What a failure of the reading library or the file layer means for the administrator.
+EOrtsdaten Beschaedigt(const std::filesystem::path& Auszug, const std::exception& E)
+{
+    const std::string text =
+        "Der Auszug " + Auszug.filename().string() +
+        reinterpret_cast<const char*>(u8" ist beschädigt oder unvollständig (") + E.what() +
+        reinterpret_cast<const char*>(u8"). Die bisherigen Ortsdaten bleiben.");
+    return EOrtsdaten(Utf8ZuAnsi(std::string_view(text)));
+}
+
 } // namespace
 
 TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::filesystem::path& Ziel,
@@ -287,81 +378,21 @@ TEinleseBilanz OsmEinlesen(const std::filesystem::path& Auszug, const std::files
     std::error_code ec;
     std::filesystem::remove(neu, ec);
     sqlite3* db = nullptr;
-    const auto schliessen = [&] {
+    // A failed import leaves the old file alone and no half new one behind.
+    const auto verwerfen = [&] {
         sqlite3_close(db);
         db = nullptr;
+        std::filesystem::remove(neu, ec);
     };
     try {
-        if (sqlite3_open_v2(neu.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
-            SqlFehler(db, "Anlegen von " + neu.native());
-        Ausfuehren(db, Schema);
-        Ausfuehren(db, "BEGIN");
-        auto leser = std::make_unique<TLeser>(db, bilanz);
-        {
-            // A pipe has no size: the bar then stays at 0 until the end.
-            std::error_code ohneGroesse;
-            std::size_t groesse = std::filesystem::file_size(Auszug, ohneGroesse);
-            if (ohneGroesse)
-                groesse = 0;
-            osmium::io::Reader reader(osmium::io::File(Auszug.native()),
-                                      osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
-            using TIndex =
-                osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-            TIndex index;
-            osmium::handler::NodeLocationsForWays<TIndex> orte(index);
-            orte.ignore_errors(); // a way at the extract's edge lacks some corners
-            int gemeldet = -1;
-            while (osmium::memory::Buffer puffer = reader.read()) {
-                osmium::apply(puffer, orte, *leser);
-                const int prozent =
-                    groesse ? int(std::min<std::size_t>(100, reader.offset() * 100 / groesse)) : 0;
-                if (Fortschritt && prozent != gemeldet)
-                    Fortschritt(gemeldet = prozent);
-            }
-            reader.close();
-        }
-        if (bilanz.Adressen == 0 &&
-            std::accumulate(std::begin(bilanz.Wasserstellen), std::end(bilanz.Wasserstellen),
-                            std::int64_t(0)) == 0)
-            throw EOrtsdaten(u8"Der Auszug enthält keine Adressen und keine Wasserstellen."_ansi);
-        {
-            TSchreiber ort(db, "INSERT OR IGNORE INTO orte VALUES(?,?)");
-            for (const auto& [schluessel, name] : leser->Orte) {
-                ort.Text(1, schluessel).Text(2, name).Los();
-            }
-            bilanz.Orte = std::int64_t(leser->Orte.size());
-            TSchreiber meta(db, "INSERT INTO meta VALUES(?,?)");
-            meta.Text(1, "stand").Text(2, "1").Los();
-            meta.Text(1, "auszug").Text(2, Auszug.filename().native()).Los();
-            meta.Text(1, "zeit").Text(2, std::to_string(std::time(nullptr))).Los();
-        }
-        leser.reset();
-        Ausfuehren(db, "CREATE INDEX adressen_strasse ON adressen(strasse)");
-        Ausfuehren(db, "COMMIT");
-        if (sqlite3_close(db) != SQLITE_OK)
-            SqlFehler(db, "Schließen");
-        db = nullptr;
-        Festschreiben(neu);
-        std::filesystem::rename(neu, Ziel);
-        if (Ziel.has_parent_path())
-            if (const int fd = ::open(Ziel.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-                fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
+        NeuAufbauen(db, neu, Auszug, bilanz, Fortschritt);
+        Ersetzen(neu, Ziel);
     } catch (const EOrtsdaten&) {
-        schliessen();
-        std::filesystem::remove(neu, ec);
+        verwerfen();
         throw;
     } catch (const std::exception& E) {
-        schliessen();
-        std::filesystem::remove(neu, ec);
-        const std::string text =
-            "Der Auszug " + Auszug.filename().string() +
-            reinterpret_cast<const char*>(u8" ist beschädigt oder unvollständig (") + E.what() +
-            reinterpret_cast<const char*>(u8"). Die bisherigen Ortsdaten bleiben.");
-        throw EOrtsdaten(Utf8ZuAnsi(std::string_view(text)));
+        verwerfen();
+        throw Beschaedigt(Auszug, E);
     }
     bilanz.Sekunden =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -499,6 +499,207 @@ std::optional<TOrtsPunkt> OsmSuchen(const TOsmDienst& Dienst, const THttpGrenzen
     }
 }
 
+namespace {
+
+// What every step of one map fetch needs: the service, whether it may be asked, the start (the
+// whole fetch has two time limits from it) and the job for the writing thread.
+struct TAbruf {
+    const TOsmDienst& Dienst;
+    THttpGrenzen Grenzen;
+    TUhr::time_point Start;
+    TSpeicherAuftrag Auftrag;
+    bool Netz = true;
+
+    // The job, or none when there is no cache to write.
+    TSpeicherAuftrag* FuerSpeicher() { return Dienst.Speicher.empty() ? nullptr : &Auftrag; }
+};
+
+// The map as fetched, for the picture: its tiles, where the point lies in it and the water
+// points the service gave.
+struct TKartenTeile {
+    int Stufe = 0;
+    QPointF ImBild;
+    std::vector<TStueck> Stuecke;
+    TWasserEbene Ebene;
+    std::optional<std::vector<TWasserstelle>> VomDienst;
+    bool MitOverpass = false; // the water points were asked of the server
+};
+
+// The cache, opened to read only; none without one or when it does not open (the report is in
+// Hinweise).
+std::unique_ptr<TKartenspeicher> SpeicherLesen(const TOsmDienst& Dienst,
+                                               std::vector<std::exception_ptr>& Hinweise)
+{
+    if (Dienst.Speicher.empty())
+        return nullptr;
+    auto speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
+                                                      Hinweise, TSpeicherZugang::Lesen);
+    if (!speicher->Offen())
+        speicher.reset();
+    return speicher;
+}
+
+// The job for the writing thread at the cache's time; empty without a cache.
+TSpeicherAuftrag AuftragBeginnen(const TOsmDienst& Dienst, const TKartenspeicher* Speicher)
+{
+    TSpeicherAuftrag auftrag;
+    if (!Dienst.Speicher.empty()) {
+        auftrag.Datei = Dienst.Speicher;
+        auftrag.MaxBytes = Dienst.SpeicherBytes;
+        auftrag.Zeit = Speicher ? Speicher->Jetzt : std::time(nullptr);
+    }
+    return auftrag;
+}
+
+// The place of the query from the offline data, else from the service or the cache, with its
+// step. A failed search is the answer's error.
+std::optional<TOrtsPunkt> AdresseSuchen(TAbruf& Abruf, const std::string& Anfrage,
+                                        TOrtsdaten* Ortsdaten, TKartenspeicher* Speicher,
+                                        TKartenAntwort& Antwort)
+{
+    std::string zusatz;
+    std::optional<TOrtsPunkt> punkt;
+    if (auto treffer = OfflineSuchen(Ortsdaten, Anfrage, Antwort.Hinweise, zusatz)) {
+        punkt = std::move(treffer->Punkt);
+        Antwort.Ungefaehr = treffer->Ungefaehr;
+    } else {
+        std::string online;
+        try {
+            punkt = OsmSuchen(Abruf.Dienst, Abruf.Grenzen, Anfrage, Speicher, Abruf.Netz, online,
+                              Abruf.FuerSpeicher());
+        } catch (...) {
+            Antwort.Fehler = std::current_exception();
+            Antwort.Schritte.push_back(
+                {"Adresssuche", MsSeit(Abruf.Start), zusatz + "fehlgeschlagen"});
+            return std::nullopt;
+        }
+        zusatz += online;
+    }
+    Antwort.Schritte.push_back({"Adresssuche", MsSeit(Abruf.Start), zusatz});
+    return punkt;
+}
+
+// The tiles of the map around the point, none fetched yet.
+std::vector<TStueck> KartenStuecke(const TOrtsPunkt& Punkt, int Stufe, QPointF& ImBild)
+{
+    std::vector<TStueck> stuecke;
+    for (const TKachelPlatz& platz :
+         KachelnUm(WeltPixel(Punkt, Stufe), Stufe, KartenGroesse, ImBild))
+        stuecke.push_back({platz, {}, {}, false});
+    return stuecke;
+}
+
+// The water points' query, begun before the tiles so that it runs beside them; none when the
+// map shows no water points or the offline data cover it.
+std::optional<TOverpass> WasserAbrufBeginnen(const TAbruf& Abruf, const TKartenTeile& Teile,
+                                             const TOrtsPunkt& Punkt, TOrtsdaten* Ortsdaten,
+                                             TKartenspeicher* Speicher,
+                                             std::vector<std::exception_ptr>& Hinweise)
+{
+    if (!Abruf.Dienst.Hydranten || Abruf.Dienst.Overpass.empty())
+        return std::nullopt;
+    const TRechteck rechteck = KartenRechteck(Punkt, Teile.Stufe, Teile.ImBild);
+    if (OrtsdatenDecken(Ortsdaten, rechteck, Hinweise))
+        return std::nullopt;
+    return OverpassBeginnen(Abruf.Dienst, Abruf.Grenzen, Abruf.Netz, rechteck, Speicher,
+                            Abruf.Start);
+}
+
+// The search's answer is served from memory at once, so the same address right after is
+// not asked again; its tiles follow once fetched.
+void SucheVorausGeben(TSpeicherAuftrag& Auftrag)
+{
+    if (Auftrag.Suchen.empty())
+        return;
+    TSpeicherAuftrag suche{
+        Auftrag.Datei, Auftrag.MaxBytes, Auftrag.Zeit, {}, {}, std::move(Auftrag.Suchen)};
+    SpeicherAuftragGeben(std::move(suche));
+    Auftrag.Suchen.clear();
+}
+
+// The server's water points once its answer is there; the map box says why there are none.
+void WasserAbschliessen(std::optional<TOverpass>& Overpass, TAbruf& Abruf, TKartenTeile& Teile,
+                        std::vector<std::exception_ptr>& Hinweise)
+{
+    if (!Overpass)
+        return;
+    Teile.MitOverpass = true;
+    Teile.VomDienst =
+        OverpassAbschliessen(*Overpass, Hinweise, Abruf.FuerSpeicher(), Teile.Ebene.Fehlt);
+    if (Teile.VomDienst)
+        Teile.Ebene.Fehlt = "Keine Wasserstelle beim Dienst";
+}
+
+// The tiles from the cache, the rest and the water points from the services within the fetch's
+// bound, with their steps; the cache is closed before the network is asked, and the job goes
+// to the writing thread.
+TKartenTeile KachelnUndWasserHolen(TAbruf& Abruf, const TOrtsPunkt& Punkt, int Stufe,
+                                   TOrtsdaten* Ortsdaten, std::unique_ptr<TKartenspeicher> Speicher,
+                                   TUhr::time_point KachelStart, TKartenAntwort& Antwort)
+{
+    TKartenTeile teile;
+    teile.Stufe = Stufe;
+    teile.Stuecke = KartenStuecke(Punkt, Stufe, teile.ImBild);
+    const int ausSpeicher =
+        AusDemSpeicher(teile.Stuecke, Speicher.get(), Abruf.Dienst.Speicher, Abruf.Auftrag);
+    std::optional<TOverpass> overpass =
+        WasserAbrufBeginnen(Abruf, teile, Punkt, Ortsdaten, Speicher.get(), Antwort.Hinweise);
+    Speicher.reset();
+    SucheVorausGeben(Abruf.Auftrag);
+    // The whole fetch within two time limits, each request within one.
+    THttpGrenzen& grenzen = Abruf.Grenzen;
+    grenzen.ZeitMs =
+        std::max(1L, std::min(grenzen.ZeitMs, 2 * grenzen.ZeitMs - MsSeit(Abruf.Start)));
+    const TKachelBilanz bilanz =
+        Holen(teile.Stuecke, Abruf.Dienst, grenzen, Abruf.Netz, Abruf.FuerSpeicher());
+    const long kachelMs = MsSeit(KachelStart);
+    WasserAbschliessen(overpass, Abruf, teile, Antwort.Hinweise);
+    SpeicherAuftragGeben(std::move(Abruf.Auftrag));
+    const std::size_t anzahl = teile.Stuecke.size();
+    if (bilanz.Fehlen > 0)
+        Antwort.Hinweise.push_back(FehlendeMelden(bilanz, anzahl, UrlHost(Abruf.Dienst.Kacheln)));
+    Antwort.Schritte.push_back({"Kacheln", kachelMs, KachelZusatz(anzahl, ausSpeicher, bilanz)});
+    // From the tiles' start, as the query ran beside them.
+    if (overpass)
+        Antwort.Schritte.push_back(
+            {"Wasserstellen", MsSeit(KachelStart),
+             (teile.VomDienst ? std::to_string(teile.VomDienst->size()) + " " : std::string()) +
+                 overpass->Woher});
+    return teile;
+}
+
+// The map from its tiles with the water layer on it, and its step.
+void KarteZeichnen(const TOsmDienst& Dienst, TKartenTeile& Teile, const TOrtsPunkt& Punkt,
+                   TOrtsdaten* Ortsdaten, TKartenAntwort& Antwort)
+{
+    const auto bildStart = TUhr::now();
+    std::vector<TKachelBild> bilder;
+    for (const TStueck& stueck : Teile.Stuecke)
+        bilder.push_back({stueck.Platz.Ort, stueck.Bild});
+    TWasserEbene& ebene = Teile.Ebene;
+    ebene.Hydranten = Dienst.Hydranten;
+    ebene.Ungefaehr = Antwort.Ungefaehr;
+    if (Dienst.Hydranten) {
+        if (Teile.VomDienst)
+            WasserPlatzieren(std::move(*Teile.VomDienst), Punkt, Teile.Stufe, Teile.ImBild, ebene);
+        else if (!Teile.MitOverpass)
+            WasserSammeln(Ortsdaten, Punkt, Teile.Stufe, Teile.ImBild, ebene, Antwort.Hinweise);
+        Antwort.Wasserstellen = ebene.Naechste;
+    }
+    Antwort.Karte = KarteZusammensetzen(bilder, Teile.ImBild, KartenGroesse, [&](QPainter& Maler) {
+        WasserEbeneZeichnen(Maler, KartenGroesse, ebene);
+    });
+    if (Dienst.Hydranten)
+        Antwort.Karte.setText(QStringLiteral("Wasserstellen"),
+                              QString::fromUtf8(WasserstellenJson(Antwort.Wasserstellen)));
+    Antwort.Schritte.push_back({"Zusammensetzen", MsSeit(bildStart),
+                                "Stufe " + std::to_string(Teile.Stufe) + ", " +
+                                    std::to_string(KartenGroesse.width()) + " x " +
+                                    std::to_string(KartenGroesse.height()) + " Pixel"});
+}
+
+} // namespace
+
 TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
                              const std::string& Anfrage, int Zoomstufe)
 {
@@ -506,125 +707,29 @@ TKartenAntwort OsmKarteHolen(const TOsmDienst& Dienst, THttpGrenzen Grenzen,
     TKartenAntwort antwort;
     antwort.Hinweise = SchreiberMeldungen();
     // Read here; written by the writing thread once the map is made.
-    std::unique_ptr<TKartenspeicher> speicher;
-    TSpeicherAuftrag auftrag;
-    if (!Dienst.Speicher.empty()) {
-        speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
-                                                     antwort.Hinweise, TSpeicherZugang::Lesen);
-        if (!speicher->Offen())
-            speicher.reset();
-        auftrag.Datei = Dienst.Speicher;
-        auftrag.MaxBytes = Dienst.SpeicherBytes;
-        auftrag.Zeit = speicher ? speicher->Jetzt : std::time(nullptr);
-    }
-    TSpeicherAuftrag* fuerSpeicher = Dienst.Speicher.empty() ? nullptr : &auftrag;
+    std::unique_ptr<TKartenspeicher> speicher = SpeicherLesen(Dienst, antwort.Hinweise);
+    TAbruf abruf{Dienst, Grenzen, start, AuftragBeginnen(Dienst, speicher.get())};
     // Without a contact no request goes out; the cache still serves.
-    bool netz = true;
     try {
-        Grenzen = OsmGrenzen(Dienst, Grenzen);
+        abruf.Grenzen = OsmGrenzen(Dienst, abruf.Grenzen);
     } catch (...) {
         antwort.Hinweise.push_back(std::current_exception());
-        netz = false;
+        abruf.Netz = false;
     }
-
-    std::string zusatz;
-    std::optional<TOrtsPunkt> punkt;
     const auto ortsdaten = OrtsdatenOeffnen(Dienst.Ortsdaten, antwort.Hinweise);
-    if (auto treffer = OfflineSuchen(ortsdaten.get(), Anfrage, antwort.Hinweise, zusatz)) {
-        punkt = std::move(treffer->Punkt);
-        antwort.Ungefaehr = treffer->Ungefaehr;
-    } else {
-        std::string online;
-        try {
-            punkt = OsmSuchen(Dienst, Grenzen, Anfrage, speicher.get(), netz, online, fuerSpeicher);
-        } catch (...) {
-            antwort.Fehler = std::current_exception();
-            antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz + "fehlgeschlagen"});
-            return antwort;
-        }
-        zusatz += online;
-    }
-    antwort.Schritte.push_back({"Adresssuche", MsSeit(start), zusatz});
+    const auto punkt = AdresseSuchen(abruf, Anfrage, ortsdaten.get(), speicher.get(), antwort);
+    if (antwort.Fehler)
+        return antwort;
     if (!punkt) {
-        SpeicherAuftragGeben(std::move(auftrag));
+        SpeicherAuftragGeben(std::move(abruf.Auftrag));
         return antwort;
     }
-
     const auto kachelStart = TUhr::now();
     // A cache that the writing thread made while this search waited for its turn.
-    if (!speicher && !Dienst.Speicher.empty()) {
-        speicher = std::make_unique<TKartenspeicher>(Dienst.Speicher, Dienst.SpeicherBytes,
-                                                     antwort.Hinweise, TSpeicherZugang::Lesen);
-        if (!speicher->Offen())
-            speicher.reset();
-    }
-    const int stufe = OsmStufe(Zoomstufe);
-    QPointF imBild;
-    std::vector<TStueck> stuecke;
-    for (const TKachelPlatz& platz :
-         KachelnUm(WeltPixel(*punkt, stufe), stufe, KartenGroesse, imBild))
-        stuecke.push_back({platz, {}, {}, false});
-    const int ausSpeicher = AusDemSpeicher(stuecke, speicher.get(), Dienst.Speicher, auftrag);
-    std::optional<TOverpass> overpass;
-    if (Dienst.Hydranten && !Dienst.Overpass.empty()) {
-        const TRechteck rechteck = KartenRechteck(*punkt, stufe, imBild);
-        if (!OrtsdatenDecken(ortsdaten.get(), rechteck, antwort.Hinweise))
-            overpass = OverpassBeginnen(Dienst, Grenzen, netz, rechteck, speicher.get(), start);
-    }
-    speicher.reset();
-    // The search's answer is served from memory at once, so the same address right after is
-    // not asked again; its tiles follow once fetched.
-    if (!auftrag.Suchen.empty()) {
-        TSpeicherAuftrag suche{
-            auftrag.Datei, auftrag.MaxBytes, auftrag.Zeit, {}, {}, std::move(auftrag.Suchen)};
-        SpeicherAuftragGeben(std::move(suche));
-        auftrag.Suchen.clear();
-    }
-    // The whole fetch within two time limits, each request within one.
-    Grenzen.ZeitMs = std::max(1L, std::min(Grenzen.ZeitMs, 2 * Grenzen.ZeitMs - MsSeit(start)));
-    const TKachelBilanz bilanz = Holen(stuecke, Dienst, Grenzen, netz, fuerSpeicher);
-    TWasserEbene ebene;
-    std::optional<std::vector<TWasserstelle>> vomDienst;
-    const long kachelMs = MsSeit(kachelStart);
-    if (overpass) {
-        vomDienst = OverpassAbschliessen(*overpass, antwort.Hinweise, fuerSpeicher, ebene.Fehlt);
-        if (vomDienst)
-            ebene.Fehlt = "Keine Wasserstelle beim Dienst";
-    }
-    SpeicherAuftragGeben(std::move(auftrag));
-    if (bilanz.Fehlen > 0)
-        antwort.Hinweise.push_back(FehlendeMelden(bilanz, stuecke.size(), UrlHost(Dienst.Kacheln)));
-    antwort.Schritte.push_back(
-        {"Kacheln", kachelMs, KachelZusatz(stuecke.size(), ausSpeicher, bilanz)});
-    // From the tiles' start, as the query ran beside them.
-    if (overpass)
-        antwort.Schritte.push_back(
-            {"Wasserstellen", MsSeit(kachelStart),
-             (vomDienst ? std::to_string(vomDienst->size()) + " " : std::string()) +
-                 overpass->Woher});
-
-    const auto bildStart = TUhr::now();
-    std::vector<TKachelBild> bilder;
-    for (const TStueck& stueck : stuecke)
-        bilder.push_back({stueck.Platz.Ort, stueck.Bild});
-    ebene.Hydranten = Dienst.Hydranten;
-    ebene.Ungefaehr = antwort.Ungefaehr;
-    if (Dienst.Hydranten) {
-        if (vomDienst)
-            WasserPlatzieren(std::move(*vomDienst), *punkt, stufe, imBild, ebene);
-        else if (!overpass)
-            WasserSammeln(ortsdaten.get(), *punkt, stufe, imBild, ebene, antwort.Hinweise);
-        antwort.Wasserstellen = ebene.Naechste;
-    }
-    antwort.Karte = KarteZusammensetzen(bilder, imBild, KartenGroesse, [&](QPainter& Maler) {
-        WasserEbeneZeichnen(Maler, KartenGroesse, ebene);
-    });
-    if (Dienst.Hydranten)
-        antwort.Karte.setText(QStringLiteral("Wasserstellen"),
-                              QString::fromUtf8(WasserstellenJson(antwort.Wasserstellen)));
-    antwort.Schritte.push_back({"Zusammensetzen", MsSeit(bildStart),
-                                "Stufe " + std::to_string(stufe) + ", " +
-                                    std::to_string(KartenGroesse.width()) + " x " +
-                                    std::to_string(KartenGroesse.height()) + " Pixel"});
+    if (!speicher)
+        speicher = SpeicherLesen(Dienst, antwort.Hinweise);
+    TKartenTeile teile = KachelnUndWasserHolen(abruf, *punkt, OsmStufe(Zoomstufe), ortsdaten.get(),
+                                               std::move(speicher), kachelStart, antwort);
+    KarteZeichnen(Dienst, teile, *punkt, ortsdaten.get(), antwort);
     return antwort;
 }

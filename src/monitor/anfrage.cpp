@@ -3,6 +3,7 @@
 #include "common/text.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 
@@ -49,16 +50,40 @@ int AnfragezeilePruefen(std::string_view Zeile)
     return 0;
 }
 
+// Whether C may stand in a header's name (a token: no blank, no control byte, no separator).
+bool NamensZeichen(char C)
+{
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(C) != std::string_view::npos;
+}
+
+// Whether C may stand in a header's value: no control byte but the tab. A CR, LF or NUL there
+// would let another reader of the same bytes see other lines than the monitor does.
+bool WertZeichen(char C)
+{
+    const auto c = static_cast<unsigned char>(C);
+    return c == '\t' || (c >= ' ' && c != 0x7F);
+}
+
+// Whether the bytes of a line still coming hold a CR or LF that is not one CRLF: a line may
+// only end with CRLF, so such a head is refused now, not left waiting for its deadline.
+bool NackterUmbruch(std::string_view Rest)
+{
+    const std::size_t cr = Rest.find('\r');
+    return Rest.find('\n') != std::string_view::npos ||
+           (cr != std::string_view::npos && cr + 1 < Rest.size());
+}
+
 // 0 when a header line is acceptable for a request without body.
 int KopfzeilePruefen(std::string_view Zeile)
 {
     const std::size_t doppelpunkt = Zeile.find(':');
-    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0 || Zeile.front() == ' ' ||
-        Zeile.front() == '\t')
+    if (doppelpunkt == std::string_view::npos || doppelpunkt == 0)
         return 400;
     const std::string_view name = Zeile.substr(0, doppelpunkt);
     const std::string_view wert = Getrimmt(Zeile.substr(doppelpunkt + 1));
-    if (name.find_first_of(" \t") != std::string_view::npos)
+    if (!std::all_of(name.begin(), name.end(), NamensZeichen) ||
+        !std::all_of(wert.begin(), wert.end(), WertZeichen))
         return 400;
     if (GleichOhneAsciiFall(name, "Transfer-Encoding"))
         return 400;
@@ -97,8 +122,11 @@ bool HatWort(std::string_view Liste, std::string_view Wort)
 TKopfBefund KopfPruefen(std::string_view Puffer)
 {
     const std::size_t zeilenEnde = Puffer.find(ZeilenEnde);
-    if (zeilenEnde == std::string_view::npos)
+    if (zeilenEnde == std::string_view::npos) {
+        if (NackterUmbruch(Puffer))
+            return Abgelehnt(400);
         return Puffer.size() > AnfragezeileGrenze ? Abgelehnt(414) : TKopfBefund{};
+    }
     if (zeilenEnde > AnfragezeileGrenze)
         return Abgelehnt(414);
     if (const int status = AnfragezeilePruefen(Puffer.substr(0, zeilenEnde)))
@@ -108,15 +136,22 @@ TKopfBefund KopfPruefen(std::string_view Puffer)
     if (bekannt + (ende == std::string_view::npos ? 0 : 2) > KopfGrenze)
         return Abgelehnt(431);
     // The header lines seen so far, the last one only when it is complete.
-    std::size_t anzahl = 0;
+    // More than one Host is refused: which of them names the monitor is not for it to guess.
+    std::size_t anzahl = 0, hosts = 0;
     for (std::size_t anfang = zeilenEnde + 2; anfang < bekannt;) {
         const std::size_t naechstes = Puffer.find(ZeilenEnde, anfang);
-        if (naechstes == std::string_view::npos || naechstes >= bekannt)
+        if (naechstes == std::string_view::npos || naechstes >= bekannt) {
+            if (NackterUmbruch(Puffer.substr(anfang)))
+                return Abgelehnt(400);
             break;
+        }
         if (++anzahl > KopfzeilenGrenze)
             return Abgelehnt(431);
-        if (const int status = KopfzeilePruefen(Puffer.substr(anfang, naechstes - anfang)))
+        const std::string_view zeile = Puffer.substr(anfang, naechstes - anfang);
+        if (const int status = KopfzeilePruefen(zeile))
             return Abgelehnt(status);
+        if (GleichOhneAsciiFall(zeile.substr(0, zeile.find(':')), "Host") && ++hosts > 1)
+            return Abgelehnt(400);
         anfang = naechstes + 2;
     }
     if (ende == std::string_view::npos)

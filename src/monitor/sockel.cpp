@@ -127,9 +127,13 @@ TSockel Lauschen(const std::string& Adresse, int Port)
     addrinfo* liste = nullptr;
     if (::getaddrinfo(Adresse.c_str(), std::to_string(Port).c_str(), &wunsch, &liste) != 0)
         return {};
+    // IPv4 first: "localhost" then means 127.0.0.1, as the kiosk addresses have it, even where
+    // the hosts file gives ::1 first.
     TSockel sockel;
-    for (const addrinfo* a = liste; a && !sockel.Gueltig(); a = a->ai_next)
-        sockel = GebundenerSockel(*a);
+    for (const bool v4 : {true, false})
+        for (const addrinfo* a = liste; a && !sockel.Gueltig(); a = a->ai_next)
+            if ((a->ai_family == AF_INET) == v4)
+                sockel = GebundenerSockel(*a);
     ::freeaddrinfo(liste);
     return sockel;
 }

@@ -38,7 +38,8 @@ void Verweilen(int Fd);
 // Whether the client of the connection has gone (closed, half-closed or reset).
 bool KlientWeg(int Fd);
 
-// A socket listening on Adresse and Port (0: any free port); an empty one when they cannot be had.
+// A socket listening on Adresse and Port (0: any free port), on its IPv4 address when a name
+// has both; an empty one when they cannot be had.
 TSockel Lauschen(const std::string& Adresse, int Port);
 int LokalerPort(int Fd);
 // The next connection, with TCP_NODELAY; an empty one when none came within MonitorTakt or the

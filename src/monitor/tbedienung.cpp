@@ -57,7 +57,7 @@ void TBedienung::Bedienen(int Sockel) const
     for (int n = 0; n < AnfragenJeVerbindung && !m_ende; ++n) {
         const TKopfBefund kopf = KopfLesen(Sockel, vorrat, n == 0 ? ErsteFrist : KopfFrist);
         if (kopf.Art == TKopfBefund::Abgelehnt) {
-            m_tuer.Austreten(platz);
+            m_tuer.Abweisen(platz);
             return Ablehnen(Sockel, kopf.Status);
         }
         if (kopf.Art != TKopfBefund::Fertig)

@@ -18,19 +18,23 @@ bool TTuer::Eintreten(TPlatz& Platz, int Sockel)
     const auto jetzt = std::chrono::steady_clock::now();
     std::size_t belegt = 0;
     auto aeltester = m_wartend.end();
+    auto abgewiesen = m_wartend.end();
     for (auto p = m_wartend.begin(); p != m_wartend.end(); ++p) {
         if (p->Verdraengt)
             continue;
         ++belegt;
-        if (p->Wartet && jetzt - p->Seit >= Geduld &&
-            (aeltester == m_wartend.end() || p->Seit < aeltester->Seit))
+        if (p->Abgewiesen)
+            abgewiesen = p;
+        else if (p->Wartet && jetzt - p->Seit >= Geduld &&
+                 (aeltester == m_wartend.end() || p->Seit < aeltester->Seit))
             aeltester = p;
     }
     if (belegt >= m_plaetze) {
-        if (aeltester == m_wartend.end())
+        const auto weicht = abgewiesen != m_wartend.end() ? abgewiesen : aeltester;
+        if (weicht == m_wartend.end())
             return false;
-        aeltester->Verdraengt = true;
-        ::shutdown(aeltester->Sockel, SHUT_RDWR);
+        weicht->Verdraengt = true;
+        ::shutdown(weicht->Sockel, SHUT_RDWR);
     }
     Platz.m_wartend = m_wartend.insert(m_wartend.end(), TWartend{Sockel, jetzt});
     Platz.m_anDerTuer = true;
@@ -58,6 +62,13 @@ bool TTuer::Aufsteigen(TPlatz& Platz)
         Platz.m_anDerTuer = false;
     }
     return true;
+}
+
+void TTuer::Abweisen(TPlatz& Platz)
+{
+    std::lock_guard sperre(m_sperre);
+    if (Platz.m_anDerTuer)
+        Platz.m_wartend->Abgewiesen = true;
 }
 
 void TTuer::Austreten(TPlatz& Platz)

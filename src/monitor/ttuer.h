@@ -16,6 +16,7 @@ class TTuer {
         std::chrono::steady_clock::time_point Seit;
         bool Wartet = true;      // for its first request head
         bool Verdraengt = false; // gave its place to a newer one
+        bool Abgewiesen = false; // refused, read off for a moment: gives way to anyone
     };
 
 public:
@@ -42,18 +43,22 @@ public:
     {
     }
 
-    // A place at the door for the connection on Sockel; when all are taken, the one that has
-    // waited past its patience for its first request is shut to make room (which wakes its
-    // thread). False when none has: the newcomer is refused.
+    // A place at the door for the connection on Sockel; when all are taken, one that was
+    // refused, or else the one that has waited longest past its patience for its first
+    // request, is shut to make room (which wakes its thread). False when none may be: the
+    // newcomer is refused.
     bool Eintreten(TPlatz& Platz, int Sockel);
     // The connection's first request head has come: it no longer gives way.
     void KopfDa(TPlatz& Platz);
     // From the door to the places of the token holders; false when they are all taken.
     bool Aufsteigen(TPlatz& Platz);
-    // Leaves the door only (a refused connection that is read off for a moment).
-    void Austreten(TPlatz& Platz);
+    // The connection's head was refused and it is read off for a moment: it keeps its place at
+    // the door, so that such connections never take more threads than the door has places,
+    // but gives it to any newcomer at once.
+    void Abweisen(TPlatz& Platz);
 
 private:
+    void Austreten(TPlatz& Platz);
     void Gehen(TPlatz& Platz);
 
     const std::size_t m_plaetze;

@@ -313,7 +313,6 @@ void TMqttKlient::Laufen()
     auto abstand = std::chrono::duration_cast<std::chrono::seconds>(ErsterAbstand);
     bool erstesMal = true;
     unsigned kurze = 0; // connections in a row that the broker ended soon after they stood
-    const auto getrennt = [this] { return m_ende || !m_verbunden; };
     for (;;) {
         {
             std::lock_guard sperre(m_sperre);
@@ -326,60 +325,81 @@ void TMqttKlient::Laufen()
                 m_meldung(TArt::Hinweis,
                           "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " verbunden");
             erstesMal = false;
-            std::unique_lock sperre(m_sperre);
-            // A broker ends a session soon after it stood when another client logs in with its
-            // id: such losses are counted, not reported one by one, and the next attempt waits.
-            const unsigned verluste = m_verluste;
-            const bool bald = m_wecker.wait_for(sperre, KurzeVerbindung, getrennt);
-            if (!bald) {
-                kurze = 0;
-                abstand = ErsterAbstand;
-                if (std::exchange(m_uebernommen, false)) {
-                    m_ausfallGemeldet = false;
-                    m_meldung(TArt::Rueckkehr, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
-                                                   u8": die Verbindung hält wieder"_ansi);
-                }
-                m_wecker.wait(sperre, getrennt);
-            }
-            if (m_ende)
+            const TTrennung trennung = Halten(abstand, kurze, grund);
+            if (trennung == TTrennung::Ende)
                 return;
-            grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
-            // The first such loss is reported as any loss is (a broker restarted just after
-            // the connect); the ones that follow it at once are counted quietly.
-            if (bald && m_verluste != verluste && ++kurze > 1) { // ended by the broker
-                if (kurze == Uebernahmen) {
-                    m_uebernommen = m_ausfallGemeldet = true;
-                    m_meldung(TArt::Ausfall,
-                              "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
-                                  u8" trennt die Verbindung immer wieder kurz nach dem Aufbau: "
-                                  u8"vermutlich meldet sich ein anderes Programm mit derselben "
-                                  u8"Client-Kennung \""_ansi +
-                                  Utf8ZuAnsi(m_optionen.ClientId) +
-                                  u8"\" an. Neuer Versuch bis alle "_ansi +
-                                  std::to_string(LaengsterAbstand.count()) + " s");
-                }
-                if (m_wecker.wait_for(sperre, abstand, [this] { return m_ende; }))
-                    return;
-                abstand = std::min(abstand * 2, LaengsterAbstand);
+            if (trennung == TTrennung::Kurz)
                 continue;
-            }
         }
-        bool melden = false;
-        {
-            std::lock_guard sperre(m_sperre);
-            melden = !std::exchange(m_ausfallGemeldet, true);
-        }
-        if (melden)
-            m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
-                                         " nicht erreichbar: " + grund +
-                                         "; neuer Versuch bis alle " +
-                                         std::to_string(LaengsterAbstand.count()) + " s");
+        AusfallMelden(grund);
         erstesMal = false;
         std::unique_lock sperre(m_sperre);
         if (m_wecker.wait_for(sperre, abstand, [this] { return m_ende; }))
             return;
         abstand = std::min(abstand * 2, LaengsterAbstand);
     }
+}
+
+// While the connection stands, until it is lost or the client is closed. A broker ends a
+// session soon after it stood when another client logs in with its id: such losses are
+// counted, not reported one by one, and the next attempt waits (Kurz).
+TMqttKlient::TTrennung TMqttKlient::Halten(std::chrono::seconds& Abstand, unsigned& Kurze,
+                                           std::string& Grund)
+{
+    const auto getrennt = [this] { return m_ende || !m_verbunden; };
+    std::unique_lock sperre(m_sperre);
+    const unsigned verluste = m_verluste;
+    const bool bald = m_wecker.wait_for(sperre, KurzeVerbindung, getrennt);
+    if (!bald) {
+        Kurze = 0;
+        Abstand = ErsterAbstand;
+        if (std::exchange(m_uebernommen, false)) {
+            m_ausfallGemeldet = false;
+            m_meldung(TArt::Rueckkehr, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                           u8": die Verbindung hält wieder"_ansi);
+        }
+        m_wecker.wait(sperre, getrennt);
+    }
+    if (m_ende)
+        return TTrennung::Ende;
+    Grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
+    // The first such loss is reported as any loss is (a broker restarted just after the
+    // connect); the ones that follow it at once are counted quietly.
+    if (!(bald && m_verluste != verluste && ++Kurze > 1)) // not ended by the broker
+        return TTrennung::Verloren;
+    if (Kurze == Uebernahmen)
+        UebernahmeMelden();
+    if (m_wecker.wait_for(sperre, Abstand, [this] { return m_ende; }))
+        return TTrennung::Ende;
+    Abstand = std::min(Abstand * 2, LaengsterAbstand);
+    return TTrennung::Kurz;
+}
+
+// Under the lock: another client keeps taking the session; said once, as the failure it is.
+void TMqttKlient::UebernahmeMelden()
+{
+    m_uebernommen = m_ausfallGemeldet = true;
+    m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                 u8" trennt die Verbindung immer wieder kurz nach dem Aufbau: "
+                                 u8"vermutlich meldet sich ein anderes Programm mit derselben "
+                                 u8"Client-Kennung \""_ansi +
+                                 Utf8ZuAnsi(m_optionen.ClientId) +
+                                 u8"\" an. Neuer Versuch bis alle "_ansi +
+                                 std::to_string(LaengsterAbstand.count()) + " s");
+}
+
+// The first failure since the broker was there is reported; the retries after it are not.
+void TMqttKlient::AusfallMelden(const std::string& Grund)
+{
+    bool melden = false;
+    {
+        std::lock_guard sperre(m_sperre);
+        melden = !std::exchange(m_ausfallGemeldet, true);
+    }
+    if (melden)
+        m_meldung(TArt::Ausfall, "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) +
+                                     " nicht erreichbar: " + Grund + "; neuer Versuch bis alle " +
+                                     std::to_string(LaengsterAbstand.count()) + " s");
 }
 
 // Connects, subscribes, sends the states and what waited; false with the reason when the
@@ -392,6 +412,16 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         m_tlsFehler.clear();
         verluste = m_verluste;
     }
+    Abloesen();
+    if (!Anmelden(Grund))
+        return false;
+    Abonnieren();
+    return Nachsenden(verluste, Grund);
+}
+
+// The last connection ended, within its bound, and a new Paho client for the next one.
+void TMqttKlient::Abloesen()
+{
     try {
         if (m_paho->Client->is_connected())
             Abwarten(m_paho->Client->disconnect(), TrennFrist);
@@ -405,6 +435,12 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         }
         NeuerKlient();
     }
+}
+
+// The connect itself; false with the reason, a TLS failure named as OpenSSL saw it, or as a
+// wrong host name when the broker is there but the handshake never began.
+bool TMqttKlient::Anmelden(std::string& Grund)
+{
     try {
         // Paho ends a connect attempt itself after MqttVerbindungsFrist.
         if (!Abwarten(m_paho->Client->connect(m_paho->Verbindung),
@@ -423,39 +459,55 @@ bool TMqttKlient::Verbinden(std::string& Grund)
         Grund = VerbindungsFehlerText(E, tls, nameFalsch ? m_optionen.Host : std::string());
         return false;
     }
-    Abonnieren();
+    return true;
+}
+
+// Sends "online", the states and every event not acknowledged yet, in order, then takes the
+// connection as standing unless it went meanwhile or Paho refused one.
+bool TMqttKlient::Nachsenden(unsigned Verluste, std::string& Grund)
+{
     // Paho's callbacks take m_sperre while Paho holds its own lock: Paho is called without it.
     std::lock_guard senden(m_senden);
-    std::vector<TNachricht> nachzusenden;
-    std::map<std::string, std::string> zustaende;
-    unsigned runde = 0;
-    {
-        std::lock_guard sperre(m_sperre);
-        runde = ++m_runde;
-        zustaende = m_zustaende;
-        // Every event not acknowledged yet, also those that went out on the lost connection.
-        Quittungen();
-        nachzusenden.assign(m_puffer.begin(), m_puffer.end());
-    }
+    const TNachholen nachholen = Nachholen();
     Senden(m_optionen.Status(), StatusOnline, true);
-    for (const auto& [thema, inhalt] : zustaende)
+    for (const auto& [thema, inhalt] : nachholen.Zustaende)
         Senden(thema, inhalt, true);
     bool angenommen = true;
-    for (const TNachricht& n : nachzusenden)
-        if (!(angenommen = Senden(n, runde)))
+    for (const TNachricht& n : nachholen.Nachrichten)
+        if (!(angenommen = Senden(n, nachholen.Runde)))
             break;
     const bool verbunden = m_paho->Client->is_connected();
+    return Bestaetigen(Verluste, nachholen.Nachrichten.size(), verbunden, angenommen, Grund);
+}
+
+// Under m_senden: the new connection's number, the states and every event not acknowledged
+// yet, also those that went out on the lost connection.
+TMqttKlient::TNachholen TMqttKlient::Nachholen()
+{
+    TNachholen nachholen;
+    std::lock_guard sperre(m_sperre);
+    nachholen.Runde = ++m_runde;
+    nachholen.Zustaende = m_zustaende;
+    Quittungen();
+    nachholen.Nachrichten.assign(m_puffer.begin(), m_puffer.end());
+    return nachholen;
+}
+
+// Whether the connection stands after what was sent again; the return is reported with the
+// number sent again and dropped, outside the lock.
+bool TMqttKlient::Bestaetigen(unsigned Verluste, std::size_t Nachgesendet, bool Verbunden,
+                              bool Angenommen, std::string& Grund)
+{
     std::unique_lock sperre(m_sperre);
-    const std::size_t nachgesendet = nachzusenden.size();
     const std::size_t verworfen = std::exchange(m_verworfen, 0);
     // Lost again while connecting: the next attempt follows and sends them all again.
-    if (m_verluste != verluste || !verbunden) {
+    if (m_verluste != Verluste || !Verbunden) {
         m_verworfen += verworfen;
         Grund = "Verbindung verloren (" + Utf8ZuAnsi(m_verlust) + ")";
         return false;
     }
     // Refused although connected: none may follow it, so the next attempt sends them all.
-    if (!angenommen) {
+    if (!Angenommen) {
         m_verworfen += verworfen;
         Grund = "Nachricht nicht angenommen";
         return false;
@@ -463,8 +515,8 @@ bool TMqttKlient::Verbinden(std::string& Grund)
     m_verbunden = true;
     if (!m_uebernommen && std::exchange(m_ausfallGemeldet, false)) {
         std::string text = "MQTT-Broker " + Utf8ZuAnsi(m_optionen.Name()) + " wieder verbunden";
-        if (nachgesendet || verworfen)
-            text += ": " + std::to_string(nachgesendet) + " Nachrichten nachgesendet";
+        if (Nachgesendet || verworfen)
+            text += ": " + std::to_string(Nachgesendet) + " Nachrichten nachgesendet";
         if (verworfen)
             text += ", " + std::to_string(verworfen) + " verworfen";
         sperre.unlock();

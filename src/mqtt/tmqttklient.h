@@ -87,8 +87,27 @@ private:
 
     void NeuerKlient();
     bool Abwarten(const std::shared_ptr<mqtt::token>& Token, std::chrono::milliseconds Frist);
+    // How a standing connection ended: the client is closed, it was lost, or the broker ended
+    // it soon again and the next attempt has waited already.
+    enum class TTrennung { Ende, Verloren, Kurz };
+    // What a new connection sends first: its number, the states and the events not acknowledged.
+    struct TNachholen {
+        unsigned Runde = 0;
+        std::map<std::string, std::string> Zustaende;
+        std::vector<TNachricht> Nachrichten;
+    };
+
     void Laufen();
+    TTrennung Halten(std::chrono::seconds& Abstand, unsigned& Kurze, std::string& Grund);
+    void UebernahmeMelden();
+    void AusfallMelden(const std::string& Grund);
     bool Verbinden(std::string& Grund);
+    void Abloesen();
+    bool Anmelden(std::string& Grund);
+    bool Nachsenden(unsigned Verluste, std::string& Grund);
+    TNachholen Nachholen();
+    bool Bestaetigen(unsigned Verluste, std::size_t Nachgesendet, bool Verbunden, bool Angenommen,
+                     std::string& Grund);
     void Abonnieren();
     bool Senden(const std::string& Thema, const std::string& Inhalt, bool Behalten);
     bool Senden(const TNachricht& Nachricht, unsigned Runde);

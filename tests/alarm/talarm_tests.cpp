@@ -100,11 +100,13 @@ TEST(AlarmJson, CutTelegramMarkedAndWhatDidNotArriveIsNull)
         const QJsonObject json = Objekt(AlarmJson(alarm));
         EXPECT_TRUE(json["Unvollstaendig"].toBool()) << fall.Text;
         EXPECT_EQ(json["Nummer"].isNull(), !fall.Nummer) << fall.Text;
-        if (fall.Nummer)
+        if (fall.Nummer) {
             EXPECT_EQ(json["Nummer"].toInt(), 4711);
+        }
         EXPECT_EQ(json["Sonderrechte"].isNull(), !fall.Sonderrechte) << fall.Text;
-        if (fall.Sonderrechte)
+        if (fall.Sonderrechte) {
             EXPECT_TRUE(json["Sonderrechte"].toBool());
+        }
     }
 }
 

@@ -206,7 +206,7 @@ TEST(Haltbar, StoppWaehrendCupsdSteht)
 // evaluates.
 TEST(Haltbar, KaputtesJournal)
 {
-    for (const std::string inhalt :
+    for (const std::string& inhalt :
          {std::string("MELVORAD-ALARMJOURNAL 1 5\nALARM 3 17"),
           std::string("MELVORAD-ALARMJOURNAL 99 1\n"), std::string("\x01\x02\xff garbage\n\n\n")}) {
         TStation station(Optionen(0ms));

@@ -337,8 +337,9 @@ TEST_F(PruefenOrtsdaten, KartenvorratUmDieStrassenDerOrtstabelle)
     const auto kennungen = dienst.Kennungen();
     for (std::size_t i = 1; i < stellen.size(); ++i) {
         EXPECT_NE(kennungen[stellen[i]].find("wache@example.org"), std::string::npos);
-        if (i > 1)
+        if (i > 1) {
             EXPECT_GE(zeiten[stellen[i]] - zeiten[stellen[i - 1]], std::chrono::milliseconds(1000));
+        }
     }
     EXPECT_TRUE(geholt(bahnhofKachel)) << ja.Ausgabe;
 

@@ -143,8 +143,9 @@ TEST(Sturm, SuchenImAbstandUndGleichesNurEinmal)
                   << " Kachelanfragen, " << Verschiedene(kacheln) << " verschiedene\n";
         EXPECT_EQ(Verschiedene(kacheln), kacheln.size());
         EXPECT_EQ(Verschiedene(suchen), suchen.size());
-        if (suchen.size() > 1)
+        if (suchen.size() > 1) {
             EXPECT_GE(KleinsterAbstand(suchdienst.Zeiten()), 1000);
+        }
         int mitKarte = 0;
         for (const TKartenAntwort& antwort : antworten) {
             if (!antwort.Karte.isNull()) {

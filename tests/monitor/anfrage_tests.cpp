@@ -68,6 +68,39 @@ TEST(KopfPruefen, LengthEndsAtTheBlankLineSoAPipelinedRequestStaysForLater)
     EXPECT_EQ(befund.Laenge, erste.size());
 }
 
+// Bytes that a proxy, a browser or a second parser could read as other lines or other
+// headers than the monitor does; each refused with 400 as soon as it is seen, not after a
+// deadline.
+TEST(KopfPruefen, RefusesHeadsThatAnotherReaderCouldSplitOtherwise)
+{
+    using namespace std::string_literals;
+    const TKopfFall faelle[] = {
+        {"nur LF", "GET / HTTP/1.1\nHost: x\n\n", TKopfBefund::Abgelehnt, 400},
+        {"LF nach der Zeile", "GET / HTTP/1.1\r\nHost: x\n", TKopfBefund::Abgelehnt, 400},
+        {"LF im Wert", "GET / HTTP/1.1\r\nX: a\nTransfer-Encoding: chunked\r\n\r\n",
+         TKopfBefund::Abgelehnt, 400},
+        {"CR im Wert", "GET / HTTP/1.1\r\nX: a\rHost: b\r\n\r\n", TKopfBefund::Abgelehnt, 400},
+        {"NUL im Host", "GET / HTTP/1.1\r\nHost: 127.0.0.1\0.boese.example\r\n\r\n"s,
+         TKopfBefund::Abgelehnt, 400},
+        {"Steuerzeichen im Wert", "GET / HTTP/1.1\r\nX: a\x01\r\n\r\n", TKopfBefund::Abgelehnt,
+         400},
+        {"Steuerzeichen im Namen", "GET / HTTP/1.1\r\nX\x7F: a\r\n\r\n", TKopfBefund::Abgelehnt,
+         400},
+        {"Trenner im Namen", "GET / HTTP/1.1\r\nX(y): a\r\n\r\n", TKopfBefund::Abgelehnt, 400},
+        {"zwei Host", "GET / HTTP/1.1\r\nHost: boese.example\r\nhost: 127.0.0.1\r\n\r\n",
+         TKopfBefund::Abgelehnt, 400},
+        {"Tab und Umlaut im Wert", "GET / HTTP/1.1\r\nHost: x\r\nX: a\tb \xC3\xBC\r\n\r\n",
+         TKopfBefund::Fertig, 0},
+        {"CR am Ende, LF folgt noch", "GET / HTTP/1.1\r\nHost: x\r", TKopfBefund::Unvollstaendig,
+         0},
+    };
+    for (const auto& fall : faelle) {
+        const TKopfBefund befund = KopfPruefen(fall.Kopf);
+        EXPECT_EQ(befund.Art, fall.Art) << fall.Name;
+        EXPECT_EQ(befund.Status, fall.Status) << fall.Name;
+    }
+}
+
 TEST(Zugang, FromQueryCookieAndBearerDecoded)
 {
     EXPECT_EQ(QueryWert("/?zugang=abc", "zugang"), "abc");

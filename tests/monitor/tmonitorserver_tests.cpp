@@ -372,6 +372,18 @@ TEST(MonitorOhneZugang, LoopbackOnlyAndOnlyForLoopbackHostNames)
     EXPECT_NE(antwort.Rumpf.find("http://127.0.0.1"), std::string::npos) << antwort.Rumpf;
 }
 
+// "localhost" is served at 127.0.0.1, the address the refusal page names, also where the
+// system's hosts file gives it ::1 first.
+TEST(MonitorOhneZugang, LocalhostListensOnTheIpv4Loopback)
+{
+    TMonitorLage lage("Nordstadt", std::chrono::minutes(30));
+    TMonitorServer::TOptionen optionen;
+    optionen.Adresse = "localhost";
+    TMonitorServer server(lage, optionen);
+    server.Starten();
+    EXPECT_EQ(Holen(server.Port(), "/api/lage").Status, 200);
+}
+
 TEST_F(Monitor, StopsWhileStreamsAreOpen)
 {
     THttpVerbindung strom(port);
@@ -453,6 +465,20 @@ TEST_F(Monitor, OhneZugangBleibenDieStellenDerKioskeFrei)
     // One that sends nothing is closed after the first request's short deadline.
     THttpVerbindung still(port);
     EXPECT_TRUE(still.WarteAufEnde(4s));
+}
+
+// A refused head is answered and the client read off for a moment; strangers who keep sending
+// refused heads, and then stay, hold no thread the kiosks need while that lasts.
+TEST_F(Monitor, StrangersReadOffAfterARefusalLeaveTheThreadsToTheKiosks)
+{
+    std::vector<std::unique_ptr<THttpVerbindung>> fremde;
+    for (int i = 0; i < 80; ++i) {
+        fremde.push_back(std::make_unique<THttpVerbindung>(port));
+        ASSERT_TRUE(fremde.back()->Senden("POST /api/lage HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(300ms); // answered, and still read off
+    EXPECT_EQ(Get("/api/lage", {Bearer}).Status, 200);
+    EXPECT_EQ(Get("/seite.png", {Bearer}).Status, 404);
 }
 
 // Idle connections beyond what the server's threads hold are closed at once, so the monitor

@@ -55,6 +55,19 @@ TEST(TTuer, FullDoorRefusesUntilAWaiterRanOutOfPatienceThenItGivesWay)
     EXPECT_FALSE(tuer.Eintreten(pd, d.Server)); // b has its head, c is new
 }
 
+TEST(TTuer, ARefusedConnectionKeepsItsPlaceButGivesWayAtOnce)
+{
+    TTuer tuer(1, 1);
+    TPaar a, b, c;
+    TTuer::TPlatz pa(tuer), pb(tuer), pc(tuer);
+    ASSERT_TRUE(tuer.Eintreten(pa, a.Server));
+    tuer.Abweisen(pa);
+    EXPECT_TRUE(tuer.Eintreten(pb, b.Server)); // long before the door's patience ran out
+    EXPECT_TRUE(a.Geschlossen());
+    EXPECT_FALSE(b.Geschlossen());
+    EXPECT_FALSE(tuer.Eintreten(pc, c.Server));
+}
+
 TEST(TTuer, TokenHoldersHaveTheirOwnPlacesGivenBackWhenTheConnectionEnds)
 {
     TTuer tuer(1, 2);

@@ -141,11 +141,12 @@ TEST(MqttOptionen, EingangNurAufEinemThemaOhneDieEigenenUndMitRisikoBericht)
         o.EingangThema = t.Filter;
         const std::string text = EingangAbgelehnt(o);
         EXPECT_EQ(!text.empty(), t.Abgelehnt) << t.Filter << ": " << text;
-        if (t.Abgelehnt)
+        if (t.Abgelehnt) {
             EXPECT_NE(text.find("MQTT-Eingang bleibt aus: EingangThema " + std::string(t.Filter) +
                                 " umfasst das eigene Thema melvorad/nordstadt/"),
                       std::string::npos)
                 << text;
+        }
     }
     o.Eingang = false;
     o.EingangThema = "#";

@@ -478,8 +478,9 @@ TEST_F(PruefenVerben, EveryConversionRecipeOfTheHandbookDoesWhatItSays)
     if (!zurueck.empty()) {
         m_verzeichnis.Schreiben("StichwortInfo.txt", Stichworte);
         for (const std::string& rezept : rezepte)
-            if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt"))
+            if (rezept.ends_with("StichwortInfo.txt > stichworte-utf8.txt")) {
                 ASSERT_EQ(lauf(rezept), 0);
+            }
         ASSERT_EQ(lauf(zurueck), 0);
         EXPECT_EQ(m_verzeichnis.Lesen("StichwortInfo.txt"), Stichworte);
     }

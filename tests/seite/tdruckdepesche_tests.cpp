@@ -471,8 +471,9 @@ TEST(SimpelSeite, GleicheUmbruecheAufBildschirmUndDrucker)
             if (t.Oben >= MmZuPixel(30, dpi))
                 stuecke.push_back(t.Text);
         EXPECT_GT(stuecke.size(), 2u);
-        if (!vorher.empty())
+        if (!vorher.empty()) {
             EXPECT_EQ(stuecke, vorher) << dpi;
+        }
         vorher = stuecke;
     }
 }

@@ -206,76 +206,118 @@ struct TTabellenStrasse {
     std::optional<TOrtsPunkt> Punkt;
 };
 
-// Every street of the place table once per town, the point from the offline data where they
-// have the street, else from the cache when it holds a fresh answer; the rest is left to the
-// search service. None when there is no place table.
-std::vector<TTabellenStrasse> TabellenStrassen(const TEinstellungen& Einstellungen,
-                                               TKartenspeicher& Speicher, int& AusOrtsdaten,
-                                               int& AusSpeicher, int& Unbekannt)
+// Where the points of the place table's streets came from, for the report before the search.
+struct TStrassenHerkunft {
+    int AusOrtsdaten = 0;
+    int AusSpeicher = 0;
+    int Unbekannt = 0; // the service said so lately: not asked again
+};
+
+// The place table for the streets; none without one, or when it does not load (said so).
+std::unique_ptr<TOrtInfo> TabelleLaden(const TEinstellungen& Einstellungen)
 {
-    AusOrtsdaten = AusSpeicher = Unbekannt = 0;
     std::error_code fehler;
     if (!std::filesystem::exists(Einstellungen.OrtInfoDatei, fehler))
         return {};
-    std::unique_ptr<TOrtInfo> tabelle;
     try {
-        tabelle = std::make_unique<TOrtInfo>(Einstellungen);
+        return std::make_unique<TOrtInfo>(Einstellungen);
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + u8" – ohne die Straßen der Ortstabelle.\n"_ansi);
         return {};
     }
-    std::unique_ptr<TOrtsdaten> daten;
-    if (std::filesystem::exists(Einstellungen.OrtsdatenDatei, fehler)) {
-        try {
-            daten = std::make_unique<TOrtsdaten>(Einstellungen.OrtsdatenDatei);
-        } catch (const std::exception& E) {
-            FehlerAusgeben(FehlerText(E) + "\n");
-        }
+}
+
+// The offline data for the streets' points; none without them, or when they do not open.
+std::unique_ptr<TOrtsdaten> OrtsdatenOeffnen(const TEinstellungen& Einstellungen)
+{
+    std::error_code fehler;
+    if (!std::filesystem::exists(Einstellungen.OrtsdatenDatei, fehler))
+        return {};
+    try {
+        return std::make_unique<TOrtsdaten>(Einstellungen.OrtsdatenDatei);
+    } catch (const std::exception& E) {
+        FehlerAusgeben(FehlerText(E) + "\n");
+        return {};
     }
+}
+
+// The names of the towns a row stands for; a row before any town line: the station's town.
+std::vector<std::string> ZeilenOrte(const TOrtInfo& Tabelle, const TOrtElement& Element)
+{
+    std::vector<std::string> orte;
+    for (const int nummer : Element.Orte)
+        if (nummer >= 0 && std::size_t(nummer) < Tabelle.OrtNamen.size())
+            orte.push_back(Tabelle.OrtNamen[std::size_t(nummer)]);
+    if (orte.empty())
+        orte.push_back({});
+    return orte;
+}
+
+// The street's point from the offline data; they are dropped at their first error, so that a
+// broken file is said once.
+void AusOrtsdatenOrten(TTabellenStrasse& Eintrag, std::unique_ptr<TOrtsdaten>& Daten)
+{
+    if (!Daten || Eintrag.Ort.empty())
+        return;
+    try {
+        if (const auto treffer = Daten->Suchen(Eintrag.Strasse, Eintrag.Ort))
+            Eintrag.Punkt = treffer->Punkt;
+    } catch (const std::exception& E) {
+        FehlerAusgeben(FehlerText(E) + "\n");
+        Daten.reset();
+    }
+}
+
+// The street in the town as an alarm there would ask for it, its point from the offline data or
+// else the cache; none when the cache holds a fresh answer that the service does not know it.
+std::optional<TTabellenStrasse> StrasseOrten(const std::string& Strasse, const std::string& Ort,
+                                             const TEinstellungen& Einstellungen,
+                                             std::unique_ptr<TOrtsdaten>& Daten,
+                                             TKartenspeicher& Speicher, TStrassenHerkunft& Herkunft)
+{
+    TTabellenStrasse eintrag;
+    eintrag.Strasse = Strasse;
+    eintrag.Ort = Ort.empty() ? Einstellungen.Feuerwehr : Ort;
+    eintrag.Anfrage = OsmAnfrage(Strasse, Ort, Einstellungen.Feuerwehr);
+    eintrag.Stufe = OsmStufe(Ort == Einstellungen.Heimatort ? 1 : Einstellungen.NichtWendborgZoom);
+    AusOrtsdatenOrten(eintrag, Daten);
+    if (eintrag.Punkt) {
+        ++Herkunft.AusOrtsdaten;
+    } else if (const auto gemerkt = Speicher.Suche(eintrag.Anfrage); gemerkt && !gemerkt->Alt) {
+        if (!gemerkt->Gefunden) {
+            ++Herkunft.Unbekannt;
+            return std::nullopt;
+        }
+        eintrag.Punkt = gemerkt->Punkt;
+        ++Herkunft.AusSpeicher;
+    }
+    return eintrag;
+}
+
+// Every street of the place table once per town, the point from the offline data where they
+// have the street, else from the cache when it holds a fresh answer; the rest is left to the
+// search service. None when there is no place table.
+std::vector<TTabellenStrasse> TabellenStrassen(const TEinstellungen& Einstellungen,
+                                               TKartenspeicher& Speicher,
+                                               TStrassenHerkunft& Herkunft)
+{
+    Herkunft = {};
+    const std::unique_ptr<TOrtInfo> tabelle = TabelleLaden(Einstellungen);
+    if (!tabelle)
+        return {};
+    std::unique_ptr<TOrtsdaten> daten = OrtsdatenOeffnen(Einstellungen);
     std::map<std::string, std::size_t> gesehen;
     std::vector<TTabellenStrasse> strassen;
     for (const auto& element : tabelle->Elemente) {
         const std::string strasse = Trim(element->Strasse);
         if (strasse.empty())
             continue;
-        std::vector<std::string> orte;
-        for (const int nummer : element->Orte)
-            if (nummer >= 0 && std::size_t(nummer) < tabelle->OrtNamen.size())
-                orte.push_back(tabelle->OrtNamen[std::size_t(nummer)]);
-        if (orte.empty())
-            orte.push_back({}); // a row before any town line: the station's town
-        for (const std::string& ort : orte) {
+        for (const std::string& ort : ZeilenOrte(*tabelle, *element)) {
             const std::string schluessel = OrtsSchluessel(strasse) + "\n" + OrtsSchluessel(ort);
             if (!gesehen.emplace(schluessel, strassen.size()).second)
                 continue;
-            TTabellenStrasse eintrag;
-            eintrag.Strasse = strasse;
-            eintrag.Ort = ort.empty() ? Einstellungen.Feuerwehr : ort;
-            eintrag.Anfrage = OsmAnfrage(strasse, ort, Einstellungen.Feuerwehr);
-            eintrag.Stufe =
-                OsmStufe(ort == Einstellungen.Heimatort ? 1 : Einstellungen.NichtWendborgZoom);
-            if (daten && !eintrag.Ort.empty()) {
-                try {
-                    if (const auto treffer = daten->Suchen(strasse, eintrag.Ort))
-                        eintrag.Punkt = treffer->Punkt;
-                } catch (const std::exception& E) {
-                    FehlerAusgeben(FehlerText(E) + "\n");
-                    daten.reset();
-                }
-            }
-            if (eintrag.Punkt) {
-                ++AusOrtsdaten;
-            } else if (const auto gemerkt = Speicher.Suche(eintrag.Anfrage);
-                       gemerkt && !gemerkt->Alt) {
-                if (gemerkt->Gefunden) {
-                    eintrag.Punkt = gemerkt->Punkt;
-                    ++AusSpeicher;
-                } else {
-                    ++Unbekannt; // the service said so lately: not asked again
-                    continue;
-                }
-            }
-            strassen.push_back(std::move(eintrag));
+            if (auto eintrag = StrasseOrten(strasse, ort, Einstellungen, daten, Speicher, Herkunft))
+                strassen.push_back(std::move(*eintrag));
         }
     }
     return strassen;
@@ -444,35 +486,190 @@ void GebietZeigen(const TOrtsPunkt& Mitte, const TVorratAufruf& Aufruf,
              " (von " + Host + ")\n");
 }
 
-int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
+// Whether the configured services allow a seeding at all: a tile server that permits bulk
+// downloads and a cache to keep the tiles in; says why not.
+bool VorratErlaubt(const TOsmDienst& Osm)
 {
-    const TKartenDienst dienst = KartenDienst(Einstellungen);
-    if (OeffentlicherKachelserver(dienst.Osm.Kacheln)) {
+    if (OeffentlicherKachelserver(Osm.Kacheln)) {
         FehlerAusgeben(
             u8"Der öffentliche Kachelserver tile.openstreetmap.org verbietet das Herunterladen "
             u8"ganzer Gebiete (Nutzungsbedingungen der OpenStreetMap Foundation). Tragen Sie in "
             u8"OsmKacheln einen eigenen Kachelserver oder einen Anbieter ein, der es erlaubt; "
             u8"siehe Handbuch, Abschnitt 15 „Kartenvorrat anlegen“.\n"_ansi);
-        return 2;
+        return false;
     }
-    if (dienst.Osm.Speicher.empty()) {
+    if (Osm.Speicher.empty()) {
         FehlerAusgeben(u8"KartenspeicherMB=0: ohne Kartenspeicher gibt es keinen "
                        u8"Vorrat.\n"_ansi);
-        return 2;
+        return false;
     }
+    return true;
+}
+
+// The cache's reports so far, each once.
+void HinweiseZeigen(std::vector<std::exception_ptr>& Hinweise)
+{
+    for (const auto& hinweis : std::exchange(Hinweise, {})) {
+        try {
+            std::rethrow_exception(hinweis);
+        } catch (const std::exception& E) {
+            FehlerAusgeben(FehlerText(E) + "\n");
+        }
+    }
+}
+
+// The levels of the area around the town, each with the tiles the cache holds fresh.
+std::vector<TStufe> GebietsStufen(const TOrtsPunkt& Mitte, const TVorratAufruf& Aufruf,
+                                  TKartenspeicher& Speicher)
+{
+    std::vector<TStufe> stufen;
+    for (const auto& bereich : GebietsBereiche(Mitte, Aufruf))
+        stufen.push_back({bereich, Anzahl(bereich), Speicher.FrischeIm(bereich)});
+    return stufen;
+}
+
+// The area's tiles the cache does not hold fresh.
+std::int64_t FehlendeAnzahl(const std::vector<TStufe>& Stufen)
+{
+    std::int64_t fehlen = 0;
+    for (const TStufe& stufe : Stufen)
+        fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
+    return fehlen;
+}
+
+// The tiles around the town's addresses beyond the area, with a line on them when the offline
+// data know the town.
+std::vector<TKachel> AdressKachelnZeigen(const TEinstellungen& Einstellungen,
+                                         const std::string& Ort, const std::vector<TStufe>& Stufen,
+                                         TKartenspeicher& Speicher, std::set<TKachel>& Schon)
+{
+    std::size_t adressen = 0;
+    std::vector<TKachel> kacheln =
+        AdressKacheln(Einstellungen, Ort, Stufen, Speicher, Schon, adressen);
+    if (adressen > 0)
+        Ausgeben("Ortsdaten: " + std::to_string(adressen) + " Adressen in " + Ort + ", dazu " +
+                 std::to_string(kacheln.size()) + " Kacheln der Stufe " +
+                 std::to_string(OsmStufe(1)) + u8" um sie außerhalb des Gebiets, etwa "_ansi +
+                 Mb(std::int64_t(kacheln.size()) * KachelBytes) + "\n");
+    return kacheln;
+}
+
+// The line on the place table's streets: where their points come from, and how long the search
+// for the rest would take at the service's pace.
+void StrassenHerkunftZeigen(const std::vector<TTabellenStrasse>& Strassen,
+                            const TStrassenHerkunft& Herkunft, std::int64_t Suchen,
+                            const std::string& SuchHost)
+{
+    if (Strassen.empty() && Herkunft.Unbekannt == 0)
+        return;
+    char dauer[32];
+    std::snprintf(dauer, sizeof dauer, "%.0f", double(Suchen) * 1.05);
+    Ausgeben(
+        u8"Ortstabelle: "_ansi + std::to_string(Strassen.size() + std::size_t(Herkunft.Unbekannt)) +
+        u8" Straßen, davon "_ansi + std::to_string(Herkunft.AusOrtsdaten) + " aus den Ortsdaten, " +
+        std::to_string(Herkunft.AusSpeicher) + " aus dem Kartenspeicher, " +
+        std::to_string(Herkunft.Unbekannt) + " dem Suchdienst unbekannt; " +
+        std::to_string(Suchen) + " brauchen die Adresssuche bei " + SuchHost +
+        " (eine je 1,05 s, etwa " + dauer + " s)\n");
+}
+
+// The streets of the place table: their points first, the search service asked only for those
+// neither the offline data nor the cache know, and only when the administrator agrees.
+std::vector<TTabellenStrasse> StrassenOrten(const TEinstellungen& Einstellungen,
+                                            const TOsmDienst& Dienst, const THttpGrenzen& Grenzen,
+                                            TKartenspeicher& Speicher)
+{
+    TStrassenHerkunft herkunft;
+    std::vector<TTabellenStrasse> strassen = TabellenStrassen(Einstellungen, Speicher, herkunft);
+    const auto suchen = std::count_if(strassen.begin(), strassen.end(),
+                                      [](const TTabellenStrasse& S) { return !S.Punkt; });
+    StrassenHerkunftZeigen(strassen, herkunft, suchen, UrlHost(Dienst.Suche));
+    if (suchen == 0)
+        return strassen;
+    if (Fragen(std::to_string(suchen) + u8" Straßen beim Suchdienst suchen?"_ansi)) {
+        int gefunden = 0, nichtGefunden = 0, fehler = 0;
+        StrassenSuchen(strassen, Dienst, Grenzen, Speicher, gefunden, nichtGefunden, fehler);
+        Ausgeben("Adresssuche: " + std::to_string(gefunden) + " gefunden, " +
+                 std::to_string(nichtGefunden) + " unbekannt, " + std::to_string(fehler) +
+                 " fehlgeschlagen\n");
+    } else {
+        Ausgeben(u8"Ohne diese Straßen weiter.\n"_ansi);
+    }
+    return strassen;
+}
+
+// The tiles around the located streets beyond the area, at each street's level, with a line on
+// them; none without streets.
+std::vector<TKachel> StrassenKacheln(const std::vector<TTabellenStrasse>& Strassen,
+                                     const std::vector<TStufe>& Stufen, TKartenspeicher& Speicher,
+                                     std::set<TKachel>& Schon)
+{
+    std::vector<TKachel> kacheln;
+    if (Strassen.empty())
+        return kacheln;
+    std::map<int, std::vector<TOrtsPunkt>> jeStufe;
+    std::size_t mitPunkt = 0;
+    for (const TTabellenStrasse& strasse : Strassen)
+        if (strasse.Punkt) {
+            jeStufe[strasse.Stufe].push_back(*strasse.Punkt);
+            ++mitPunkt;
+        }
+    for (const auto& [z, punkte] : jeStufe) {
+        const auto neu = KachelnUmPunkte(punkte, z, Stufen, Speicher, Schon);
+        kacheln.insert(kacheln.end(), neu.begin(), neu.end());
+    }
+    Ausgeben(u8"Ortstabelle: "_ansi + std::to_string(mitPunkt) +
+             u8" Straßen mit bekannter Lage, dazu "_ansi + std::to_string(kacheln.size()) +
+             u8" Kacheln um sie außerhalb des Gebiets, etwa "_ansi +
+             Mb(std::int64_t(kacheln.size()) * KachelBytes) + "\n");
+    return kacheln;
+}
+
+// A very large seeding, or one that would push other areas' tiles out of the cache, needs the
+// administrator's word; false: nothing is to be loaded.
+bool LadenBestaetigt(std::int64_t Fehlen, TKartenspeicher& Speicher, std::int64_t Fasst)
+{
+    std::string grund;
+    if (Fehlen > MaxOhneFrage)
+        grund = "Das sind mehr als " + std::to_string(MaxOhneFrage) + " Kacheln.";
+    else if (Speicher.Belegt() + Fehlen * KachelBytes > Fasst)
+        grund = u8"Der Kartenspeicher fasst nur etwa "_ansi + Mb(Fasst) +
+                u8" (KartenspeicherMB); ältere Kacheln anderer Gebiete würden verdrängt."_ansi;
+    if (!grund.empty() && !Fragen(grund + " Trotzdem laden?")) {
+        Ausgeben("Abgebrochen, nichts geladen.\n");
+        return false;
+    }
+    return true;
+}
+
+// The run's outcome and why it stopped early; the exit code: 0 only when every tile came.
+int ErgebnisZeigen(const TErgebnis& Ergebnis, std::size_t Geplant, TKartenspeicher& Speicher)
+{
+    Ausgeben("Geladen: " + std::to_string(Ergebnis.Geholt) + " Kacheln, " +
+             std::to_string(Ergebnis.Fehler) + " fehlgeschlagen; Kartenspeicher " +
+             Mb(Speicher.Belegt()) + "\n");
+    if (Ergebnis.Abgebrochen)
+        FehlerAusgeben("Abgebrochen: der Kachelserver liefert nichts.\n");
+    if (Ergebnis.NichtGespeichert)
+        FehlerAusgeben("Abgebrochen: der Kartenspeicher nimmt keine Kacheln mehr an.\n");
+    if (Ergebnis.Voll)
+        FehlerAusgeben(u8"Abgebrochen: der Kartenspeicher ist voll, die Kacheln sind größer als "
+                       u8"geschätzt; "_ansi +
+                       std::to_string(Geplant - Ergebnis.Geholt - Ergebnis.Fehler) +
+                       u8" Kacheln wurden nicht mehr geladen. Für das ganze Gebiet "
+                       u8"KartenspeicherMB erhöhen oder weniger Stufen wählen.\n"_ansi);
+    return Ergebnis.Fehler == 0 && !Ergebnis.Voll ? 0 : 1;
+}
+
+int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
+{
+    const TKartenDienst dienst = KartenDienst(Einstellungen);
+    if (!VorratErlaubt(dienst.Osm))
+        return 2;
     const THttpGrenzen grenzen = OsmGrenzen(dienst.Osm, dienst.Grenzen);
     std::vector<std::exception_ptr> hinweise;
     TKartenspeicher speicher(dienst.Osm.Speicher, dienst.Osm.SpeicherBytes, hinweise);
-    const auto hinweiseZeigen = [&] {
-        for (const auto& hinweis : std::exchange(hinweise, {})) {
-            try {
-                std::rethrow_exception(hinweis);
-            } catch (const std::exception& E) {
-                FehlerAusgeben(FehlerText(E) + "\n");
-            }
-        }
-    };
-    hinweiseZeigen();
+    HinweiseZeigen(hinweise);
     if (!speicher.Offen())
         return 2;
     std::string woher;
@@ -481,109 +678,29 @@ int Fuellen(const TVorratAufruf& Aufruf, const TEinstellungen& Einstellungen)
         FehlerAusgeben(u8"Die Adresssuche kennt den Ort „"_ansi + Aufruf.Ort + u8"“ nicht.\n"_ansi);
         return 1;
     }
-    std::vector<TStufe> stufen;
-    for (const auto& bereich : GebietsBereiche(*mitte, Aufruf))
-        stufen.push_back({bereich, Anzahl(bereich), speicher.FrischeIm(bereich)});
-    std::int64_t fehlen = 0;
-    for (const TStufe& stufe : stufen)
-        fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
-    GebietZeigen(*mitte, Aufruf, stufen, fehlen, UrlHost(dienst.Osm.Kacheln));
+    std::vector<TStufe> stufen = GebietsStufen(*mitte, Aufruf, speicher);
+    GebietZeigen(*mitte, Aufruf, stufen, FehlendeAnzahl(stufen), UrlHost(dienst.Osm.Kacheln));
     const auto fasst = std::int64_t(double(dienst.Osm.SpeicherBytes) * SpeicherNutzbar);
     if (!Passend(stufen, fasst))
         return 1;
-    std::size_t adressen = 0;
     std::set<TKachel> dazu;
-    std::vector<TKachel> umAdressen =
-        AdressKacheln(Einstellungen, Aufruf.Ort, stufen, speicher, dazu, adressen);
-    if (adressen > 0)
-        Ausgeben("Ortsdaten: " + std::to_string(adressen) + " Adressen in " + Aufruf.Ort +
-                 ", dazu " + std::to_string(umAdressen.size()) + " Kacheln der Stufe " +
-                 std::to_string(OsmStufe(1)) + u8" um sie außerhalb des Gebiets, etwa "_ansi +
-                 Mb(std::int64_t(umAdressen.size()) * KachelBytes) + "\n");
-    // The streets of the place table: their points first, the search service asked only for
-    // those neither the offline data nor the cache know, and only when the administrator agrees.
-    int ausOrtsdaten = 0, ausSpeicher = 0, unbekannt = 0;
-    std::vector<TTabellenStrasse> strassen =
-        TabellenStrassen(Einstellungen, speicher, ausOrtsdaten, ausSpeicher, unbekannt);
-    const auto suchen = std::count_if(strassen.begin(), strassen.end(),
-                                      [](const TTabellenStrasse& S) { return !S.Punkt; });
-    if (!strassen.empty() || unbekannt > 0) {
-        char dauer[32];
-        std::snprintf(dauer, sizeof dauer, "%.0f", double(suchen) * 1.05);
-        Ausgeben(u8"Ortstabelle: "_ansi + std::to_string(strassen.size() + std::size_t(unbekannt)) +
-                 u8" Straßen, davon "_ansi + std::to_string(ausOrtsdaten) + " aus den Ortsdaten, " +
-                 std::to_string(ausSpeicher) + " aus dem Kartenspeicher, " +
-                 std::to_string(unbekannt) + " dem Suchdienst unbekannt; " +
-                 std::to_string(suchen) + " brauchen die Adresssuche bei " +
-                 UrlHost(dienst.Osm.Suche) + " (eine je 1,05 s, etwa " + dauer + " s)\n");
-    }
-    if (suchen > 0) {
-        if (Fragen(std::to_string(suchen) + u8" Straßen beim Suchdienst suchen?"_ansi)) {
-            int gefunden = 0, nichtGefunden = 0, fehler = 0;
-            StrassenSuchen(strassen, dienst.Osm, grenzen, speicher, gefunden, nichtGefunden,
-                           fehler);
-            Ausgeben("Adresssuche: " + std::to_string(gefunden) + " gefunden, " +
-                     std::to_string(nichtGefunden) + " unbekannt, " + std::to_string(fehler) +
-                     " fehlgeschlagen\n");
-        } else {
-            Ausgeben(u8"Ohne diese Straßen weiter.\n"_ansi);
-        }
-    }
-    std::vector<TKachel> umStrassen;
-    if (!strassen.empty()) {
-        std::map<int, std::vector<TOrtsPunkt>> jeStufe;
-        std::size_t mitPunkt = 0;
-        for (const TTabellenStrasse& strasse : strassen)
-            if (strasse.Punkt) {
-                jeStufe[strasse.Stufe].push_back(*strasse.Punkt);
-                ++mitPunkt;
-            }
-        for (const auto& [z, punkte] : jeStufe) {
-            const auto neu = KachelnUmPunkte(punkte, z, stufen, speicher, dazu);
-            umStrassen.insert(umStrassen.end(), neu.begin(), neu.end());
-        }
-        Ausgeben(u8"Ortstabelle: "_ansi + std::to_string(mitPunkt) +
-                 u8" Straßen mit bekannter Lage, dazu "_ansi + std::to_string(umStrassen.size()) +
-                 u8" Kacheln um sie außerhalb des Gebiets, etwa "_ansi +
-                 Mb(std::int64_t(umStrassen.size()) * KachelBytes) + "\n");
-    }
-    umAdressen.insert(umAdressen.end(), umStrassen.begin(), umStrassen.end());
-    fehlen = std::int64_t(umAdressen.size());
-    for (const TStufe& stufe : stufen)
-        fehlen += stufe.Alle - std::int64_t(stufe.Frisch.size());
-    std::string grund;
-    if (fehlen > MaxOhneFrage)
-        grund = "Das sind mehr als " + std::to_string(MaxOhneFrage) + " Kacheln.";
-    else if (speicher.Belegt() + fehlen * KachelBytes > fasst)
-        grund = u8"Der Kartenspeicher fasst nur etwa "_ansi + Mb(fasst) +
-                u8" (KartenspeicherMB); ältere Kacheln anderer Gebiete würden verdrängt."_ansi;
-    if (!grund.empty() && !Fragen(grund + " Trotzdem laden?")) {
-        Ausgeben("Abgebrochen, nichts geladen.\n");
+    std::vector<TKachel> umPunkte =
+        AdressKachelnZeigen(Einstellungen, Aufruf.Ort, stufen, speicher, dazu);
+    const std::vector<TKachel> umStrassen = StrassenKacheln(
+        StrassenOrten(Einstellungen, dienst.Osm, grenzen, speicher), stufen, speicher, dazu);
+    umPunkte.insert(umPunkte.end(), umStrassen.begin(), umStrassen.end());
+    if (!LadenBestaetigt(FehlendeAnzahl(stufen) + std::int64_t(umPunkte.size()), speicher, fasst))
         return 1;
-    }
     // The area's tiles, those there already and those loaded now, are this run's: trimming
     // leaves them alone.
     speicher.SchutzAb = speicher.Jetzt;
     for (const TStufe& stufe : stufen)
         speicher.BereichBenutzt(stufe.Bereich);
     std::vector<TKachel> liste = Fehlende(stufen);
-    liste.insert(liste.end(), umAdressen.begin(), umAdressen.end());
+    liste.insert(liste.end(), umPunkte.begin(), umPunkte.end());
     const TErgebnis ergebnis = Laden(liste, dienst.Osm, grenzen, speicher, fasst);
-    hinweiseZeigen();
-    Ausgeben("Geladen: " + std::to_string(ergebnis.Geholt) + " Kacheln, " +
-             std::to_string(ergebnis.Fehler) + " fehlgeschlagen; Kartenspeicher " +
-             Mb(speicher.Belegt()) + "\n");
-    if (ergebnis.Abgebrochen)
-        FehlerAusgeben("Abgebrochen: der Kachelserver liefert nichts.\n");
-    if (ergebnis.NichtGespeichert)
-        FehlerAusgeben("Abgebrochen: der Kartenspeicher nimmt keine Kacheln mehr an.\n");
-    if (ergebnis.Voll)
-        FehlerAusgeben(u8"Abgebrochen: der Kartenspeicher ist voll, die Kacheln sind größer als "
-                       u8"geschätzt; "_ansi +
-                       std::to_string(liste.size() - ergebnis.Geholt - ergebnis.Fehler) +
-                       u8" Kacheln wurden nicht mehr geladen. Für das ganze Gebiet "
-                       u8"KartenspeicherMB erhöhen oder weniger Stufen wählen.\n"_ansi);
-    return ergebnis.Fehler == 0 && !ergebnis.Voll ? 0 : 1;
+    HinweiseZeigen(hinweise);
+    return ErgebnisZeigen(ergebnis, liste.size(), speicher);
 }
 
 } // namespace

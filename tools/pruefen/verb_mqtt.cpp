@@ -60,6 +60,78 @@ int Senden(mqtt::async_client& Klient, const std::string& Thema, const std::file
     return 0;
 }
 
+// OpenSSL's last word on the handshake, from Paho's thread; lives longer than the client.
+struct TTlsWort {
+    std::mutex Sperre;
+    std::string Fehler;
+};
+
+// The connect with the station's settings; false when the broker was not reached (said why).
+bool Verbinden(mqtt::async_client& Klient, const TMqttOptionen& Optionen, TTlsWort& Tls)
+{
+    try {
+        Klient
+            .connect(Verbindungsoptionen(Optionen, false,
+                                         [&Tls](const std::string& Text) {
+                                             std::lock_guard s(Tls.Sperre);
+                                             Tls.Fehler = Text;
+                                         }))
+            ->wait();
+    } catch (const mqtt::exception& E) {
+        std::lock_guard s(Tls.Sperre);
+        FehlerAusgeben("Broker " + U(Optionen.Name()) +
+                       " nicht erreicht: " + VerbindungsFehlerText(E, Tls.Fehler) + "\n");
+        return false;
+    }
+    return true;
+}
+
+// What the connect has shown: the broker, its certificate, the login.
+void VerbindungZeigen(const TMqttOptionen& Optionen)
+{
+    Ausgeben("Broker " + U(Optionen.Name()) + " erreicht\n");
+    if (Optionen.TLS)
+        Ausgeben(
+            std::string(u8"TLS: Zertifikat des Brokers bestätigt ("_ansi) +
+            (Optionen.CaDatei.empty() ? "Zertifikate des Systems" : "CA " + U(Optionen.CaDatei)) +
+            ")\n");
+    else
+        Ausgeben(u8"TLS: aus (unverschlüsselt)\n"_ansi);
+    Ausgeben(Optionen.Benutzer.empty() ? std::string("Anmeldung: ohne Benutzer\n")
+                                       : "Anmeldung als " + U(Optionen.Benutzer) + " angenommen\n");
+}
+
+// With the input switched on: whether the broker lets the station subscribe its topic; 1 when
+// it refuses.
+int EingangPruefen(mqtt::async_client& Klient, const TMqttOptionen& Optionen)
+{
+    if (!Optionen.Eingang)
+        return 0;
+    if (Abonnieren(Klient, Optionen.EingangThema)) {
+        Ausgeben("Abonnement von " + U(Optionen.EingangThema) + " angenommen\n");
+        return 0;
+    }
+    FehlerAusgeben("Abonnement von " + U(Optionen.EingangThema) +
+                   u8" abgelehnt (ACL des Brokers prüfen)\n"_ansi);
+    return 1;
+}
+
+// The whole check against the broker, with the test telegram when Datei is given.
+int BrokerPruefen(const TMqttOptionen& Optionen, const std::filesystem::path& Datei)
+{
+    Ausgeben("Broker: " + U(Optionen.Adresse()) + ", Thema " + U(Optionen.Thema) + "\n");
+    TTlsWort tls;
+    mqtt::async_client klient(Optionen.Adresse(), Optionen.ClientId + "-pruefen");
+    if (!Verbinden(klient, Optionen, tls))
+        return 2;
+    VerbindungZeigen(Optionen);
+    int ergebnis = EingangPruefen(klient, Optionen);
+    if (!Datei.empty())
+        ergebnis = std::max(ergebnis, Senden(klient, Optionen.EingangThema, Datei));
+    klient.disconnect()->wait_for(Frist);
+    return ergebnis;
+}
+
 } // namespace
 
 int VerbMqtt(const TAufruf& Aufruf)
@@ -79,49 +151,7 @@ int VerbMqtt(const TAufruf& Aufruf)
             Ausgeben("MQTT ist aus: kein Host im Abschnitt [MQTT] der Einstellungen\n");
             return 1;
         }
-        Ausgeben("Broker: " + U(optionen->Adresse()) + ", Thema " + U(optionen->Thema) + "\n");
-        std::mutex sperre;
-        std::string tlsFehler;
-        mqtt::async_client klient(optionen->Adresse(), optionen->ClientId + "-pruefen");
-        try {
-            klient
-                .connect(Verbindungsoptionen(*optionen, false,
-                                             [&](const std::string& Text) {
-                                                 std::lock_guard s(sperre);
-                                                 tlsFehler = Text;
-                                             }))
-                ->wait();
-        } catch (const mqtt::exception& E) {
-            std::lock_guard s(sperre);
-            FehlerAusgeben("Broker " + U(optionen->Name()) +
-                           " nicht erreicht: " + VerbindungsFehlerText(E, tlsFehler) + "\n");
-            return 2;
-        }
-        Ausgeben("Broker " + U(optionen->Name()) + " erreicht\n");
-        if (optionen->TLS)
-            Ausgeben(std::string(u8"TLS: Zertifikat des Brokers bestätigt ("_ansi) +
-                     (optionen->CaDatei.empty() ? "Zertifikate des Systems"
-                                                : "CA " + U(optionen->CaDatei)) +
-                     ")\n");
-        else
-            Ausgeben(u8"TLS: aus (unverschlüsselt)\n"_ansi);
-        Ausgeben(optionen->Benutzer.empty()
-                     ? std::string("Anmeldung: ohne Benutzer\n")
-                     : "Anmeldung als " + U(optionen->Benutzer) + " angenommen\n");
-        int ergebnis = 0;
-        if (optionen->Eingang) {
-            if (Abonnieren(klient, optionen->EingangThema)) {
-                Ausgeben("Abonnement von " + U(optionen->EingangThema) + " angenommen\n");
-            } else {
-                FehlerAusgeben("Abonnement von " + U(optionen->EingangThema) +
-                               u8" abgelehnt (ACL des Brokers prüfen)\n"_ansi);
-                ergebnis = 1;
-            }
-        }
-        if (!datei.empty())
-            ergebnis = std::max(ergebnis, Senden(klient, optionen->EingangThema, datei));
-        klient.disconnect()->wait_for(Frist);
-        return ergebnis;
+        return BrokerPruefen(*optionen, datei);
     } catch (const std::exception& E) {
         FehlerAusgeben(FehlerText(E) + "\n");
         return 2;
