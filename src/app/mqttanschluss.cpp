@@ -9,7 +9,7 @@
 #include <cstdio>
 
 TMqttAnschluss::TMqttAnschluss(TTeile Teile, TMelder& Melder, TEinspeisen Einspeisen)
-    : m_melder(Melder), m_einspeisen(std::move(Einspeisen))
+    : m_melder(Melder), m_einspeisen(std::move(Einspeisen)), m_doppelt(Teile.Doppelt)
 {
     auto optionen = MqttOptionen(Teile.Einstellungen);
     if (!optionen)

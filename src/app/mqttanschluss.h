@@ -3,7 +3,8 @@
 // publishes every finished alarm (from the alarm hub) and the state of the lines, passes on
 // the line's telegrams and takes telegrams from the broker to the user-interface thread,
 // where they enter the same road as the line's. A telegram that came over both roads is
-// evaluated once.
+// evaluated once: the filter that remembers them is the window's, so that it outlives a
+// client made anew for changed settings.
 
 #include "alarm/talarmnabe.h"
 #include "mqtt/tdoppelfilter.h"
@@ -30,6 +31,7 @@ public:
         const TEinstellungen& Einstellungen;
         const TLeitungen& Leitungen;
         TAlarmNabe& Alarme;
+        TDoppelFilter& Doppelt; // the telegrams seen on either road
     };
 
     // Starts the client when the settings switch it on; raises EMqttFehler when they keep it
@@ -58,7 +60,7 @@ private:
     TMelder& m_melder;
     TEinspeisen m_einspeisen;
     QObject m_kontext; // the user-interface thread's end of the client's reports
-    TDoppelFilter m_doppelt;
+    TDoppelFilter& m_doppelt;
     std::unique_ptr<TMqttKlient> m_klient;
     std::unique_ptr<TStationsBlick> m_blick;
     // The last alarms published, with their event's number.

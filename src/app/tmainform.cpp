@@ -307,7 +307,7 @@ void TMainForm::MonitorStarten()
 void TMainForm::MqttStarten()
 {
     Mqtt = std::make_unique<TMqttAnschluss>(
-        TMqttAnschluss::TTeile{Einstellungen, Leitungen, Alarme}, *this,
+        TMqttAnschluss::TTeile{Einstellungen, Leitungen, Alarme, Doppelt}, *this,
         [this](const std::string& Telegramm) { TelegrammEinspeisen(Telegramm); });
 }
 
@@ -437,12 +437,13 @@ void TMainForm::aktDepescheDepescheKomplett(TDepesche& Sender)
         Auswertung->Einreihen(std::move(fertig));
 }
 
-// A failing filter is reported and costs the telegram nothing: it is evaluated.
+// A failing filter is reported and costs the telegram nothing: it is evaluated. While MQTT is
+// off the telegram is only remembered, for a broker switched on within the filter's window.
 bool TMainForm::VomBrokerSchon(const std::string& Telegramm)
 {
-    if (!Mqtt)
-        return false;
     try {
+        if (!Mqtt || !Mqtt->Laeuft())
+            return !Doppelt.Neu(TDoppelFilter::TWeg::Leitung, Telegramm);
         return !Mqtt->VonDerLeitung(Telegramm);
     } catch (const std::exception& E) {
         FehlerMelden(E);

@@ -5,6 +5,7 @@
 // the end.
 
 #include "common/melder.h"
+#include "mqtt/tdoppelfilter.h"
 #include "tprogrammteile.h"
 
 #include <QMainWindow>
@@ -85,6 +86,9 @@ public:
     QLabel* StatusText = nullptr; // a TStatusZeile
     TFensterLage* Lage = nullptr; // notice, cover and dialogs aside; owned by the window
     // Declared in the reverse of the order the destructor ends them in.
+    // The telegrams seen on the line and from the broker, kept here where both roads meet, so
+    // that MQTT made anew for changed settings still knows them.
+    TDoppelFilter Doppelt;
     std::unique_ptr<TMqttAnschluss> Mqtt;       // none while the settings keep it off
     std::unique_ptr<TMonitorAnschluss> Monitor; // likewise
     std::unique_ptr<TAuswertung> Auswertung;

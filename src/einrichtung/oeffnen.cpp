@@ -22,6 +22,8 @@ TAssistentTeile AssistentTeile(const TEinstellungen& Einstellungen,
     TAssistentTeile teile;
     teile.IniDatei = Einstellungen.IniDatei;
     teile.LaufendeEinheit = Einstellungen.EigeneEinheit;
+    teile.Protokoll = Einstellungen.FehlerLogDatei;
+    teile.LaufenderMonitor = Einstellungen.Monitor.Port;
     if (OrtInfo)
         teile.Orte = OrtInfo->OrtNamen;
     if (StichwortInfo)

@@ -11,6 +11,7 @@
 #include "verbindungstest.h"
 
 #include <QWizardPage>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@ class QSpinBox;
 class QTableWidget;
 class QVBoxLayout;
 class TProfilDatei;
+
+// A field's text as the settings file holds it: Windows-1252, without blanks at its ends.
+std::string FeldWert(const QString& Text);
 
 class TSeite : public QWizardPage {
 public:
@@ -48,11 +52,18 @@ public:
     void Laden(const TProfilDatei& Ini) override;
     // A telegram of the control centre came (on the program's line or in the live view).
     void TelegrammGesehen(const std::string& Einheit);
+    // The brigade's name the file will hold (Windows-1252).
+    std::string Feuerwehr() const;
 
     QLineEdit* FeuerwehrEdit = nullptr;
     QLineEdit* EinheitEdit = nullptr;
     QComboBox* HeimatortBox = nullptr;
     QLineEdit* RueckspracheEdit = nullptr;
+    // Beside each field the program prefilled with its own default (another brigade's value):
+    // shown while the field still holds it.
+    QLabel* EinheitVorgabe = nullptr;
+    QLabel* HeimatortVorgabe = nullptr;
+    QLabel* RueckspracheVorgabe = nullptr;
     QLabel* WarteLabel = nullptr;
     QPushButton* UebernehmenBtn = nullptr;
 
@@ -60,7 +71,11 @@ protected:
     void Eintragen(TEinrichtung& Einrichtung) const override;
 
 private:
-    std::string m_gesehen; // the unit of the last telegram seen, Windows-1252
+    void VorgabenZeigen();
+    std::string m_gesehen;        // the unit of the last telegram seen, Windows-1252
+    std::string m_dateiFeuerwehr; // the name the file has
+    // Unit, home town, call-back: the file leaves them to the built-in defaults.
+    std::array<bool, 3> m_vorgabe{true, true, true};
 };
 
 // A device box: the serial devices found, editable for a path of one's own, with the notice
@@ -179,12 +194,14 @@ private:
 
 class TMonitorSeite : public TSeite {
 public:
-    TMonitorSeite();
+    // Laufend: the port the running program's own monitor has; 0 for none.
+    explicit TMonitorSeite(int Laufend = 0);
     void Laden(const TProfilDatei& Ini) override;
     int Port() const; // 0 when off
 
     QCheckBox* AnChkBox = nullptr;
     QSpinBox* PortBox = nullptr;
+    QLabel* PortLabel = nullptr; // whether the port is free
     QLineEdit* ZugangEdit = nullptr;
     QPushButton* NeuBtn = nullptr;
     QLabel* AdresseLabel = nullptr;
@@ -195,6 +212,7 @@ protected:
 
 private:
     void Zeigen();
+    int m_laufend;
 };
 
 class TMqttSeite : public TSeite {
@@ -206,6 +224,9 @@ public:
     // Writes the password file when a password was typed; raises EFCreateError.
     void PasswortSchreiben() const;
     bool An() const;
+    void initializePage() override;
+    // The brigade's name the file will hold (Windows-1252), of which an empty topic is made.
+    std::function<std::string()> Feuerwehr;
 
     QCheckBox* AnChkBox = nullptr;
     QLineEdit* HostEdit = nullptr;
@@ -214,6 +235,7 @@ public:
     QLineEdit* BenutzerEdit = nullptr;
     QLineEdit* PasswortEdit = nullptr;
     QLineEdit* ThemaEdit = nullptr;
+    QLabel* ThemaLabel = nullptr; // the topic it will use
     QPushButton* TestBtn = nullptr;
     QLabel* TestLabel = nullptr;
 
@@ -222,6 +244,7 @@ protected:
 
 private:
     void Testen();
+    void ThemaZeigen();
     std::filesystem::path m_passwortDatei;
     bool m_passwortDa = false; // the file names a password file already
     std::shared_ptr<bool> m_lebt = std::make_shared<bool>(true);

@@ -20,8 +20,11 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +36,6 @@ constexpr int VorgabeMqttTlsPort = 8883;
 QString Q(const std::string& Ansi)
 {
     return AnsiZuQString(Ansi);
-}
-
-std::string A(const QString& Text)
-{
-    return QStringZuAnsi(Text.trimmed());
 }
 
 // The first IPv4 address of an interface that is up and not the loopback, by which the hall
@@ -62,6 +60,31 @@ std::string EigeneAdresse()
         adresse = ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
     }
     return adresse;
+}
+
+// Whether the monitor could listen on the port, as a bind that is closed at once tells without
+// waiting (with the address reuse the monitor's server has, so a port just left counts free).
+// Laufend: the port the program's own monitor has, taken by it and so no obstacle.
+QString PortFrei(int Port, int Laufend)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return {};
+    const int ja = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(std::uint16_t(Port));
+    adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool frei = ::bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
+    const int fehler = errno;
+    ::close(s);
+    if (frei)
+        return QString::fromUtf8("frei");
+    if (fehler == EACCES)
+        return QString::fromUtf8("nicht erlaubt: Ports unter 1024 nur mit Sonderrechten");
+    return Port == Laufend ? QString::fromUtf8("belegt vom laufenden Alarmmonitor von Melvorad")
+                           : QString::fromUtf8("belegt von einem anderen Programm");
 }
 
 } // namespace
@@ -117,6 +140,12 @@ TKarteSeite::TKarteSeite(std::filesystem::path Verzeichnis)
     Inhalt->addLayout(alt);
     Inhalt->addWidget(FehlerLabel);
     Inhalt->addStretch();
+    connect(AltRadio, &QRadioButton::toggled, this, [this](bool Alt) {
+        SuchHostEdit->setEnabled(Alt);
+        BildHostEdit->setEnabled(Alt);
+    });
+    for (QLineEdit* feld : {SuchHostEdit, BildHostEdit})
+        feld->setEnabled(false);
 }
 
 void TKarteSeite::Laden(const TProfilDatei& Ini)
@@ -215,20 +244,21 @@ void TKarteSeite::Eintragen(TEinrichtung& E) const
     E.Setze("QMX", "GoogleMap", KeineRadio->isChecked() ? "0" : "1");
     if (OsmRadio->isChecked()) {
         E.Setze("QMX", "Kartendienst", "osm");
-        E.Setze("QMX", "OsmKontakt", A(KontaktEdit->text()));
+        E.Setze("QMX", "OsmKontakt", FeldWert(KontaktEdit->text()));
     } else if (AltRadio->isChecked()) {
         E.Setze("QMX", "Kartendienst", "google");
-        E.Setze("QMX", "KarteSuchHost", A(SuchHostEdit->text()));
-        E.Setze("QMX", "KarteBildHost", A(BildHostEdit->text()));
+        E.Setze("QMX", "KarteSuchHost", FeldWert(SuchHostEdit->text()));
+        E.Setze("QMX", "KarteBildHost", FeldWert(BildHostEdit->text()));
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TMonitorSeite::TMonitorSeite()
+TMonitorSeite::TMonitorSeite(int Laufend)
     : TSeite(QString::fromUtf8("Alarmmonitor"),
              QString::fromUtf8("Der Alarm im Browser eines Bildschirms in der Halle oder eines "
-                               "Tablets, geschützt durch einen Zugangsschlüssel."))
+                               "Tablets, geschützt durch einen Zugangsschlüssel.")),
+      m_laufend(Laufend)
 {
     AnChkBox = new QCheckBox(QString::fromUtf8("Alarmmonitor &einschalten"), this);
     PortBox = new QSpinBox(this);
@@ -242,7 +272,12 @@ TMonitorSeite::TMonitorSeite()
     QrLabel = new QLabel(this);
     auto* form = new QFormLayout;
     form->addRow(AnChkBox);
-    form->addRow(QString::fromUtf8("&Port:"), PortBox);
+    PortLabel = new QLabel(this);
+    auto* port = new QHBoxLayout;
+    port->addWidget(PortBox);
+    port->addWidget(PortLabel, 1);
+    form->addRow(QString::fromUtf8("&Port:"), port);
+    static_cast<QLabel*>(form->labelForField(port))->setBuddy(PortBox);
     auto* zugang = new QHBoxLayout;
     zugang->addWidget(ZugangEdit, 1);
     zugang->addWidget(NeuBtn);
@@ -282,8 +317,10 @@ void TMonitorSeite::Zeigen()
     if (!an) {
         AdresseLabel->setText(QString::fromUtf8("Der Alarmmonitor bleibt aus."));
         QrLabel->clear();
+        PortLabel->clear();
         return;
     }
+    PortLabel->setText(PortFrei(PortBox->value(), m_laufend));
     const QString adresse = QString("http://%1:%2/?zugang=%3")
                                 .arg(QString::fromStdString(EigeneAdresse()))
                                 .arg(PortBox->value())
@@ -302,7 +339,7 @@ void TMonitorSeite::Eintragen(TEinrichtung& E) const
     }
     E.Setze("Monitor", "Port", std::to_string(PortBox->value()));
     E.Setze("Monitor", "Adresse", "0.0.0.0"); // reachable from the hall screen
-    E.Setze("Monitor", "Zugang", A(ZugangEdit->text()));
+    E.Setze("Monitor", "Zugang", FeldWert(ZugangEdit->text()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,6 +361,10 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
     PasswortEdit->setEchoMode(QLineEdit::Password);
     ThemaEdit = new QLineEdit(this);
     ThemaEdit->setPlaceholderText(QString::fromUtf8("leer: aus dem Namen der Feuerwehr"));
+    ThemaLabel = new QLabel(this);
+    ThemaLabel->setWordWrap(true);
+    ThemaLabel->setTextFormat(Qt::PlainText);
+    ThemaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     TestBtn = new QPushButton(QString::fromUtf8("&Verbindung testen"), this);
     TestLabel = new QLabel(this);
     TestLabel->setWordWrap(true);
@@ -335,7 +376,9 @@ TMqttSeite::TMqttSeite(std::filesystem::path PasswortDatei)
     form->addRow(QString::fromUtf8("Ben&utzer:"), BenutzerEdit);
     form->addRow(QString::fromUtf8("Pa&sswort:"), PasswortEdit);
     form->addRow(QString::fromUtf8("T&hema:"), ThemaEdit);
+    form->addRow(QString(), ThemaLabel);
     Inhalt->addLayout(form);
+    connect(ThemaEdit, &QLineEdit::textChanged, this, [this] { ThemaZeigen(); });
     Inhalt->addWidget(TestBtn, 0, Qt::AlignLeft);
     Inhalt->addWidget(TestLabel);
     Inhalt->addStretch();
@@ -369,6 +412,26 @@ void TMqttSeite::Laden(const TProfilDatei& Ini)
         PasswortEdit->setPlaceholderText(QString::fromUtf8("(unverändert)"));
 }
 
+void TMqttSeite::initializePage()
+{
+    ThemaZeigen(); // the brigade's name may have changed on the first page
+}
+
+// The topic as the program makes it: the one given without a closing "/", else "melvorad/"
+// and the brigade's name in its topic form.
+void TMqttSeite::ThemaZeigen()
+{
+    QString thema = ThemaEdit->text().trimmed();
+    while (thema.endsWith('/'))
+        thema.chop(1);
+    if (ThemaEdit->text().trimmed().isEmpty())
+        thema = "melvorad/" +
+                QString::fromStdString(StationsKennung(Feuerwehr ? Feuerwehr() : std::string()));
+    ThemaLabel->setText(QString::fromUtf8("Melvorad verwendet das Thema %1 (die Alarme unter "
+                                          "%1/einsatz, der Zustand unter %1/status).")
+                            .arg(thema));
+}
+
 bool TMqttSeite::An() const
 {
     return !UeberspringenChkBox->isChecked() && AnChkBox->isChecked() &&
@@ -381,13 +444,13 @@ void TMqttSeite::Eintragen(TEinrichtung& E) const
         E.Setze("MQTT", "Host", "");
         return;
     }
-    E.Setze("MQTT", "Host", A(HostEdit->text()));
+    E.Setze("MQTT", "Host", FeldWert(HostEdit->text()));
     E.Setze("MQTT", "Port", std::to_string(PortBox->value()));
     E.Setze("MQTT", "TLS", TlsChkBox->isChecked() ? "1" : "0");
-    E.Setze("MQTT", "Benutzer", A(BenutzerEdit->text()));
+    E.Setze("MQTT", "Benutzer", FeldWert(BenutzerEdit->text()));
     if (!PasswortEdit->text().isEmpty())
         E.Setze("MQTT", "PasswortDatei", Utf8ZuAnsi(m_passwortDatei.string()));
-    E.Setze("MQTT", "Thema", A(ThemaEdit->text()));
+    E.Setze("MQTT", "Thema", FeldWert(ThemaEdit->text()));
 }
 
 void TMqttSeite::PasswortSchreiben() const

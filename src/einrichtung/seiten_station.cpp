@@ -31,11 +31,6 @@ QString Q(const std::string& Ansi)
     return AnsiZuQString(Ansi);
 }
 
-std::string A(const QString& Text)
-{
-    return QStringZuAnsi(Text.trimmed());
-}
-
 void Anhaengen(QPlainTextEdit* Ansicht, const QString& Text)
 {
     QString alles = Ansicht->toPlainText() + Text;
@@ -76,6 +71,11 @@ QString AlsHex(const std::string& Bytes)
 
 // ---------------------------------------------------------------------------------------------
 
+std::string FeldWert(const QString& Text)
+{
+    return QStringZuAnsi(Text.trimmed());
+}
+
 TSeite::TSeite(const QString& Titel, const QString& Text)
 {
     setTitle(Titel);
@@ -109,11 +109,35 @@ TStationSeite::TStationSeite(const std::vector<std::string>& Orte)
     for (const std::string& ort : Orte)
         HeimatortBox->addItem(Q(ort));
     RueckspracheEdit = new QLineEdit(this);
-    form->addRow(QString::fromUtf8("&Feuerwehr:"), FeuerwehrEdit);
-    form->addRow(QString::fromUtf8("Eigene &Einheit:"), EinheitEdit);
-    form->addRow(QString::fromUtf8("&Heimatort:"), HeimatortBox);
-    form->addRow(QString::fromUtf8("&Rückspracheruf:"), RueckspracheEdit);
+    FeuerwehrEdit->setPlaceholderText(QString::fromUtf8("z. B. Freiwillige Feuerwehr Musterstadt"));
+    const auto vorgabe = [this] {
+        auto* hinweis = new QLabel(
+            QString::fromUtf8("Vorgabe des Programms (eine andere Wehr): bitte ersetzen"), this);
+        hinweis->setStyleSheet("color: #b00000");
+        return hinweis;
+    };
+    EinheitVorgabe = vorgabe();
+    HeimatortVorgabe = vorgabe();
+    RueckspracheVorgabe = vorgabe();
+    if (!Orte.empty())
+        HeimatortVorgabe->setText(QString::fromUtf8("Vorgabe des Programms (eine andere Wehr): "
+                                                    "bitte einen Ort der Liste wählen"));
+    const auto reihe = [&](const char* Text, QWidget* Feld, QLabel* Hinweis) {
+        auto* felder = new QHBoxLayout;
+        felder->addWidget(Feld, 1);
+        if (Hinweis)
+            felder->addWidget(Hinweis);
+        form->addRow(QString::fromUtf8(Text), felder);
+        static_cast<QLabel*>(form->labelForField(felder))->setBuddy(Feld);
+    };
+    reihe("&Feuerwehr:", FeuerwehrEdit, nullptr);
+    reihe("Eigene &Einheit:", EinheitEdit, EinheitVorgabe);
+    reihe("&Heimatort:", HeimatortBox, HeimatortVorgabe);
+    reihe("&Rückspracheruf:", RueckspracheEdit, RueckspracheVorgabe);
     Inhalt->addLayout(form);
+    connect(EinheitEdit, &QLineEdit::textChanged, this, [this] { VorgabenZeigen(); });
+    connect(HeimatortBox, &QComboBox::currentTextChanged, this, [this] { VorgabenZeigen(); });
+    connect(RueckspracheEdit, &QLineEdit::textChanged, this, [this] { VorgabenZeigen(); });
     auto* zeile = new QHBoxLayout;
     WarteLabel = new QLabel(QString::fromUtf8("Warte auf ein Telegramm der Leitstelle …"), this);
     WarteLabel->setWordWrap(true);
@@ -129,13 +153,34 @@ TStationSeite::TStationSeite(const std::vector<std::string>& Orte)
 
 void TStationSeite::Laden(const TProfilDatei& Ini)
 {
-    FeuerwehrEdit->setText(Q(Ini.LiesText("QMX", "Feuerwehr", "")));
+    m_dateiFeuerwehr = Ini.LiesText("QMX", "Feuerwehr", "");
+    m_vorgabe = {!Ini.Wert("QMX", "EigeneEinheit"), !Ini.Wert("QMX", "Heimatort"),
+                 !Ini.Wert("QMX", "Rueckspracheruf")};
+    FeuerwehrEdit->setText(Q(m_dateiFeuerwehr));
     EinheitEdit->setText(
         Q(Ini.LiesText("QMX", "EigeneEinheit", TEinstellungen::VorgabeEigeneEinheit)));
     HeimatortBox->setCurrentText(
         Q(Ini.LiesText("QMX", "Heimatort", TEinstellungen::VorgabeHeimatort)));
     RueckspracheEdit->setText(
         Q(Ini.LiesText("QMX", "Rueckspracheruf", TEinstellungen::VorgabeRueckspracheruf)));
+    VorgabenZeigen();
+}
+
+// The built-in defaults are another brigade's values: a field the file left to them says so
+// while it still holds one.
+void TStationSeite::VorgabenZeigen()
+{
+    EinheitVorgabe->setVisible(m_vorgabe[0] && FeldWert(EinheitEdit->text()) ==
+                                                   TEinstellungen::VorgabeEigeneEinheit);
+    HeimatortVorgabe->setVisible(m_vorgabe[1] && FeldWert(HeimatortBox->currentText()) ==
+                                                     TEinstellungen::VorgabeHeimatort);
+    RueckspracheVorgabe->setVisible(m_vorgabe[2] && FeldWert(RueckspracheEdit->text()) ==
+                                                        TEinstellungen::VorgabeRueckspracheruf);
+}
+
+std::string TStationSeite::Feuerwehr() const
+{
+    return UeberspringenChkBox->isChecked() ? m_dateiFeuerwehr : FeldWert(FeuerwehrEdit->text());
 }
 
 void TStationSeite::TelegrammGesehen(const std::string& Einheit)
@@ -150,10 +195,10 @@ void TStationSeite::TelegrammGesehen(const std::string& Einheit)
 
 void TStationSeite::Eintragen(TEinrichtung& E) const
 {
-    E.Setze("QMX", "Feuerwehr", A(FeuerwehrEdit->text()));
-    E.Setze("QMX", "EigeneEinheit", A(EinheitEdit->text()));
-    E.Setze("QMX", "Heimatort", A(HeimatortBox->currentText()));
-    E.Setze("QMX", "Rueckspracheruf", A(RueckspracheEdit->text()));
+    E.Setze("QMX", "Feuerwehr", FeldWert(FeuerwehrEdit->text()));
+    E.Setze("QMX", "EigeneEinheit", FeldWert(EinheitEdit->text()));
+    E.Setze("QMX", "Heimatort", FeldWert(HeimatortBox->currentText()));
+    E.Setze("QMX", "Rueckspracheruf", FeldWert(RueckspracheEdit->text()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "tassistent.h"
 
 #include "alarm/talarmnabe.h"
+#include "auswertungsteile/wirkung.h"
 #include "common/fehler.h"
 #include "common/text.h"
 #include "common/zeit.h"
@@ -24,7 +25,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 
 namespace {
 
@@ -34,6 +37,8 @@ constexpr auto MonitorGrenze = std::chrono::milliseconds(1000);
 constexpr int DruckerRunden = 30; // looks, a second apart, for each printer's job
 constexpr int MqttRunden = 20;    // looks, half a second apart, for the broker's acknowledgement
 constexpr const char* PasswortDateiName = "mqtt-passwort";
+constexpr std::streamoff ProtokollEnde = 64 * 1024; // of the event log, read for reasons
+constexpr int GrundNachlesen = 1000; // ms after the finished alarm, when its reports are logged
 
 QString Q(const std::string& Ansi)
 {
@@ -47,6 +52,33 @@ QString Zeilen(const std::vector<std::string>& Zeilen, const std::vector<bool>& 
         text << (i < Markiert.size() && Markiert[i] ? QString::fromUtf8("» ") : "  ") +
                     Q(Zeilen[i]);
     return text.join('\n');
+}
+
+// The report logged right before Folge (the cause of that effect), both since Seit, from the
+// end of the event log (lines "yyyy-mm-ddThh:nn:ss Text"); empty when it has none.
+QString Ursache(const std::filesystem::path& Protokoll, const char* Folge, const std::string& Seit)
+{
+    std::ifstream datei(Protokoll, std::ios::binary);
+    if (Protokoll.empty() || !datei.seekg(0, std::ios::end))
+        return {};
+    const std::streamoff groesse = datei.tellg();
+    const std::streamoff anfang = std::max<std::streamoff>(0, groesse - ProtokollEnde);
+    std::string text(std::size_t(std::max<std::streamoff>(0, groesse - anfang)), '\0');
+    if (!datei.seekg(anfang) || !datei.read(text.data(), std::streamsize(text.size())))
+        return {};
+    std::vector<std::string> zeilen;
+    for (std::size_t a = 0, e; a < text.size(); a = e + 1) {
+        e = std::min(text.find('\n', a), text.size());
+        zeilen.push_back(text.substr(a, e - a - (e > a && text[e - 1] == '\r')));
+    }
+    const std::size_t stempel = Seit.size() + 1;
+    const auto neu = [&](const std::string& Zeile) {
+        return Zeile.size() > stempel && Zeile.compare(0, Seit.size(), Seit) >= 0;
+    };
+    for (std::size_t i = zeilen.size(); i-- > 1;)
+        if (neu(zeilen[i]) && zeilen[i].substr(stempel) == Folge && neu(zeilen[i - 1]))
+            return Q(zeilen[i - 1].substr(stempel));
+    return {};
 }
 
 } // namespace
@@ -88,8 +120,9 @@ TAssistent::TAssistent(TAssistentTeile Teile, QWidget* Eltern)
                                                           : AusgangBefehl(m_teile.ProbeCode));
     Drucker = new TDruckerSeite(m_teile.Drucker);
     Karte = new TKarteSeite(m_teile.IniDatei.parent_path());
-    MonitorSeite = new TMonitorSeite;
+    MonitorSeite = new TMonitorSeite(m_teile.LaufenderMonitor);
     MqttSeite = new TMqttSeite(m_teile.IniDatei.parent_path() / PasswortDateiName);
+    MqttSeite->Feuerwehr = [this] { return Station->Feuerwehr(); };
     for (TSeite* seite : std::initializer_list<TSeite*>{Station, Eingang, Ausgang, Drucker, Karte,
                                                         MonitorSeite, MqttSeite})
         seite->Laden(ini);
@@ -325,8 +358,14 @@ void TProbeSeite::Ausloesen()
                             QString::fromUtf8(" hat den Auftrag angenommen")});
     m_punkte.push_back({QString::fromUtf8("Karte geholt")});
     if (const int port = m_assistent.MonitorSeite->Port())
-        m_punkte.push_back({QString::fromUtf8("Alarmmonitor auf Port %1 erreichbar").arg(port),
-                            TcpErreichbar("127.0.0.1", port, MonitorGrenze) ? 1 : -1});
+        m_punkte.push_back(
+            TcpErreichbar("127.0.0.1", port, MonitorGrenze)
+                ? TPunkt{QString::fromUtf8("Alarmmonitor auf Port %1 erreichbar").arg(port), 1}
+                : TPunkt{QString::fromUtf8("Alarmmonitor auf Port %1 erreichbar").arg(port), -1,
+                         QString::fromUtf8("keine Verbindung zu 127.0.0.1:%1 innerhalb von %2 "
+                                           "Sekunde")
+                             .arg(port)
+                             .arg(MonitorGrenze.count() / 1000)});
     m_mqttPunkt = 0;
     m_probe.reset();
     if (m_assistent.MqttSeite->An()) {
@@ -337,6 +376,7 @@ void TProbeSeite::Ausloesen()
                                      "…/einsatz)")
                  : QString::fromUtf8("MQTT: die Nachricht am Broker prüfen (Thema …/einsatz)")});
     }
+    m_ausgeloestLog = IsoZeit(Jetzt());
     m_ausgeloest = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -358,10 +398,14 @@ void TProbeSeite::AlarmFertig(const std::shared_ptr<const TAlarm>& Alarm)
     if (!Alarm->Vollalarm) {
         m_punkte[0].Text += QString::fromUtf8(" – aber nicht als eigene Einheit");
         m_punkte[1].Stand = -1;
+        m_punkte[1].Grund = QString::fromUtf8("nur die eigene Einheit löst den Befehl aus");
     } else if (m_punkte[1].Stand == 0)
         m_punkte[1].Stand = 1;
     m_punkte[m_druckerAnfang + m_drucker.size()].Stand = Alarm->Karte.isNull() ? -1 : 1;
     Zeigen();
+    // The reasons are the program's reports, which the event log has by then.
+    if (Alarm->Vollalarm)
+        QTimer::singleShot(GrundNachlesen, this, [this] { GruendeNachlesen(); });
     // The station's MQTT part publishes it as it comes to the alarm's consumers; the broker's
     // acknowledgement follows within moments, or the item fails at its bound.
     if (m_mqttPunkt && m_assistent.Teile().MqttZugestellt) {
@@ -369,6 +413,23 @@ void TProbeSeite::AlarmFertig(const std::shared_ptr<const TAlarm>& Alarm)
         m_mqttRunden = 0;
         QTimer::singleShot(500, this, [this] { MqttNachsehen(); });
     }
+}
+
+// A map that did not come, or a command not sent: the cause the program logged for it.
+void TProbeSeite::GruendeNachlesen()
+{
+    const std::filesystem::path& protokoll = m_assistent.Teile().Protokoll;
+    TPunkt& karte = m_punkte[m_druckerAnfang + m_drucker.size()];
+    if (karte.Stand < 0 && karte.Grund.isEmpty())
+        karte.Grund = Ursache(protokoll, OhneKarte, m_ausgeloestLog);
+    TPunkt& befehl = m_punkte[1];
+    if (befehl.Stand > 0)
+        if (const QString grund = Ursache(protokoll, OhneAusgang, m_ausgeloestLog);
+            !grund.isEmpty()) {
+            befehl.Stand = -1;
+            befehl.Grund = grund;
+        }
+    Zeigen();
 }
 
 void TProbeSeite::MqttNachsehen()
@@ -380,9 +441,8 @@ void TProbeSeite::MqttNachsehen()
         punkt.Stand = 1;
     else if (++m_mqttRunden >= MqttRunden) {
         punkt.Stand = -1;
-        punkt.Text +=
-            QString::fromUtf8(" – keine Bestätigung des Brokers innerhalb von %1 Sekunden")
-                .arg(MqttRunden / 2);
+        punkt.Grund = QString::fromUtf8("keine Bestätigung des Brokers innerhalb von %1 Sekunden")
+                          .arg(MqttRunden / 2);
     }
     if (punkt.Stand != 0) {
         m_probe.reset();
@@ -398,35 +458,41 @@ void TProbeSeite::DruckerNachsehen()
 {
     const std::vector<std::string> drucker = m_drucker;
     const long long seit = m_ausgeloest - 1; // CUPS keeps the second
-    Nebenbei<std::vector<bool>>(
+    Nebenbei<std::vector<TGefunden>>(
         [drucker, seit] {
-            std::vector<bool> gefunden;
+            std::vector<TGefunden> gefunden;
             for (const std::string& queue : drucker) {
-                bool da = false;
+                TGefunden g;
                 try {
                     for (const TCupsAuftrag& a : CupsAuftraege(queue, CupsGrenze))
-                        da = da || std::chrono::duration_cast<std::chrono::seconds>(
-                                       a.Erstellt.time_since_epoch())
-                                           .count() >= seit;
-                } catch (const std::exception&) {
+                        g.Da = g.Da || std::chrono::duration_cast<std::chrono::seconds>(
+                                           a.Erstellt.time_since_epoch())
+                                               .count() >= seit;
+                } catch (const std::exception& E) {
+                    g.Fehler = FehlerText(E);
                 }
-                gefunden.push_back(da);
+                gefunden.push_back(std::move(g));
             }
             return gefunden;
         },
-        [this](const std::vector<bool>& Gefunden) { DruckerGesehen(Gefunden); }, m_lebt);
+        [this](const std::vector<TGefunden>& Gefunden) { DruckerGesehen(Gefunden); }, m_lebt);
 }
 
-void TProbeSeite::DruckerGesehen(const std::vector<bool>& Gefunden)
+void TProbeSeite::DruckerGesehen(const std::vector<TGefunden>& Gefunden)
 {
     bool offen = false;
     ++m_runden;
     for (std::size_t i = 0; i < m_drucker.size() && i < Gefunden.size(); ++i) {
         TPunkt& punkt = m_punkte[m_druckerAnfang + i];
-        if (punkt.Stand == 0 && Gefunden[i])
+        if (punkt.Stand == 0 && Gefunden[i].Da)
             punkt.Stand = 1;
-        if (punkt.Stand == 0 && m_runden >= DruckerRunden)
+        if (punkt.Stand == 0 && m_runden >= DruckerRunden) {
             punkt.Stand = -1;
+            punkt.Grund =
+                Gefunden[i].Fehler.empty()
+                    ? QString::fromUtf8("kein Auftrag innerhalb von %1 Sekunden").arg(DruckerRunden)
+                    : QString::fromUtf8("CUPS: ") + Q(Gefunden[i].Fehler);
+        }
         offen = offen || punkt.Stand == 0;
     }
     Zeigen();
@@ -447,6 +513,9 @@ void TProbeSeite::Zeigen()
                     .arg(p.Stand > 0   ? QString::fromUtf8("<b style='color:#007000'>✓</b>")
                          : p.Stand < 0 ? QString::fromUtf8("<b style='color:#b00000'>✗</b>")
                                        : QString::fromUtf8("…"))
-                    .arg(p.Text.toHtmlEscaped());
+                    .arg(p.Text.toHtmlEscaped() +
+                         (p.Grund.isEmpty() ? QString()
+                                            : QString::fromUtf8(" – <span style='color:#b00000'>") +
+                                                  p.Grund.toHtmlEscaped() + "</span>"));
     ListeLabel->setText(html + "</table>");
 }

@@ -43,6 +43,9 @@ struct TAssistentTeile {
     // without it no test alarm is offered.
     std::function<void(std::unique_ptr<TDepesche>)> Einreihen;
     std::string LaufendeEinheit;
+    int LaufenderMonitor = 0; // the port the running program's monitor listens on; 0: none
+    // The program's event log, where the test alarm's failures have their reasons.
+    std::filesystem::path Protokoll;
     TAlarmNabe* Alarme = nullptr; // every finished alarm; not owned, may be null
     // The running program takes the written file over; Danach gets, once it has (at once, or
     // after the alarm under way), an empty text or why not, and the unit it now counts as its
@@ -133,13 +136,23 @@ public:
 
 private:
     struct TPunkt {
+        TPunkt(QString T, int S = 0, QString G = {})
+            : Text(std::move(T)), Stand(S), Grund(std::move(G))
+        {
+        }
         QString Text;
         int Stand = 0; // 0 open, 1 done, -1 failed
+        QString Grund; // why it failed, shown beside it
     };
     void Ausloesen();
     void DruckerNachsehen();
-    void DruckerGesehen(const std::vector<bool>& Gefunden);
+    struct TGefunden {
+        bool Da = false;    // the queue has the test alarm's job
+        std::string Fehler; // CUPS could not be asked (Windows-1252)
+    };
+    void DruckerGesehen(const std::vector<TGefunden>& Gefunden);
     void MqttNachsehen();
+    void GruendeNachlesen();
     void HinweisZeigen();
     void Zeigen();
 
@@ -155,6 +168,7 @@ private:
     std::vector<std::string> m_drucker; // queues whose job is still looked for
     std::size_t m_druckerAnfang = 0;    // their first checklist item
     long long m_ausgeloest = 0;         // seconds since the epoch, 0 before the test
+    std::string m_ausgeloestLog;        // that moment as the event log writes it
     int m_runden = 0;
     bool m_wartet = false;
     std::shared_ptr<bool> m_lebt = std::make_shared<bool>(true);

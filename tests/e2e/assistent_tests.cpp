@@ -11,6 +11,7 @@
 #include "tstation.h"
 #include "txvfb.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -232,4 +233,80 @@ TEST(Assistent, ErsterStartGiltOhneNeustart)
     EXPECT_TRUE(station.Cupsd->WarteAufErledigt(4, Frist));
     programm.Signal(SIGTERM);
     EXPECT_TRUE(programm.WarteAufEnde(10s));
+}
+
+// The broker's part made anew for settings the assistant changed keeps the telegrams it has
+// seen: one that came on the line before comes from the broker after it, and is evaluated
+// once; the broker's next telegram still counts.
+TEST(Assistent, NeuesMqttKenntDieTelegrammeDerLeitung)
+{
+    TXvfb x;
+    VORAUSSETZUNG(x.Laeuft() ? std::string() : x.Grund());
+    TMosquitto broker;
+    VORAUSSETZUNG(broker.Mangel());
+    TStation station(
+        {.Drucker = false, .Karte = false, .IniZusatz = broker.Abschnitt("Eingang=1\r\n")});
+    VORAUSSETZUNG(station.Mangel());
+    const auto programm =
+        station.Starten({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Anzeige()}, {"/setup"});
+    ASSERT_TRUE(programm);
+    const auto ausgewertet = [&](const std::string& Telegramm) {
+        const auto m = station.Meldungen();
+        return std::count(m.begin(), m.end(), "Depesche ausgewertet: \"" + Telegramm + "\"");
+    };
+    const auto telegramm = [](int Nummer) {
+        return u8"Wache / Toralarm:12:00*TH1*Ölspur*Straße*Am Markt*Straße**Wendborg*X**"_ansi +
+               std::to_string(Nummer) + "*--";
+    };
+    station.Eingang.Schreiben(telegramm(4701) + '\0');
+    ASSERT_TRUE(WarteBis([&] { return ausgewertet(telegramm(4701)) == 1; }, Frist))
+        << AnsiZuUtf8(Verbunden(station.Meldungen()));
+
+    // The same broker by another name: MQTT is made anew.
+    const std::string fenster = x.WarteAufFenster("^QMX2 Melvorad");
+    ASSERT_TRUE(x.Fokus(fenster));
+    x.Tasten({"F9"});
+    const std::string assistent = x.WarteAufFenster(AssistentTitel);
+    ASSERT_FALSE(assistent.empty()) << programm->Konsole();
+    ASSERT_TRUE(x.Fokus(assistent));
+    for (int seite = 0; seite < 6; ++seite) {
+        x.Tasten({"alt+w"});
+        std::this_thread::sleep_for(300ms);
+    }
+    x.Tasten({"alt+b"});
+    std::this_thread::sleep_for(200ms);
+    x.Tasten({"ctrl+a"});
+    x.Tippen("localhost");
+    std::this_thread::sleep_for(200ms);
+    x.Tasten({"alt+w"});
+    std::this_thread::sleep_for(300ms);
+    x.Tasten({"alt+s"});
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            for (const std::string& m : station.Meldungen())
+                if (m.starts_with(u8"Neue Einstellungen übernommen"_ansi) &&
+                    m.find("MQTT") != std::string::npos)
+                    return true;
+            return false;
+        },
+        Frist))
+        << AnsiZuUtf8(Verbunden(station.Meldungen())) << programm->Konsole();
+    // Subscribed once connected.
+    ASSERT_TRUE(WarteBis(
+        [&] {
+            const std::string k = programm->Konsole();
+            const std::size_t neu = k.find("MQTT-Broker localhost:");
+            return neu != std::string::npos && k.find(" verbunden", neu) != std::string::npos;
+        },
+        Frist))
+        << programm->Konsole();
+
+    const std::string eingang = "melvorad/nordstadt-süd/telegramm";
+    ASSERT_TRUE(Veroeffentlichen(broker, eingang, telegramm(4701)));
+    ASSERT_TRUE(Veroeffentlichen(broker, eingang, telegramm(4702)));
+    ASSERT_TRUE(WarteBis([&] { return ausgewertet(telegramm(4702)) == 1; }, Frist))
+        << AnsiZuUtf8(Verbunden(station.Meldungen())) << programm->Konsole();
+    EXPECT_EQ(ausgewertet(telegramm(4701)), 1) << AnsiZuUtf8(Verbunden(station.Meldungen()));
+    programm->Signal(SIGTERM);
+    EXPECT_TRUE(programm->WarteAufEnde(10s));
 }

@@ -2,7 +2,9 @@
 // both lines, a private cupsd with two queues, a Mosquitto, the control-centre simulator on a
 // socat line. What it writes is compared byte for byte with fixtures in tests/data.
 
+#include "alarm/talarm.h"
 #include "common/text.h"
+#include "common/zeit.h"
 #include "einrichtung/seiten.h"
 #include "einrichtung/tassistent.h"
 #include "intake/tdepesche.h"
@@ -25,7 +27,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +200,126 @@ TEST_F(TAssistentTest, NeueWacheUeberAlleSeiten)
     EXPECT_TRUE(a.Probe->ListeLabel->text().contains(QString::fromUtf8("Befehl @010090&lt;CR&gt;")))
         << a.Probe->ListeLabel->text().toStdString();
     Foto(a, "assistent-probealarm");
+}
+
+// A test alarm whose map did not come and whose command was not sent, with the monitor on a
+// port nobody listens on: each failed item shows its reason, the one the program logged for
+// this alarm and not an older one.
+TEST_F(TAssistentTest, ProbeZeigtDieGruendeDerFehlschlaege)
+{
+    TAssistentTeile teile = Teile();
+    teile.Protokoll = Verzeichnis.Datei("FehlerLog.txt");
+    TAssistent a(std::move(teile));
+    a.show();
+    const int port = FreierPort();
+    for (int i = 0; i < 7; ++i) {
+        if (a.currentId() == TAssistent::SeiteMonitor) {
+            a.MonitorSeite->AnChkBox->setChecked(true);
+            a.MonitorSeite->PortBox->setValue(port);
+        } else
+            static_cast<TSeite*>(a.currentPage())->UeberspringenChkBox->setChecked(true);
+        a.next();
+    }
+    a.next();
+    ASSERT_EQ(a.currentId(), TAssistent::SeiteProbe);
+    const std::string vorher = "2020-01-01T00:00:00 ";
+    Verzeichnis.Schreiben("FehlerLog.txt", vorher + "EHttpFehler: \"alter Grund\"\r\n" + vorher +
+                                               "Seite ohne Karte gedruckt\r\n");
+    QTest::mouseClick(a.Probe->ProbeBtn, Qt::LeftButton);
+    const std::string jetzt = IsoZeit(Jetzt()) + " ";
+    Verzeichnis.Schreiben("FehlerLog.txt",
+                          Verzeichnis.Lesen("FehlerLog.txt") + jetzt +
+                              "EHttpFehler: \"Kartendienst 127.0.0.1:9 nicht erreichbar\"\r\n" +
+                              jetzt + "Seite ohne Karte gedruckt\r\n" + jetzt +
+                              u8"ECommError: \"Ausgabegerät /dev/ttyS0 nicht geöffnet\"\r\n"_ansi +
+                              jetzt + "Ausgangsbefehl nicht gesendet\r\n");
+    auto alarm = std::make_shared<TAlarm>();
+    alarm->Depesche.Stichwort = "Probealarm";
+    alarm->Vollalarm = true;
+    a.Probe->AlarmFertig(alarm);
+    const auto liste = [&] { return a.Probe->ListeLabel->text(); };
+    QTRY_VERIFY_WITH_TIMEOUT(liste().contains("Kartendienst 127.0.0.1:9 nicht erreichbar"), 5000);
+    EXPECT_TRUE(liste().contains(QString::fromUtf8("Ausgabegerät /dev/ttyS0 nicht geöffnet")))
+        << liste().toStdString();
+    EXPECT_TRUE(liste().contains(QString("keine Verbindung zu 127.0.0.1:%1").arg(port)))
+        << liste().toStdString();
+    EXPECT_FALSE(liste().contains("alter Grund")) << liste().toStdString();
+    EXPECT_EQ(liste().count(QString::fromUtf8("✗")), 3) << liste().toStdString();
+}
+
+// The station page marks the fields the program prefilled with its own defaults (another
+// brigade's values) until they are replaced, unless the file chose them; the MQTT page shows
+// the topic it will use, made from the brigade's name while its field is empty.
+TEST_F(TAssistentTest, VorgabenMarkiertUndThemaSichtbar)
+{
+    {
+        TAssistent a(Teile());
+        a.show();
+        EXPECT_FALSE(a.Station->EinheitVorgabe->isHidden());
+        EXPECT_FALSE(a.Station->RueckspracheVorgabe->isHidden());
+        EXPECT_TRUE(a.Station->HeimatortVorgabe->text().contains("Ort der Liste"));
+        EXPECT_EQ(a.Station->HeimatortBox->itemText(0), "Neuhof");
+        a.Station->EinheitEdit->setText("Wache Nordstadt");
+        a.Station->HeimatortBox->setCurrentIndex(1);
+        EXPECT_TRUE(a.Station->EinheitVorgabe->isHidden());
+        EXPECT_TRUE(a.Station->HeimatortVorgabe->isHidden());
+        EXPECT_FALSE(a.Station->RueckspracheVorgabe->isHidden());
+
+        a.Station->FeuerwehrEdit->setText(QString::fromUtf8("Nordstadt Süd"));
+        for (int i = 0; i < 6; ++i) {
+            if (i > 0)
+                static_cast<TSeite*>(a.currentPage())->UeberspringenChkBox->setChecked(true);
+            a.next();
+        }
+        ASSERT_EQ(a.currentId(), TAssistent::SeiteMqtt);
+        const auto thema = [&] { return a.MqttSeite->ThemaLabel->text(); };
+        EXPECT_TRUE(thema().contains(QString::fromUtf8("Thema melvorad/nordstadt-süd ")))
+            << thema().toStdString();
+        a.MqttSeite->ThemaEdit->setText(" wehr/nord/ ");
+        EXPECT_TRUE(thema().contains("Thema wehr/nord (")) << thema().toStdString();
+        EXPECT_TRUE(thema().contains("wehr/nord/einsatz")) << thema().toStdString();
+    }
+    Verzeichnis.Schreiben("Einstellungen.ini", "[QMX]\r\nEigeneEinheit=Wache / Toralarm\r\n");
+    TAssistent a(Teile());
+    a.show();
+    EXPECT_TRUE(a.Station->EinheitVorgabe->isHidden());
+    EXPECT_FALSE(a.Station->HeimatortVorgabe->isHidden());
+}
+
+// The old service's hosts can be edited only with it chosen; the monitor page says at once
+// whether its port is free, taken by another program or by the running program's monitor.
+TEST_F(TAssistentTest, KartenHostsUndMonitorPort)
+{
+    const int belegt = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof adresse;
+    ASSERT_EQ(::bind(belegt, reinterpret_cast<sockaddr*>(&adresse), laenge), 0);
+    ASSERT_EQ(::listen(belegt, 1), 0);
+    ASSERT_EQ(::getsockname(belegt, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
+    const int port = ntohs(adresse.sin_port);
+    for (const bool unserer : {false, true}) {
+        TAssistentTeile teile = Teile();
+        teile.LaufenderMonitor = unserer ? port : 0;
+        TAssistent a(std::move(teile));
+        a.show();
+        a.Karte->OsmRadio->setChecked(true);
+        EXPECT_FALSE(a.Karte->SuchHostEdit->isEnabled());
+        EXPECT_FALSE(a.Karte->BildHostEdit->isEnabled());
+        a.Karte->AltRadio->setChecked(true);
+        EXPECT_TRUE(a.Karte->SuchHostEdit->isEnabled());
+        EXPECT_TRUE(a.Karte->BildHostEdit->isEnabled());
+
+        a.MonitorSeite->AnChkBox->setChecked(true);
+        a.MonitorSeite->PortBox->setValue(FreierPort());
+        EXPECT_EQ(a.MonitorSeite->PortLabel->text(), "frei");
+        a.MonitorSeite->PortBox->setValue(port);
+        EXPECT_EQ(a.MonitorSeite->PortLabel->text(),
+                  unserer ? "belegt vom laufenden Alarmmonitor von Melvorad"
+                          : "belegt von einem anderen Programm");
+    }
+    ::close(belegt);
 }
 
 // A second run over a file edited by hand (UTF-8, comments, keys it does not know): only what
