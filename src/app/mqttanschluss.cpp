@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "serial/tleitungen.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QUuid>
 #include <cstdio>
@@ -62,6 +63,13 @@ TMqttAnschluss::~TMqttAnschluss()
 {
     m_blick.reset();
     m_klient.reset(); // "offline"; its reports after this point go nowhere
+}
+
+void TMqttAnschluss::Beenden()
+{
+    m_blick.reset();
+    m_klient.reset(); // no telegram comes after this
+    QCoreApplication::sendPostedEvents(&m_kontext, QEvent::MetaCall);
 }
 
 bool TMqttAnschluss::Zugestellt(const std::shared_ptr<const TAlarm>& Alarm)

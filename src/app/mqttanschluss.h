@@ -42,6 +42,10 @@ public:
     TMqttAnschluss& operator=(const TMqttAnschluss&) = delete;
 
     bool Laeuft() const { return m_klient != nullptr; }
+    // Ends the client and hands on the telegrams it took from the broker that still wait for
+    // this thread: the broker counts them as delivered, so a part made anew for changed
+    // settings must not drop them. Not at the program's end, when the evaluation is gone.
+    void Beenden();
     // The client's options; null while it is off.
     const TMqttOptionen* Optionen() const { return m_klient ? &m_klient->Optionen() : nullptr; }
     // Whether the broker acknowledged the event of this finished alarm (one of the last few).

@@ -399,6 +399,8 @@ void TMainForm::Uebernehmen()
     }
     if (mqttNeu) {
         neu.push_back("MQTT");
+        if (Mqtt)
+            Mqtt->Beenden();
         Mqtt.reset();
         Schritt(&TMainForm::MqttStarten);
     }
