@@ -581,9 +581,8 @@ void TMainForm::EinstellungenMenuClick()
     };
     // The dialog edits a copy, which saves itself; the program takes it over as any
     // settings saved while it runs.
-    TEinstellungen kopie = Einstellungen;
-    Bearbeiten(kopie, *this, DruckerQuelle(drucker), this);
-    EinstellungenUebernehmen(std::move(kopie));
+    Bearbeiten(Einstellungen, *this, DruckerQuelle(drucker), this,
+               [this](TEinstellungen Kopie) { EinstellungenUebernehmen(std::move(Kopie)); });
 }
 
 void TMainForm::AssistentMenuClick()

@@ -113,24 +113,37 @@ TDruckerQuelle DruckerQuelle(std::function<std::vector<std::string>()> Drucker)
     };
 }
 
-void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,
-                QWidget* Eltern)
+void Bearbeiten(const TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,
+                QWidget* Eltern, TBearbeitet Fertig)
 {
-    const auto dialog = std::make_unique<TEinstellungenDialog>(Drucker, Eltern);
-    dialog->SetzeFeuerwehr(Einstellungen.Feuerwehr);
-    DruckerUebernehmen(*dialog, Einstellungen, Melder);
-    dialog->SetzeEingang(Einstellungen.Eingang.ComNumber);
-    dialog->SetzeAusgang(Einstellungen.Ausgang.ComNumber);
-    dialog->SetzeConnectTimeout(Einstellungen.ConnectTimeout);
-    dialog->SetzeKarteAn(Einstellungen.KarteAn);
-    VerzeichnisZeigen(*dialog, Einstellungen.Verzeichnis());
-    GeraeteZeigen(*dialog, Einstellungen.Eingang.Geraet, Einstellungen.Ausgang.Geraet);
-    if (NurAnsehen(Einstellungen))
+    auto dialog = std::make_unique<TEinstellungenDialog>(Drucker, Eltern);
+    auto kopie = std::make_shared<TEinstellungen>(Einstellungen);
+    dialog->SetzeFeuerwehr(kopie->Feuerwehr);
+    DruckerUebernehmen(*dialog, *kopie, Melder);
+    dialog->SetzeEingang(kopie->Eingang.ComNumber);
+    dialog->SetzeAusgang(kopie->Ausgang.ComNumber);
+    dialog->SetzeConnectTimeout(kopie->ConnectTimeout);
+    dialog->SetzeKarteAn(kopie->KarteAn);
+    VerzeichnisZeigen(*dialog, kopie->Verzeichnis());
+    GeraeteZeigen(*dialog, kopie->Eingang.Geraet, kopie->Ausgang.Geraet);
+    if (NurAnsehen(*kopie))
         for (QWidget* control : dialog->Bearbeitbare())
             control->setEnabled(false);
-    if (!Einstellungen.Ladefehler().empty())
-        dialog->ZeigeHinweis(NurAnsehenText(Einstellungen));
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    Zurueckschreiben(*dialog, Einstellungen);
+    if (!kopie->Ladefehler().empty())
+        dialog->ZeigeHinweis(NurAnsehenText(*kopie));
+    TEinstellungenDialog* offen = dialog.release();
+    offen->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(offen, &QDialog::finished, offen,
+                     [offen, kopie, &Melder, Fertig = std::move(Fertig)](int Ergebnis) {
+                         try {
+                             if (Ergebnis == QDialog::Accepted)
+                                 Zurueckschreiben(*offen, *kopie);
+                         } catch (const std::exception& E) {
+                             Melder.FehlerMelden(E);
+                             return;
+                         }
+                         if (Fertig)
+                             Fertig(std::move(*kopie));
+                     });
+    offen->open();
 }

@@ -25,5 +25,9 @@ TDruckerQuelle DruckerQuelle(std::function<std::vector<std::string>()> Drucker);
 // corrupt printer list leave it as exceptions. A store whose file was not read completely is
 // only shown, with a notice why, and never saved. With /setup, a corrupt list keeps only the
 // entries found by their recorded queue names; with no printers at all, nothing is cleared.
-void Bearbeiten(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,
-                QWidget* Eltern);
+// The dialog opens on a copy and this returns at once, so that nothing waits in a loop of its
+// own on the window's thread; when the dialog closes, Fertig gets the copy as it now stands
+// (saved after OK). A save that fails is reported through Melder, and Fertig is not called.
+using TBearbeitet = std::function<void(TEinstellungen Einstellungen)>;
+void Bearbeiten(const TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker,
+                QWidget* Eltern, TBearbeitet Fertig);

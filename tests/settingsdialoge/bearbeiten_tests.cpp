@@ -23,6 +23,20 @@ namespace {
 const TDruckerQuelle ZweiDrucker = [] { return QStringList{"Buero", "Halle"}; };
 const std::string Praefix = "Fehler beim Einlesen der Drucker aus Einstellungs-Datei: ";
 
+// The dialog as the window opens it, waited for until it closes: the copy it hands back
+// stands where the settings were.
+void BearbeitenBisZu(TEinstellungen& Einstellungen, TMelder& Melder, const TDruckerQuelle& Drucker)
+{
+    bool zu = false;
+    Bearbeiten(Einstellungen, Melder, Drucker, nullptr, [&](TEinstellungen Kopie) {
+        Einstellungen = std::move(Kopie);
+        zu = true;
+    });
+    // A save that failed hands nothing back; the dialog is closed then too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zu || !QApplication::activeModalWidget(); }, 10000))
+        << "der Dialog ging nicht zu";
+}
+
 // A store in its own program directory, and the report Bearbeiten gives to.
 struct TFlow : ::testing::Test {
     TTestVerzeichnis Dir;
@@ -34,7 +48,7 @@ struct TFlow : ::testing::Test {
                    const TDruckerQuelle& Drucker = ZweiDrucker)
     {
         TWennOffen<TEinstellungenDialog> wenn(std::move(Schritt));
-        Bearbeiten(Einstellungen, Melder, Drucker, nullptr);
+        BearbeitenBisZu(Einstellungen, Melder, Drucker);
         return wenn.Gelaufen;
     }
     bool DateiDa() const { return std::filesystem::exists(Einstellungen.IniDatei); }
@@ -307,13 +321,15 @@ TEST_F(TFlow, ComNumberOutOfRangeChangesNothing)
          {&TEinstellungenDialog::EingangEdit, &TEinstellungenDialog::AusgangEdit}) {
         Einstellungen.Gesperrt = false;
         Einstellungen.Drucker = {"0=1"};
-        EXPECT_THROW(Bearbeite([feld](TEinstellungenDialog& D) {
-                         D.FeuerwehrEdit->setText("neu");
-                         D.ConnectTimeoutEdit->setText("800");
-                         (D.*feld)->setText("65536");
-                         QTest::mouseClick(D.OkBtn, Qt::LeftButton);
-                     }),
-                     ERangeError);
+        const std::size_t vorher = Melder.Meldungen.size();
+        EXPECT_TRUE(Bearbeite([feld](TEinstellungenDialog& D) {
+            D.FeuerwehrEdit->setText("neu");
+            D.ConnectTimeoutEdit->setText("800");
+            (D.*feld)->setText("65536");
+            QTest::mouseClick(D.OkBtn, Qt::LeftButton);
+        }));
+        ASSERT_EQ(Melder.Meldungen.size(), vorher + 1);
+        EXPECT_EQ(Melder.Meldungen.back(), FehlerText(ERangeError()));
         EXPECT_EQ(Einstellungen.Feuerwehr, "");
         EXPECT_EQ(Einstellungen.ConnectTimeout, 0);
         EXPECT_EQ(Einstellungen.Eingang.ComNumber, 1);
@@ -376,7 +392,7 @@ TEST(TFlowNachLadefehler, OnlyShowsWithTheReasonAndLeavesTheFileAlone)
         EXPECT_TRUE(D.isVisible());
         QTest::keyClick(&D, Qt::Key_Escape);
     });
-    Bearbeiten(einstellungen, melder, ZweiDrucker, nullptr);
+    BearbeitenBisZu(einstellungen, melder, ZweiDrucker);
     EXPECT_TRUE(wenn.Gelaufen);
     EXPECT_EQ(melder.Meldungen,
               std::vector<std::string>{
@@ -415,7 +431,7 @@ TEST(TFlowKodierung, OkWritesTheFileInTheEncodingItWasReadIn)
             D.FeuerwehrEdit->setText(QString::fromUtf8("Nordstadt-Süd"));
             QTest::mouseClick(D.OkBtn, Qt::LeftButton);
         });
-        Bearbeiten(einstellungen, melder, ZweiDrucker, nullptr);
+        BearbeitenBisZu(einstellungen, melder, ZweiDrucker);
         ASSERT_TRUE(wenn.Gelaufen);
         const std::string danach = dir.Lesen("Einstellungen.ini");
         const std::string vorher = f.Vorher.substr(0, f.Vorher.find("Feuerwehr="));
