@@ -275,10 +275,12 @@ void TAboutForm::ToolLogoImageClick()
 
 void ShowAbout(const std::string& InfoText, const QPixmap& Background, QWidget* Owner)
 {
-    const auto form = std::make_unique<TAboutForm>(Owner);
+    // Opened without a loop of its own; the box deletes itself when it closes.
+    auto* form = new TAboutForm(Owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->Vorbereiten(InfoText, Background);
     Zentrieren(*form, nullptr);
-    form->exec();
+    form->open();
 }
 
 std::string ShellOpenFehlerText(const std::string& Target)

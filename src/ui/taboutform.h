@@ -14,7 +14,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// Shows the box modally over Owner and frees it when it closes. InfoText (Windows-1252) is
+// Shows the box modally over Owner and returns at once; the box frees itself when it closes.
+// InfoText (Windows-1252) is
 // the description, its lines split at CR LF; Background is the picture of the left strip,
 // a null pixmap for none.
 void ShowAbout(const std::string& InfoText, const QPixmap& Background, QWidget* Owner);
