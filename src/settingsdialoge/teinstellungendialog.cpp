@@ -359,16 +359,19 @@ void TEinstellungenDialog::ConnectTimeoutMinusBtnClick()
 
 void TEinstellungenDialog::HinzufBtnClick()
 {
-    const auto dialog = std::make_unique<TDruckerHinzufDialog>(m_quelle, this);
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    // The new entry's index counts the printers as the add dialog listed them; the entries
-    // already there move along with them.
-    m_installiert = dialog->Drucker();
-    Zuordnen();
-    m_drucker.push_back(dialog->Eintrag());
-    m_namen.push_back(dialog->Name());
-    DruckerAnzeigen();
+    // Opened without a loop of its own; the entry is taken when the dialog closes with OK.
+    auto* dialog = new TDruckerHinzufDialog(m_quelle, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // The new entry's index counts the printers as the add dialog listed them; the
+        // entries already there move along with them.
+        m_installiert = dialog->Drucker();
+        Zuordnen();
+        m_drucker.push_back(dialog->Eintrag());
+        m_namen.push_back(dialog->Name());
+        DruckerAnzeigen();
+    });
+    dialog->open();
 }
 
 void TEinstellungenDialog::LoeschBtnClick()

@@ -141,7 +141,7 @@ TEST_F(TFlow, OkTakesEverythingOverAndWritesTheWholeFile)
         D.DruckerListBox->setCurrentRow(0);
         QTest::mouseClick(D.LoeschBtn, Qt::LeftButton);
         TWennOffen<QDialog> hinzu([](QDialog& H) { QTest::keyClick(&H, Qt::Key_Return); });
-        QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+        EXPECT_TRUE(KlickenBisZu(D.HinzufBtn));
         D.DruckerListBox->clearSelection();
         QTest::mouseClick(D.OkBtn, Qt::LeftButton);
     }));
@@ -169,7 +169,7 @@ TEST_F(TFlow, CancelAfterAddingAndDeletingLeavesTheStoreUnchanged)
         D.DruckerListBox->setCurrentRow(1);
         QTest::mouseClick(D.LoeschBtn, Qt::LeftButton);
         TWennOffen<QDialog> hinzu([](QDialog& H) { QTest::keyClick(&H, Qt::Key_Return); });
-        QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+        EXPECT_TRUE(KlickenBisZu(D.HinzufBtn));
         EXPECT_EQ(D.Drucker(), (std::vector<std::string>{"0=1", "0=1"}));
         D.FeuerwehrEdit->setText("anders");
         QTest::mouseClick(D.AbbrBtn, Qt::LeftButton);
@@ -279,7 +279,7 @@ TEST_F(TFlow, AddDialogListsAQueueSetUpAfterTheProgramStarted)
                 EXPECT_EQ(H.DruckerComboBox->itemText(0), "Aufenthalt");
                 QTest::keyClick(&H, Qt::Key_Return);
             });
-            QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
+            EXPECT_TRUE(KlickenBisZu(D.HinzufBtn));
             EXPECT_TRUE(hinzu.Gelaufen);
             EXPECT_EQ(D.DruckerListBox->item(0)->text(), "Buero (2 Ausdrucke)");
             EXPECT_EQ(D.DruckerListBox->item(1)->text(), "Aufenthalt (1 Ausdruck)");

@@ -5,7 +5,9 @@
 
 #include "ui/formular.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -32,6 +34,15 @@ private:
     std::function<void(TDialog&)> m_schritt;
     QTimer m_zeitgeber;
 };
+
+// Clicks a button that opens a dialog without a loop of its own, and waits until that dialog
+// has closed again; says whether it did.
+inline bool KlickenBisZu(QAbstractButton* Knopf)
+{
+    QWidget* const vorher = QApplication::activeModalWidget();
+    QTest::mouseClick(Knopf, Qt::LeftButton);
+    return QTest::qWaitFor([vorher] { return QApplication::activeModalWidget() == vorher; }, 10000);
+}
 
 // Counts the beeps instead of sounding them.
 struct TPiepZaehler {

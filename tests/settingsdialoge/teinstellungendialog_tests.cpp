@@ -175,16 +175,30 @@ TEST(TEinstellungenDialog, AddingAndDeletingPrinters)
         D.AnzahlEdit->setText("3");
         QTest::mouseClick(D.HinzufBtn, Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.HinzufBtn, Qt::LeftButton);
+    EXPECT_TRUE(KlickenBisZu(dialog.HinzufBtn));
     EXPECT_TRUE(hinzufuegen.Gelaufen);
     EXPECT_EQ(dialog.Drucker(), (std::vector<std::string>{"1=2", "1=3"}));
     EXPECT_EQ(dialog.DruckerListBox->count(), 2);
 
     TWennOffen<TDruckerHinzufDialog> abbrechen(
         [](TDruckerHinzufDialog& D) { QTest::keyClick(D.AnzahlEdit, Qt::Key_Escape); });
-    QTest::mouseClick(dialog.HinzufBtn, Qt::LeftButton);
+    EXPECT_TRUE(KlickenBisZu(dialog.HinzufBtn));
     EXPECT_TRUE(abbrechen.Gelaufen);
     EXPECT_EQ(dialog.Drucker().size(), 2u);
+}
+
+// The add dialog opens without a loop of its own: the click returns while it is still open.
+TEST(TEinstellungenDialog, AddDialogLeavesTheClickAtOnce)
+{
+    TEinstellungenDialog dialog(ZweiDrucker, nullptr);
+    dialog.show();
+    QTest::mouseClick(dialog.HinzufBtn, Qt::LeftButton);
+    auto* hinzu = dynamic_cast<TDruckerHinzufDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(hinzu, nullptr);
+    EXPECT_TRUE(hinzu->isVisible());
+    QTest::keyClick(hinzu->AnzahlEdit, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialog.Drucker(), std::vector<std::string>{});
 }
 
 TEST(TEinstellungenDialog, DesignAndTabOrder)
