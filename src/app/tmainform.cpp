@@ -518,8 +518,7 @@ void TMainForm::OhneFrageSchliessen()
     // The queue runs on with its maps, within the stop's bound; what is left then stays in the
     // journal for the next start.
     Auswertung->Anhalten();
-    // While the close question is open the window is closing already and close() would do
-    // nothing: the question is taken away instead, and the close goes on without it.
+    // An open close question is taken away; its answer then closes without it.
     if (m_frage) {
         m_frage->reject();
         return;
@@ -527,18 +526,25 @@ void TMainForm::OhneFrageSchliessen()
     close();
 }
 
-bool TMainForm::SchliessenBestaetigt()
+void TMainForm::SchliessenFragen()
 {
-    QMessageBox frage(QMessageBox::Question, "QMX2", QString::fromUtf8(SchliessenFrage),
-                      QMessageBox::Yes | QMessageBox::No, this);
+    auto* frage = new QMessageBox(QMessageBox::Question, "QMX2", QString::fromUtf8(SchliessenFrage),
+                                  QMessageBox::Yes | QMessageBox::No, this);
+    frage->setAttribute(Qt::WA_DeleteOnClose);
     // German also where Qt's translations are not installed.
-    frage.button(QMessageBox::Yes)->setText("&Ja");
-    frage.button(QMessageBox::No)->setText("&Nein");
-    frage.setDefaultButton(QMessageBox::No);
-    m_frage = &frage;
-    const int antwort = frage.exec();
-    m_frage = nullptr;
-    return antwort == QMessageBox::Yes || m_ohneFrage;
+    frage->button(QMessageBox::Yes)->setText("&Ja");
+    frage->button(QMessageBox::No)->setText("&Nein");
+    frage->setDefaultButton(QMessageBox::No);
+    m_frage = frage;
+    // Asked without a loop of its own: the close goes on when the answer comes.
+    connect(frage, &QDialog::finished, this, [this, frage] {
+        m_frage = nullptr;
+        if (frage->clickedButton() != frage->button(QMessageBox::Yes) && !m_ohneFrage)
+            return;
+        m_schliessenBestaetigt = true;
+        close();
+    });
+    frage->open();
 }
 
 void TMainForm::closeEvent(QCloseEvent* Ereignis)
@@ -551,9 +557,9 @@ void TMainForm::closeEvent(QCloseEvent* Ereignis)
     // The question comes at once, also in the middle of a storm; then the evaluations still
     // queued finish first (a stop gives up on them at its bound), and the window closes.
     if (!m_ohneFrage && !m_schliessenBestaetigt) {
-        if (m_frage || !SchliessenBestaetigt())
-            return;
-        m_schliessenBestaetigt = true;
+        if (!m_frage)
+            SchliessenFragen();
+        return;
     }
     if (Auswertung->Laeuft() && !Auswertung->Aufgegeben()) {
         m_schliessenAngefragt = true;
@@ -606,13 +612,16 @@ void TMainForm::AssistentMenuClick()
 // The dialog's record takes the same road as a received one: queued, evaluated, kept.
 void TMainForm::DepescheDialogMenuClick()
 {
-    TDepescheDialog dialog(*this, this);
+    auto* dialog = new TDepescheDialog(*this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Kept while the dialog is open, also when the table is read again meanwhile.
-    const std::shared_ptr<const TStichwortInfo> tabelle = Tabellen.StichwortInfo;
-    dialog.StichwortInfo = tabelle.get();
-    dialog.EigeneEinheit = Einstellungen.EigeneEinheit;
-    if (dialog.Ausfuehren())
-        Auswertung->Einreihen(std::move(dialog.Depesche));
+    std::shared_ptr<const TStichwortInfo> tabelle = Tabellen.StichwortInfo;
+    dialog->StichwortInfo = tabelle.get();
+    dialog->EigeneEinheit = Einstellungen.EigeneEinheit;
+    dialog->Ausfuehren([this, dialog, tabelle = std::move(tabelle)](bool Bestaetigt) {
+        if (Bestaetigt)
+            Auswertung->Einreihen(std::move(dialog->Depesche));
+    });
 }
 
 // The latest dispatch at the moment of the key press, evaluated or not.

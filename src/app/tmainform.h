@@ -132,7 +132,8 @@ private:
     void NeueEmpfangsDepesche();
     bool VomBrokerSchon(const std::string& Telegramm);
     void FormClose();
-    bool SchliessenBestaetigt();
+    // Opens the close question and returns at once; "Ja" closes the window.
+    void SchliessenFragen();
     void AuswertungRuht();
 
     void EinstellungenMenuClick();

@@ -188,10 +188,14 @@ void TDepescheDialog::FeldVerbinden(QLineEdit* Edit, std::string TDepesche::*Fel
     });
 }
 
-bool TDepescheDialog::Ausfuehren()
+void TDepescheDialog::Ausfuehren(TFertig Fertig)
 {
     Vorbereiten();
-    return exec() == QDialog::Accepted;
+    connect(this, &QDialog::finished, this, [Fertig = std::move(Fertig)](int Ergebnis) {
+        if (Fertig)
+            Fertig(Ergebnis == QDialog::Accepted);
+    });
+    open();
 }
 
 void TDepescheDialog::Vorbereiten()

@@ -8,6 +8,7 @@
 #include "settings/teinstellungen.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,11 @@ public:
     // by the caller before Ausfuehren.
     std::string EigeneEinheit = TEinstellungen::VorgabeEigeneEinheit;
 
-    // Fills the controls from the record, stamps the alarm time, shows the dialog modally and
-    // says whether the operator confirmed.
-    bool Ausfuehren();
+    // Fills the controls from the record, stamps the alarm time and shows the dialog modally
+    // over its owner. Returns at once, so that nothing waits in a loop of its own on the
+    // window's thread; when the dialog closes, Fertig hears whether the operator confirmed.
+    using TFertig = std::function<void(bool Bestaetigt)>;
+    void Ausfuehren(TFertig Fertig);
     // Everything Ausfuehren does before showing the dialog.
     void Vorbereiten();
 

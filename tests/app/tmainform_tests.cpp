@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,6 +48,12 @@ struct TFenster : ::testing::Test {
     {
         dir.Schreiben("StichwortInfo.txt", "F1;Feuer klein;TLF;11\r\n");
         dir.Schreiben("OrtInfo.txt", "[Neuhof]\r\n");
+    }
+    // The window's dialogs open without a loop of their own: waits until the one open has
+    // closed again.
+    static bool BisDialogZu()
+    {
+        return QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000);
     }
     std::string Log() const
     {
@@ -168,12 +175,44 @@ TEST_F(TFenster, CloseQuestionAsksWithJaAndNeinAndNoKeepsTheProgramRunning)
         frage->button(QMessageBox::No)->click();
     });
     fenster->close();
+    ASSERT_TRUE(BisDialogZu());
     knoepfe.sort();
     EXPECT_EQ(knoepfe.join(" ").toStdString(), "&Ja &Nein");
     EXPECT_TRUE(neinVorgabe);
     EXPECT_TRUE(fenster->isVisible());
     EXPECT_TRUE(fenster->Leitungen.EingangPort->Open());
     EXPECT_EQ(Log(), "");
+}
+
+// The window's dialogs and its close question open without a loop of their own: the key or
+// the close returns while the dialog is still open, and the window's loop serves it.
+TEST_F(TFenster, DialogsLeaveTheWindowsLoopTheOnlyOne)
+{
+    Tabellen();
+    Starten();
+    for (QAction* aktion : {fenster->DepescheDialogMenu, fenster->InfoMenu,
+                            fenster->EinstellungenMenu, fenster->BeendenMenu}) {
+        SCOPED_TRACE(aktion->text().toStdString());
+        // A loop of the dialog's own would run this step before the call returns; it then
+        // closes the dialog so that the test fails rather than hangs.
+        bool imAufruf = true;
+        bool eigeneSchleife = false;
+        QTimer::singleShot(0, [&] {
+            eigeneSchleife = imAufruf;
+            if (QWidget* modal = QApplication::activeModalWidget(); eigeneSchleife && modal)
+                modal->close();
+        });
+        aktion->trigger();
+        imAufruf = false;
+        EXPECT_FALSE(eigeneSchleife);
+        QWidget* offen = QApplication::activeModalWidget();
+        ASSERT_NE(offen, nullptr);
+        EXPECT_TRUE(offen->isVisible());
+        QTest::keyClick(offen, Qt::Key_Escape);
+        ASSERT_TRUE(BisDialogZu());
+    }
+    EXPECT_TRUE(fenster->isVisible());
+    EXPECT_TRUE(drucker.Auftraege.empty());
 }
 
 // F2 at a station whose own unit has another name: the dialog offers that unit, and the
@@ -191,6 +230,7 @@ TEST_F(TFenster, EntryDialogOffersTheStationsOwnUnit)
         dialog->OkBtn->click();
     });
     fenster->DepescheDialogMenu->trigger();
+    ASSERT_TRUE(BisDialogZu());
     EXPECT_EQ(einheit, "LF 7");
     ASSERT_TRUE(WarteBis([&] {
         return Log().find("Depesche ausgewertet: \"LF 7:") != std::string::npos;

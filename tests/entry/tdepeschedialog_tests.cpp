@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -221,8 +222,9 @@ TEST(TDepescheDialog, CutKeepsTheLongestBeginningThatFitsWithDots)
 }
 
 // The alarm time is the moment of opening, also when OK comes minutes later; Escape gives
-// false and the caller then evaluates nothing.
-TEST(TDepescheDialog, AusfuehrenReturnsTheOperatorsAnswer)
+// false and the caller then evaluates nothing. The call returns while the dialog is still
+// open: no loop of its own runs on the window's thread.
+TEST(TDepescheDialog, AusfuehrenHandsOnTheOperatorsAnswer)
 {
     TMelderAufzeichnung melder;
     for (const auto& [taste, antwort] :
@@ -234,7 +236,12 @@ TEST(TDepescheDialog, AusfuehrenReturnsTheOperatorsAnswer)
             QTest::keyClicks(dialog.OrtEdit, "Wendborg");
             QTest::keyClick(dialog.OrtEdit, taste);
         });
-        EXPECT_EQ(dialog.Ausfuehren(), antwort);
+        std::optional<bool> bestaetigt;
+        dialog.Ausfuehren([&bestaetigt](bool B) { bestaetigt = B; });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(bestaetigt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bestaetigt.has_value(); }, 10000));
+        EXPECT_EQ(*bestaetigt, antwort);
         SetzeUhr({});
         EXPECT_EQ(dialog.Depesche->Alarmzeit, "23:59");
         EXPECT_EQ(dialog.Depesche->Ort, "Wendborg");
