@@ -294,6 +294,10 @@ void ShellOpen(const std::string& Target)
     // Blanks and other characters a URL may not hold are escaped on the way to the desktop.
     if (QDesktopServices::openUrl(QUrl(AnsiZuQString(Target))))
         return;
-    QMessageBox::critical(QApplication::activeWindow(), "Fehler",
-                          AnsiZuQString(ShellOpenFehlerText(Target)), QMessageBox::Ok);
+    // Shown without a loop of its own, like the box it is opened from.
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, "Fehler", AnsiZuQString(ShellOpenFehlerText(Target)),
+                        QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

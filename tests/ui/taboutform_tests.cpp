@@ -179,6 +179,7 @@ TEST(ShellOpen, FailureShowsAGermanErrorBox)
         box->accept();
     });
     ShellOpen("mailto:niemand@example.org");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
     EXPECT_EQ(text,
               QString::fromUtf8("Mit der Erweiterung der Datei \"mailto:niemand@example.org\" "
                                 "ist keine g\u00fcltige Anwendung verkn\u00fcpft."));
