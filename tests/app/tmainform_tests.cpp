@@ -184,6 +184,28 @@ TEST_F(TFenster, CloseQuestionAsksWithJaAndNeinAndNoKeepsTheProgramRunning)
     EXPECT_EQ(Log(), "");
 }
 
+// Ja closes from the answer, after the question has gone; a stop while the question is open
+// takes the question away and closes without it. Either way the close handler runs.
+TEST_F(TFenster, CloseQuestionAnsweredJaOrTakenAwayClosesTheWindow)
+{
+    for (const bool ja : {true, false}) {
+        SCOPED_TRACE(ja ? "Ja" : "Stopp");
+        Tabellen();
+        Starten();
+        fenster->close();
+        auto* frage = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(frage, nullptr);
+        EXPECT_TRUE(fenster->isVisible());
+        if (ja)
+            frage->button(QMessageBox::Yes)->click();
+        else
+            fenster->OhneFrageSchliessen();
+        EXPECT_FALSE(fenster->isVisible());
+        EXPECT_FALSE(fenster->Leitungen.EingangPort->Open());
+        EXPECT_TRUE(BisDialogZu());
+    }
+}
+
 // The window's dialogs and its close question open without a loop of their own: the key or
 // the close returns while the dialog is still open, and the window's loop serves it.
 TEST_F(TFenster, DialogsLeaveTheWindowsLoopTheOnlyOne)
