@@ -248,7 +248,11 @@ bool TZusammenfassungSeite::validatePage()
         m_assistent.Schreiben();
         return true;
     } catch (const std::exception& E) {
-        QMessageBox::critical(this, QString::fromUtf8("Melvorad einrichten"), Q(FehlerText(E)));
+        // Shown without a loop of its own: the station's window keeps evaluating meanwhile.
+        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromUtf8("Melvorad einrichten"),
+                                    Q(FehlerText(E)), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
         return false;
     }
 }
